@@ -1,0 +1,7 @@
+#include "Clock.h"
+
+const Clock& TheSystemClock()
+{
+    static const SystemClock clock;
+    return clock;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "SettingsStore.h"
+
+#include <QString>
+
+// A SettingsStore kept as a tree of folders, one per key, each holding its
+// values in a human-readable "values.ini". The default root is
+// $XDG_CONFIG_HOME/taskvane/registry (~/.config/taskvane/registry).
+class FileSettingsStore final : public SettingsStore {
+public:
+    explicit FileSettingsStore(QString root);
+
+    static QString DefaultRoot();
+
+    bool KeyExists(const QString& key) const override;
+    std::optional<QString> ReadString(const QString& key, const QString& name) const override;
+    void WriteString(const QString& key, const QString& name, const QString& value) override;
+    bool DeleteValue(const QString& key, const QString& name) override;
+    bool DeleteKey(const QString& key) override;
+
+private:
+    // The folder of an existing key, found without regard to case; empty when absent.
+    QString FindKeyFolder(const QString& key) const;
+    QString CreateKeyFolder(const QString& key);
+
+    QString root_;
+};
+
+// The store of the current user, created on first use.
+SettingsStore& UserSettings();

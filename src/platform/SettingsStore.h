@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The current user's settings with the semantics of a registry: keys are
+// backslash-separated paths ("\Software\Quorix Reporter\Resources"), compared
+// without regard to letter case, holding named string values. Reading never
+// creates a key; writing a value creates its key with every parent.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+
+    virtual bool KeyExists(const QString& key) const = 0;
+    // Nothing when the key or the value is absent.
+    virtual std::optional<QString> ReadString(const QString& key, const QString& name) const = 0;
+    // Throws std::runtime_error with a readable message when the value cannot be stored.
+    virtual void WriteString(const QString& key, const QString& name, const QString& value) = 0;
+    // False when there was nothing to delete.
+    virtual bool DeleteValue(const QString& key, const QString& name) = 0;
+    // Deletes the key with its values and subkeys; false when it did not exist.
+    virtual bool DeleteKey(const QString& key) = 0;
+};
