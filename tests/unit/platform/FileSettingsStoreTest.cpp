@@ -1,4 +1,5 @@
 #include "FileSettingsStore.h"
+#include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,68 @@
+#include "Md5.h"
+#include "QtPrinters.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Rfc1321Case {
+    const char* text;
+    const char* digest;
+};
+
+// The test suite of RFC 1321, appendix A.5.
+const Rfc1321Case Rfc1321Suite[] = {
+    {"", "D41D8CD98F00B204E9800998ECF8427E"},
+    {"a", "0CC175B9C0F1B6A831C399E269772661"},
+    {"abc", "900150983CD24FB0D6963F7D28E17F72"},
+    {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
+    {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+     "D174AB98D277D9F5A5611C2C9F419D9F"},
+    {"1234567890123456789012345678901234567890123456789012345678901234567890123456789"
+     "0",
+     "57EDF4A22BE3C955AC49DA2E2107B67A"},
+};
+
+TEST(Md5, MatchesTheRfc1321Suite)
+{
+    for (const Rfc1321Case& known : Rfc1321Suite) {
+        const QByteArray text(known.text);
+        EXPECT_EQ(DigestToHex(DigestOfText(text)), QLatin1String(known.digest)) << known.text;
+
+        QBuffer stream;
+        stream.setData(text);
+        ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+        EXPECT_EQ(DigestToHex(DigestOfStream(stream)), QLatin1String(known.digest)) << known.text;
+    }
+}
+
+TEST(Md5, StreamDigestCoversTheWholeStreamAndRestoresThePosition)
+{
+    // Longer than one 4096-byte block, not a multiple of it.
+    QByteArray data(10000, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    QBuffer stream;
+    stream.setData(data);
+    ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(stream.seek(1234));
+
+    EXPECT_TRUE(DigestsEqual(DigestOfStream(stream), DigestOfText(data)));
+    EXPECT_EQ(stream.pos(), 1234);
+}
+
+TEST(Md5, DigestsEqualComparesEveryByte)
+{
+    const TMD5Digest digest = DigestOfText("abc");
+    for (size_t i = 0; i < digest.size(); ++i) {
+        TMD5Digest other = digest;
+        other[i] ^= 1;
+        EXPECT_FALSE(DigestsEqual(digest, other)) << i;
+    }
+    EXPECT_TRUE(DigestsEqual(digest, DigestOfText("abc")));
+}
+
+} // namespace
