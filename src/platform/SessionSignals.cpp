@@ -1,0 +1,60 @@
+#include "SessionSignals.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Written by the signal handler, read on the owning thread (the self-pipe trick).
+int signalSockets[2] = {-1, -1};
+
+void OnSignal(int signal)
+{
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &number, 1);
+}
+
+void Handle(int signal)
+{
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+SessionSignals::SessionSignals(QObject* parent) : QObject(parent)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
+        throw std::runtime_error("cannot create the signal socket pair");
+    notifier_ = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &SessionSignals::ReadSignal);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        Handle(signal);
+}
+
+SessionSignals::~SessionSignals()
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, SIG_DFL);
+    ::close(signalSockets[0]);
+    ::close(signalSockets[1]);
+    signalSockets[0] = signalSockets[1] = -1;
+}
+
+void SessionSignals::ReadSignal()
+{
+    unsigned char number = 0;
+    if (::read(signalSockets[1], &number, 1) != 1)
+        return;
+    if (number == SIGINT)
+        emit InterruptRequested();
+    else
+        emit SessionEnding();
+}
