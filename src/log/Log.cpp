@@ -1,0 +1,71 @@
+#include "Log.h"
+
+#include "Clock.h"
+#include "CrashReporter.h"
+#include "ProgramFolder.h"
+#include "SaveLogThread.h"
+#include "ThreadSafeLog.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Never freed: a WriteLog racing StopLog may still be appending to it, and a
+// WriteLog from a thread that outlives main must not meet a destroyed queue.
+TThreadSafeLog& LogQueue()
+{
+    static TThreadSafeLog* const queue = new TThreadSafeLog(TheSystemClock());
+    return *queue;
+}
+
+// Checked without a lock by every WriteLog, so that logging costs no more than
+// the queue's own short critical section.
+std::atomic<bool> logOpen = false;
+std::unique_ptr<TSaveLogThread> LogWriter;
+std::mutex startStopLock;
+
+// Also drops a record that a WriteLog racing the last StopLog appended late.
+void DiscardQueuedRecords()
+{
+    std::vector<TLogRecord> discarded;
+    LogQueue().TakeAll(discarded);
+}
+
+void ReportWriterError(const QString& where, const std::exception& error)
+{
+    CrashReporter::ReportException(where, error);
+}
+
+} // namespace
+
+void StartLog()
+{
+    const std::lock_guard guard(startStopLock);
+    if (LogWriter)
+        return;
+    DiscardQueuedRecords();
+    LogWriter = std::make_unique<TSaveLogThread>(LogQueue(), TheSystemClock(), ProgramFolder(),
+                                                 ReportWriterError);
+    logOpen.store(true, std::memory_order_release);
+    LogWriter->Start();
+}
+
+void WriteLog(const QString& text)
+{
+    if (logOpen.load(std::memory_order_acquire))
+        LogQueue().Add(text);
+}
+
+void StopLog()
+{
+    const std::lock_guard guard(startStopLock);
+    if (!LogWriter)
+        return;
+    LogWriter->Stop();
+    LogWriter.reset();
+    logOpen.store(false, std::memory_order_release);
+    DiscardQueuedRecords();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The program log: one line per call, stamped with the local date and time,
+// written to <program folder>/logs by a writer thread.
+
+// Starts the writer. Called once by start-up.
+void StartLog();
+
+// Queues one line; never waits for the disk. Safe from any thread. Lines
+// written before StartLog or after StopLog are dropped.
+void WriteLog(const QString& text);
+
+// Writes everything queued so far, then ends the writer. Called once by shutdown.
+void StopLog();

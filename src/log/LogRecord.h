@@ -1,0 +1,15 @@
+#pragma once
+
+#include "DateTime.h"
+
+#include <QString>
+
+// One queued log line. The instant is turned into local date and time by the
+// writer, so that callers pay nothing for it.
+struct TLogRecord {
+    SystemTimePoint Time;
+    QString Text;
+};
+
+// "dd.MM.yyyy hh:mm:ss.<milliseconds without leading zeros> - <text>".
+QString FormatLogLine(const TLogRecord& record);

@@ -1,0 +1,156 @@
+#include "LogFileWriter.h"
+
+#include "FakeClock.h"
+#include "LogTestFolder.h"
+#include "ThreadSafeLog.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString FirstFile = QStringLiteral("launcher_03.03.2024_1.txt");
+const QString SecondFile = QStringLiteral("launcher_03.03.2024_2.txt");
+// "03.03.2024 09:05:07.50 - "
+constexpr qsizetype StampLength = 25;
+
+class LogFileWriterTest : public testing::Test {
+protected:
+    LogFileWriterTest() { clock.SetLocal({2024, 3, 3, 9, 5, 7, 50}); }
+
+    // One run of the program that logs one line.
+    void RunOnce(const QString& text)
+    {
+        TLogFileWriter writer(log, clock, folder.ProgramFolder());
+        log.Add(text);
+        writer.Pass();
+    }
+
+    LogTestFolder folder;
+    FakeClock clock;
+    TThreadSafeLog log{clock};
+};
+
+TEST_F(LogFileWriterTest, FirstPassStartsAFileEvenWhenNothingIsQueued)
+{
+    TLogFileWriter writer(log, clock, folder.ProgramFolder());
+    writer.Pass();
+
+    EXPECT_TRUE(writer.FileOpen());
+    EXPECT_EQ(folder.LogFileNames(), QStringList{FirstFile});
+    EXPECT_EQ(QFileInfo(folder.LogFile(FirstFile)).size(), 0);
+}
+
+TEST_F(LogFileWriterTest, WritesQueuedRecordsInOrderAsUtf8LinesAndCountsCharacters)
+{
+    TLogFileWriter writer(log, clock, folder.ProgramFolder());
+    log.Add(QStringLiteral("Запуск Taskvane"));
+    clock.Advance(1ms);
+    log.Add(QStringLiteral("second"));
+    writer.Pass();
+
+    const QString first = QStringLiteral("03.03.2024 09:05:07.50 - Запуск Taskvane");
+    const QString second = QStringLiteral("03.03.2024 09:05:07.51 - second");
+    EXPECT_EQ(folder.ReadBytes(FirstFile), (first + u'\n' + second + u'\n').toUtf8());
+    EXPECT_EQ(writer.BytesWritten(), first.size() + second.size());
+    EXPECT_EQ(log.Count(), 0);
+}
+
+TEST_F(LogFileWriterTest, EachRunTakesTheLowestFreeNumber)
+{
+    RunOnce(QStringLiteral("first run"));
+    RunOnce(QStringLiteral("second run"));
+    ASSERT_EQ(folder.LogFileNames(), (QStringList{FirstFile, SecondFile}));
+
+    ASSERT_TRUE(QFile::remove(folder.LogFile(FirstFile)));
+    RunOnce(QStringLiteral("third run"));
+
+    EXPECT_EQ(folder.ReadTexts(FirstFile), QStringList{"third run"});
+    EXPECT_EQ(folder.ReadTexts(SecondFile), QStringList{"second run"});
+}
+
+TEST_F(LogFileWriterTest, FileKeepsTheDateItWasOpenedOnAfterMidnight)
+{
+    clock.SetLocal({2024, 3, 3, 23, 59, 59, 900});
+    TLogFileWriter writer(log, clock, folder.ProgramFolder());
+    writer.Pass();
+    clock.Advance(200ms);
+    log.Add(QStringLiteral("next day"));
+    writer.Pass();
+
+    EXPECT_EQ(folder.LogFileNames(), QStringList{FirstFile});
+    EXPECT_EQ(folder.ReadLines(FirstFile), QStringList{"04.03.2024 00:00:00.100 - next day"});
+}
+
+TEST_F(LogFileWriterTest, UncreatableLogFolderKeepsRecordsQueuedUntilAFileCanBeOpened)
+{
+    // A regular file in its place makes the folder impossible to create, even for root.
+    QFile blocker(folder.LogsPath());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    TLogFileWriter writer(log, clock, folder.ProgramFolder());
+    log.Add(QStringLiteral("queued"));
+    writer.Pass();
+    writer.Pass();
+    EXPECT_FALSE(writer.FileOpen());
+    EXPECT_EQ(log.Count(), 1);
+
+    ASSERT_TRUE(blocker.remove());
+    writer.Pass();
+    EXPECT_TRUE(writer.FileOpen());
+    EXPECT_EQ(folder.ReadTexts(FirstFile), QStringList{"queued"});
+}
+
+TEST_F(LogFileWriterTest, WriteErrorThrows)
+{
+    ASSERT_TRUE(QDir().mkpath(folder.LogsPath()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), folder.LogFile(FirstFile)));
+    TLogFileWriter writer(log, clock, folder.ProgramFolder());
+    log.Add(QStringLiteral("lost"));
+
+    EXPECT_THROW(writer.Pass(), std::runtime_error);
+}
+
+// A burst of 1024 lines of 1024 characters each, the last one shortened.
+class LogFileRollOverTest : public LogFileWriterTest,
+                            public testing::WithParamInterface<qsizetype> {
+protected:
+    void QueueBurst(qsizetype lastLineShortBy)
+    {
+        const qsizetype lineLength = 1024;
+        static_assert(TLogFileWriter::MaxFileSize == 1024 * 1024);
+        for (int line = 0; line < 1024; ++line) {
+            const qsizetype length = line == 1023 ? lineLength - lastLineShortBy : lineLength;
+            log.Add(QString(length - StampLength, u'x'));
+        }
+    }
+};
+
+TEST_P(LogFileRollOverTest, FileIsClosedAfterThePassThatReachesTheLimit)
+{
+    const qsizetype shortBy = GetParam();
+    const bool reachesLimit = shortBy == 0;
+    TLogFileWriter writer(log, clock, folder.ProgramFolder());
+    QueueBurst(shortBy);
+    writer.Pass();
+    EXPECT_EQ(writer.FileOpen(), !reachesLimit);
+    EXPECT_EQ(folder.ReadLines(FirstFile).size(), 1024);
+
+    log.Add(QStringLiteral("after the burst"));
+    writer.Pass();
+
+    const QString nextFile = reachesLimit ? SecondFile : FirstFile;
+    EXPECT_EQ(folder.ReadTexts(nextFile).last(), "after the burst");
+    EXPECT_EQ(writer.BytesWritten(), reachesLimit
+                                         ? StampLength + QString("after the burst").size()
+                                         : TLogFileWriter::MaxFileSize - shortBy + StampLength +
+                                               QString("after the burst").size());
+}
+
+INSTANTIATE_TEST_SUITE_P(AtAndBelowTheLimit, LogFileRollOverTest, testing::Values(0, 1));
+
+} // namespace
