@@ -4,6 +4,7 @@
 #include "LogFileWriter.h"
 
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
