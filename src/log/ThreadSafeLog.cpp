@@ -16,7 +16,7 @@ void TThreadSafeLog::TakeAll(std::vector<TLogRecord>& records)
     records_.swap(records);
 }
 
-qsizetype TThreadSafeLog::Count()
+qsizetype TThreadSafeLog::Count() const
 {
     const TCritSection guard = LockSection(lock_);
     return static_cast<qsizetype>(records_.size());

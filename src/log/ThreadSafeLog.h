@@ -20,10 +20,10 @@ public:
     // flow of records does not reallocate on every pass.
     void TakeAll(std::vector<TLogRecord>& records);
 
-    qsizetype Count();
+    qsizetype Count() const;
 
 private:
     const Clock& clock_;
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::vector<TLogRecord> records_;
 };
