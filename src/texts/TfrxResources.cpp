@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 TfrxResources::TfrxResources(QStringList languages) : languages_(std::move(languages))
@@ -17,7 +18,7 @@ QString TfrxResources::Localize(const QString& key, const QString& defaultText) 
 {
     QString result;
     {
-        const QReadLocker lock(&guard_);
+        const std::shared_lock lock(guard_);
         const auto found = texts_.constFind(key.toCaseFolded());
         if (found != texts_.constEnd())
             result = *found;
@@ -31,7 +32,7 @@ QString TfrxResources::Localize(const QString& key, const QString& defaultText) 
 
 void TfrxResources::AddText(const QString& key, const QString& text)
 {
-    const QWriteLocker lock(&guard_);
+    const std::unique_lock lock(guard_);
     texts_.insert(key.toCaseFolded(), text);
 }
 
@@ -41,7 +42,7 @@ void TfrxResources::LoadXmlText(QByteArrayView xml)
     std::optional<FrcTable> table = ReadFrc(xml);
     if (!table)
         return;
-    const QWriteLocker lock(&guard_);
+    const std::unique_lock lock(guard_);
     codePage_ = table->codePage;
     for (FrcEntry& entry : table->entries)
         texts_.insert(entry.name.toCaseFolded(), std::move(entry.text));
@@ -74,7 +75,7 @@ LanguageLoadResult TfrxResources::LoadFile(const QString& fileName)
 
 int TfrxResources::CodePage() const
 {
-    const QReadLocker lock(&guard_);
+    const std::shared_lock lock(guard_);
     return codePage_;
 }
 

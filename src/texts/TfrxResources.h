@@ -5,9 +5,10 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QIODevice>
-#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
+#include <shared_mutex>
+
 // The process-wide key-to-text table shared with the report engine. Keys are
 // found without regard to letter case; texts are Unicode. Look-ups may run on
 // any thread; loading happens on the main thread and never overlaps a look-up.
@@ -36,8 +37,7 @@ public:
     const QStringList& Languages() const { return languages_; }
 
 private:
-    // Waiting writers go first, so a load is never starved by look-ups.
-    mutable QReadWriteLock guard_;
+    mutable std::shared_mutex guard_;
     QHash<QString, QString> texts_; // by case-folded key
     int codePage_ = 0;
     const QStringList languages_;

@@ -39,6 +39,7 @@ TEST(ResourcesConcurrencyTest, LookUpsOnOtherThreadsWhileTheMainThreadLoads)
                     started = true;
                     ++readersStarted;
                 }
+                std::this_thread::yield();
             }
         });
     }
