@@ -18,8 +18,7 @@ TDateTime EncodeDateTime(const DateTimeParts& parts)
     const year_month_day date{year{parts.year}, month{static_cast<unsigned>(parts.month)},
                               day{static_cast<unsigned>(parts.day)}};
     if (!date.ok() || parts.hour < 0 || parts.hour > 23 || parts.minute < 0 || parts.minute > 59 ||
-        parts.second < 0 || parts.second > 59 || parts.millisecond < 0 ||
-        parts.millisecond > 999) {
+        parts.second < 0 || parts.second > 59 || parts.millisecond < 0 || parts.millisecond > 999) {
         throw std::out_of_range("invalid date or time");
     }
     const double days = static_cast<double>((sys_days{date} - Epoch).count());
@@ -61,8 +60,8 @@ int DayOfWeek(TDateTime value)
 TDateTime ToLocalDateTime(SystemTimePoint instant)
 {
     const auto msecs = duration_cast<milliseconds>(instant.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(msecs >= 0 ? msecs / 1000
-                                                                    : (msecs - 999) / 1000);
+    const std::time_t seconds =
+        static_cast<std::time_t>(msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000);
     std::tm local{};
     localtime_r(&seconds, &local);
     DateTimeParts parts;

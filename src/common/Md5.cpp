@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QIODevice>
-
 #include <algorithm>
 
 namespace {

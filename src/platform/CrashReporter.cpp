@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -53,9 +52,10 @@ QString NewReportPath()
     QMutexLocker locker(&folderLock);
     if (reportFolder.isEmpty() || !QDir().mkpath(reportFolder))
         return {};
-    const QString stem = QStringLiteral("crash_%1_%2")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")))
-                             .arg(::getpid());
+    const QString stem =
+        QStringLiteral("crash_%1_%2")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")))
+            .arg(::getpid());
     QString path = QDir(reportFolder).filePath(stem + QStringLiteral(".txt"));
     for (int n = 2; QFile::exists(path); ++n)
         path = QDir(reportFolder).filePath(QStringLiteral("%1_%2.txt").arg(stem).arg(n));
@@ -107,9 +107,7 @@ void Install(const QString& folder)
         reportFolder = folder;
     }
     const QByteArray path =
-        QDir(folder)
-            .filePath(QStringLiteral("crash_signal_%1.txt").arg(::getpid()))
-            .toLocal8Bit();
+        QDir(folder).filePath(QStringLiteral("crash_signal_%1.txt").arg(::getpid())).toLocal8Bit();
     std::snprintf(signalReportPath, sizeof signalReportPath, "%s", path.constData());
     QDir().mkpath(folder);
 
@@ -130,10 +128,10 @@ QString ReportException(const QString& where, const QString& message)
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0)
         return {};
-    const QByteArray header = QStringLiteral("Time: %1\nWhere: %2\nError: %3\n")
-                                  .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-                                       where, message)
-                                  .toUtf8();
+    const QByteArray header =
+        QStringLiteral("Time: %1\nWhere: %2\nError: %3\n")
+            .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs), where, message)
+            .toUtf8();
     WriteAll(fd, header.constData(), static_cast<size_t>(header.size()));
     WriteStackTrace(fd);
     ::close(fd);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 
 // Writes crash reports with a stack trace into a folder (the program's "logs").

@@ -1,15 +1,13 @@
 #include "ElfSection.h"
 
 #include <QFile>
-
 #include <cstring>
 #include <elf.h>
 #include <vector>
 
 namespace {
 
-template <typename T>
-bool ReadAt(QFile& file, std::uint64_t offset, T* out, std::size_t count = 1)
+template <typename T> bool ReadAt(QFile& file, std::uint64_t offset, T* out, std::size_t count = 1)
 {
     const qint64 bytes = static_cast<qint64>(sizeof(T) * count);
     return file.seek(static_cast<qint64>(offset)) &&

@@ -5,7 +5,6 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
-
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -57,7 +56,9 @@ std::optional<QString> ReadQuoted(const QString& line, qsizetype& pos)
         }
         if (c == QLatin1Char('\\') && pos + 1 < line.size()) {
             const QChar next = line[++pos];
-            out += next == QLatin1Char('n') ? QChar(u'\n') : next == QLatin1Char('r') ? QChar(u'\r') : next;
+            out += next == QLatin1Char('n')   ? QChar(u'\n')
+                   : next == QLatin1Char('r') ? QChar(u'\r')
+                                              : next;
         } else {
             out += c;
         }
@@ -124,7 +125,8 @@ QString FindChild(const QDir& parent, const QString& segment)
 
 } // namespace
 
-FileSettingsStore::FileSettingsStore(QString root) : root_(std::move(root)) {}
+FileSettingsStore::FileSettingsStore(QString root) : root_(std::move(root))
+{}
 
 QString FileSettingsStore::DefaultRoot()
 {

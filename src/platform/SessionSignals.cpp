@@ -1,7 +1,6 @@
 #include "SessionSignals.h"
 
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <stdexcept>
 #include <sys/socket.h>

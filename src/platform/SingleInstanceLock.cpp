@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,7 +20,8 @@ QString LockPathFor(const QString& name)
 
 } // namespace
 
-SingleInstanceLock::SingleInstanceLock(QString name) : path_(LockPathFor(name)) {}
+SingleInstanceLock::SingleInstanceLock(QString name) : path_(LockPathFor(name))
+{}
 
 SingleInstanceLock::~SingleInstanceLock()
 {

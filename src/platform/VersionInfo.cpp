@@ -4,7 +4,6 @@
 #include "ProgramFolder.h"
 
 #include <QFile>
-
 #include <stdexcept>
 
 namespace {
@@ -25,7 +24,8 @@ QHash<QString, QString> ParseResource(const QByteArray& block)
 
 } // namespace
 
-TVersionInfo::TVersionInfo() : fileName_(ExecutablePath()) {}
+TVersionInfo::TVersionInfo() : fileName_(ExecutablePath())
+{}
 
 void TVersionInfo::SetFileName(const QString& fileName)
 {
@@ -72,7 +72,8 @@ std::optional<QString> TVersionInfo::Query(const QString& subBlock)
 QString TVersionInfo::GetVersionString(const QString& name)
 {
     LoadVersionBuffer();
-    return Query(QStringLiteral("\\StringFileInfo\\%1\\%2").arg(translation_, name)).value_or(QString());
+    return Query(QStringLiteral("\\StringFileInfo\\%1\\%2").arg(translation_, name))
+        .value_or(QString());
 }
 
 QString TVersionInfo::GetFileVersion()

@@ -1,8 +1,8 @@
 #include "Md5.h"
+
 #include "QtPrinters.h"
 
 #include <QBuffer>
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,13 +1,12 @@
 #include "CrashReporter.h"
+
 #include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace {
@@ -33,8 +32,8 @@ TEST(CrashReporter, ReportsAnErrorCaughtAtABoundaryAndGoesOn)
     CrashReporter::Install(logs);
     const QString first = CrashReporter::ReportException(QStringLiteral("log writer"),
                                                          std::runtime_error("disk full"));
-    const QString second = CrashReporter::ReportException(QStringLiteral("log writer"),
-                                                          QStringLiteral("again"));
+    const QString second =
+        CrashReporter::ReportException(QStringLiteral("log writer"), QStringLiteral("again"));
     ASSERT_FALSE(first.isEmpty());
     EXPECT_NE(first, second);
     const QString report = ReadAll(first);

@@ -1,10 +1,10 @@
 #include "FileSettingsStore.h"
+
 #include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,8 +71,9 @@ TEST_F(FileSettingsStoreTest, KeysCannotLeaveTheRoot)
     EXPECT_THROW(store.WriteString(QStringLiteral("\\..\\outside"), QStringLiteral("a"),
                                    QStringLiteral("1")),
                  std::runtime_error);
-    EXPECT_THROW(store.WriteString(QStringLiteral("\\a/b"), QStringLiteral("a"), QStringLiteral("1")),
-                 std::runtime_error);
+    EXPECT_THROW(
+        store.WriteString(QStringLiteral("\\a/b"), QStringLiteral("a"), QStringLiteral("1")),
+        std::runtime_error);
     EXPECT_FALSE(store.KeyExists(QStringLiteral("\\..")));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("outside"))));
     EXPECT_FALSE(store.DeleteKey(QStringLiteral("\\")));

@@ -2,10 +2,8 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,13 +1,12 @@
-#include "QtPrinters.h"
 #include "SingleInstanceLock.h"
+
+#include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,14 +1,13 @@
+#include "VersionInfo.h"
+
 #include "ProgramFolder.h"
 #include "QtPrinters.h"
-#include "VersionInfo.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <elf.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -69,8 +68,8 @@ TEST(VersionInfo, ReadsTheResourceOfAnotherFile)
     const QByteArray resource = "\\VarFileInfo\\Translation=04090000 041904e3\n"
                                 "\\StringFileInfo\\04090000\\FileVersion=2.3.4.5\n";
     TVersionInfo info;
-    info.SetFileName(WriteFile(dir, QStringLiteral("other"),
-                               MakeElf(".tvversion", resource, resource.size())));
+    info.SetFileName(
+        WriteFile(dir, QStringLiteral("other"), MakeElf(".tvversion", resource, resource.size())));
     EXPECT_EQ(info.Translation(), QStringLiteral("04090000"));
     EXPECT_EQ(info.GetFileVersion(), QStringLiteral("2.3.4.5"));
 }
@@ -111,8 +110,8 @@ TEST(VersionInfo, AResourceWithoutTranslationHasNoStrings)
     QTemporaryDir dir;
     const QByteArray resource = "\\StringFileInfo\\041904e3\\FileVersion=1.2.3.4\n";
     TVersionInfo info;
-    info.SetFileName(WriteFile(dir, QStringLiteral("bare"),
-                               MakeElf(".tvversion", resource, resource.size())));
+    info.SetFileName(
+        WriteFile(dir, QStringLiteral("bare"), MakeElf(".tvversion", resource, resource.size())));
     EXPECT_EQ(info.Translation(), QString());
     EXPECT_EQ(info.GetFileVersion(), QString());
 }

@@ -1,0 +1,135 @@
+#include "QtPrinters.h"
+#include "TaskvaneProcess.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Version = QStringLiteral(TASKVANE_VERSION);
+const QString StartRecord = QStringLiteral("Запуск Taskvane (%1)").arg(Version);
+const QString StopRecord = QStringLiteral("Останов Taskvane (%1)").arg(Version);
+
+class StartupShutdown : public ::testing::Test {
+protected:
+    // Starts a copy, waits for its first record and ends it with the signal.
+    void RunOnce(int signal = SIGINT)
+    {
+        const QString runningRecord = QStringLiteral("(%1)").arg(Version);
+        const int earlierRecords = sandbox.CountLogLines(runningRecord);
+        QProcess* run = sandbox.Start();
+        // Its signal handlers are in place once its first record is written.
+        ASSERT_TRUE(sandbox.WaitForLogLine(runningRecord, earlierRecords + 1));
+        ASSERT_TRUE(EndWith(*run, signal));
+        EXPECT_EQ(run->exitStatus(), QProcess::NormalExit)
+            << run->readAllStandardError().toStdString();
+        EXPECT_EQ(run->exitCode(), 0);
+    }
+
+    QStringList OnlyLogLines()
+    {
+        const QStringList files = sandbox.LogFiles();
+        EXPECT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+        return files.isEmpty() ? QStringList() : TaskvaneSandbox::ReadLines(files.first());
+    }
+
+    TaskvaneSandbox sandbox;
+};
+
+TEST_F(StartupShutdown, StartAndStopRecordsFrameTheRun)
+{
+    RunOnce();
+    const QString expectedName =
+        QStringLiteral("launcher_%1_1.txt")
+            .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    ASSERT_EQ(sandbox.LogFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(sandbox.LogFiles().first()).fileName(), expectedName);
+
+    const QStringList lines = OnlyLogLines();
+    ASSERT_GE(lines.size(), 2);
+    const QRegularExpression stamp(
+        QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{1,3} - )"));
+    EXPECT_TRUE(stamp.match(lines.first()).hasMatch()) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" - ") + StartRecord)) << lines.first();
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" - ") + StopRecord)) << lines.last();
+}
+
+TEST_F(StartupShutdown, ALanguageFileTranslatesTheStartRecordOnly)
+{
+    sandbox.WriteProgramFile(QStringLiteral("English.frc"),
+                             "<?xml version=\"1.1\" encoding=\"utf-8\"?>\n"
+                             "<Resources CodePage=\"1252\">\n"
+                             "  <StrRes Name=\"qr0668\" Text=\"Taskvane started\"/>\n"
+                             "</Resources>\n");
+    sandbox.SetLanguage(QStringLiteral("English"));
+    RunOnce();
+    const QStringList lines = OnlyLogLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" - Taskvane started (%1)").arg(Version)))
+        << lines.first();
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" - ") + StopRecord)) << lines.last();
+}
+
+TEST_F(StartupShutdown, ARefusedLanguageFileIsLoggedAndTheDefaultsStay)
+{
+    sandbox.WriteProgramFile(QStringLiteral("Broken.frc"),
+                             "<Resources CodePage=\"1251\"><StrRes Name=\"qr0668\" Text=\"x\"/>"
+                             "</Resources>");
+    sandbox.SetLanguage(QStringLiteral("Broken"));
+    RunOnce();
+    const QStringList lines = OnlyLogLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.first().endsWith(StartRecord)) << lines.first();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("Broken.frc"))) << lines[1];
+    EXPECT_TRUE(lines.last().endsWith(StopRecord)) << lines.last();
+}
+
+TEST_F(StartupShutdown, ASecondCopyLeavesNoTrace)
+{
+    QProcess* first = sandbox.Start();
+    ASSERT_TRUE(sandbox.WaitForLogLine(StartRecord));
+    const QStringList filesBefore = sandbox.LogFiles();
+
+    QProcess* second = sandbox.Start();
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(second->readAllStandardOutput(), QByteArray());
+    EXPECT_EQ(second->readAllStandardError(), QByteArray());
+    EXPECT_EQ(sandbox.LogFiles(), filesBefore);
+
+    ASSERT_TRUE(EndWith(*first, SIGINT));
+    const QStringList lines = OnlyLogLines();
+    EXPECT_EQ(lines.filter(StartRecord).size(), 1);
+    EXPECT_TRUE(lines.last().endsWith(StopRecord));
+}
+
+TEST_F(StartupShutdown, TheSessionEndingSkipsTheOrderlyShutdown)
+{
+    RunOnce(SIGTERM);
+    const QStringList lines = OnlyLogLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().endsWith(StartRecord));
+    EXPECT_TRUE(lines.filter(StopRecord).isEmpty()) << lines.join(QLatin1Char('\n'));
+}
+
+TEST_F(StartupShutdown, EveryRunStartsTheLowestFreeFile)
+{
+    RunOnce();
+    RunOnce();
+    QStringList files = sandbox.LogFiles();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(files[1].endsWith(QStringLiteral("_2.txt")));
+    ASSERT_TRUE(QFile::remove(files[0]));
+
+    RunOnce();
+    files = sandbox.LogFiles();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(files[0].endsWith(QStringLiteral("_1.txt")));
+    EXPECT_TRUE(TaskvaneSandbox::ReadLines(files[0]).last().endsWith(StopRecord));
+}
+
+} // namespace

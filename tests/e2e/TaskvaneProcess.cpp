@@ -1,0 +1,101 @@
+#include "TaskvaneProcess.h"
+
+#include "FileSettingsStore.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int DeadlineMs = 20000;
+
+} // namespace
+
+TaskvaneSandbox::TaskvaneSandbox()
+{
+    QDir().mkpath(ProgramFolder());
+    QDir().mkpath(root_.filePath(QStringLiteral("runtime")));
+}
+
+void TaskvaneSandbox::WriteProgramFile(const QString& name, const QByteArray& content) const
+{
+    QFile file(QDir(ProgramFolder()).filePath(name));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+
+void TaskvaneSandbox::SetLanguage(const QString& name) const
+{
+    FileSettingsStore store(QDir(ConfigHome()).filePath(QStringLiteral("taskvane/registry")));
+    store.WriteString(QStringLiteral("\\Software\\Quorix Reporter\\Resources"),
+                      QStringLiteral("Language"), name);
+}
+
+QStringList TaskvaneSandbox::LogFiles() const
+{
+    QStringList files;
+    for (const QString& name :
+         QDir(LogsFolder()).entryList({QStringLiteral("launcher_*.txt")}, QDir::Files))
+        files << QDir(LogsFolder()).filePath(name);
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return files;
+}
+
+QStringList TaskvaneSandbox::ReadLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QProcess* TaskvaneSandbox::Start()
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TASKVANE_HOME"), ProgramFolder());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigHome());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                       root_.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process->setProcessEnvironment(environment);
+    process->setProgram(QStringLiteral(TASKVANE_BINARY));
+    process->start();
+    process->waitForStarted();
+    processes_.push_back(std::move(process));
+    return processes_.back().get();
+}
+
+int TaskvaneSandbox::CountLogLines(const QString& text) const
+{
+    int count = 0;
+    for (const QString& file : LogFiles()) {
+        const QStringList lines = ReadLines(file);
+        count += static_cast<int>(std::count_if(
+            lines.begin(), lines.end(), [&](const QString& line) { return line.endsWith(text); }));
+    }
+    return count;
+}
+
+bool TaskvaneSandbox::WaitForLogLine(const QString& text, int count) const
+{
+    const QDeadlineTimer deadline(DeadlineMs);
+    while (CountLogLines(text) < count) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool EndWith(QProcess& process, int signal)
+{
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    return process.waitForFinished(DeadlineMs);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The real taskvane binary run in a program folder, settings store and
+// runtime folder of its own, so that runs never touch the user's home.
+class TaskvaneSandbox {
+public:
+    TaskvaneSandbox();
+
+    QString ProgramFolder() const { return root_.filePath(QStringLiteral("program")); }
+    QString LogsFolder() const { return QDir(ProgramFolder()).filePath(QStringLiteral("logs")); }
+    QString ConfigHome() const { return root_.filePath(QStringLiteral("config")); }
+
+    void WriteProgramFile(const QString& name, const QByteArray& content) const;
+    void SetLanguage(const QString& name) const;
+
+    // Log files of the program folder, oldest number first.
+    QStringList LogFiles() const;
+    static QStringList ReadLines(const QString& path);
+
+    // A started copy; the caller ends it.
+    QProcess* Start();
+    // Lines of every log file that end in text.
+    int CountLogLines(const QString& text) const;
+    // Waits until the log files hold count lines ending in text; false after a generous deadline.
+    bool WaitForLogLine(const QString& text, int count = 1) const;
+
+private:
+    QTemporaryDir root_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+// Sends the signal and waits for the process to end; false if it does not.
+bool EndWith(QProcess& process, int signal);
