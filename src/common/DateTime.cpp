@@ -62,18 +62,27 @@ TDateTime ToLocalDateTime(SystemTimePoint instant)
     const auto msecs = duration_cast<milliseconds>(instant.time_since_epoch()).count();
     const std::time_t seconds =
         static_cast<std::time_t>(msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    DateTimeParts parts;
-    parts.year = local.tm_year + 1900;
-    parts.month = local.tm_mon + 1;
-    parts.day = local.tm_mday;
-    parts.hour = local.tm_hour;
-    parts.minute = local.tm_min;
-    // A leap second is shown as the last second of its minute.
-    parts.second = local.tm_sec > 59 ? 59 : local.tm_sec;
-    parts.millisecond = static_cast<int>(msecs - static_cast<long long>(seconds) * 1000);
-    return EncodeDateTime(parts);
+    // Callers convert many instants of the same second (a timer tick, a batch
+    // of log lines); the time zone look-up is the expensive part.
+    thread_local std::time_t cachedSeconds = 0;
+    thread_local TDateTime cachedSecond = -1;
+    if (cachedSecond < 0 || seconds != cachedSeconds) {
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        DateTimeParts parts;
+        parts.year = local.tm_year + 1900;
+        parts.month = local.tm_mon + 1;
+        parts.day = local.tm_mday;
+        parts.hour = local.tm_hour;
+        parts.minute = local.tm_min;
+        // A leap second is shown as the last second of its minute.
+        parts.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+        cachedSecond = EncodeDateTime(parts);
+        cachedSeconds = seconds;
+    }
+    const double fraction = static_cast<double>(msecs - static_cast<long long>(seconds) * 1000) /
+                            static_cast<double>(MSecsPerDay);
+    return cachedSecond >= 0 ? cachedSecond + fraction : cachedSecond - fraction;
 }
 
 SystemTimePoint FromLocalDateTime(TDateTime local)

@@ -11,6 +11,21 @@
 #include <mutex>
 #include <utility>
 
+namespace {
+
+// Keys are compared without regard to case. The program's own keys are
+// already folded ("qr0668"), so spare them the copy.
+QString FoldKey(const QString& key)
+{
+    for (const QChar c : key) {
+        if (c.unicode() >= 0x80 || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return key.toCaseFolded();
+    }
+    return key;
+}
+
+} // namespace
+
 TfrxResources::TfrxResources(QStringList languages) : languages_(std::move(languages))
 {}
 
@@ -19,7 +34,7 @@ QString TfrxResources::Localize(const QString& key, const QString& defaultText) 
     QString result;
     {
         const std::shared_lock lock(guard_);
-        const auto found = texts_.constFind(key.toCaseFolded());
+        const auto found = texts_.constFind(FoldKey(key));
         if (found != texts_.constEnd())
             result = *found;
         else
@@ -33,7 +48,7 @@ QString TfrxResources::Localize(const QString& key, const QString& defaultText) 
 void TfrxResources::AddText(const QString& key, const QString& text)
 {
     const std::unique_lock lock(guard_);
-    texts_.insert(key.toCaseFolded(), text);
+    texts_.insert(FoldKey(key), text);
 }
 
 void TfrxResources::LoadXmlText(QByteArrayView xml)
@@ -45,7 +60,7 @@ void TfrxResources::LoadXmlText(QByteArrayView xml)
     const std::unique_lock lock(guard_);
     codePage_ = table->codePage;
     for (FrcEntry& entry : table->entries)
-        texts_.insert(entry.name.toCaseFolded(), std::move(entry.text));
+        texts_.insert(FoldKey(entry.name), std::move(entry.text));
 }
 
 void TfrxResources::LoadStream(QIODevice& stream)

@@ -1,0 +1,95 @@
+// The per-tick cost of the schedule over many tasks, and the look-ups that
+// every task construction and every OPC request make.
+
+#include "LaunchTask.h"
+#include "LaunchTasksList.h"
+#include "Tag.h"
+#include "TagsList.h"
+
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int TaskCount = 10000;
+
+// The process-wide lists, as start-up creates them.
+struct Globals {
+    Globals()
+    {
+        TagsList = new TTagsList(false);
+        TasksList = new TLaunchTasksList(true);
+    }
+    ~Globals()
+    {
+        delete TasksList;
+        delete TagsList;
+        TasksList = nullptr;
+        TagsList = nullptr;
+    }
+};
+
+void BM_TimerPass(benchmark::State& state)
+{
+    const Globals globals;
+    for (int i = 0; i < TaskCount; ++i) {
+        auto* task = new TLaunchTask;
+        task->minute = static_cast<std::uint16_t>(i % 60);
+        task->AddParam(QStringLiteral("Дата"), QStringLiteral("01.03.2026"));
+        task->AddParam(QStringLiteral("Цех"), QString::number(i));
+        TasksList->Add(task);
+    }
+    int due = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < TasksList->Count(); ++i) {
+            TLaunchTask* task = TasksList->Items(i);
+            if (!task->busy && task->IsDue())
+                ++due;
+        }
+    }
+    benchmark::DoNotOptimize(due);
+}
+BENCHMARK(BM_TimerPass)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_CreateTasks(benchmark::State& state)
+{
+    const Globals globals;
+    for (auto _ : state) {
+        for (int i = 0; i < TaskCount; ++i)
+            TasksList->Add(new TLaunchTask);
+        state.PauseTiming();
+        TasksList->Clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreateTasks)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_FindByItemId(benchmark::State& state)
+{
+    constexpr int TagCount = 50000;
+    TTagsList tags(true);
+    std::vector<QString> ids;
+    for (int i = 0; i < TagCount; ++i) {
+        auto* tag = new TSystemTag;
+        tag->SetItemId(QStringLiteral("Задача %1.Params.Ключ").arg(i));
+        tags.Add(tag);
+        ids.push_back(tag->ItemId());
+    }
+    tags.FindByItemId(ids.front()); // the index is built once, not per request
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; ++i)
+            benchmark::DoNotOptimize(tags.FindByItemId(ids[static_cast<size_t>(i * 5 % TagCount)]));
+    }
+}
+BENCHMARK(BM_FindByItemId)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+BENCHMARK_MAIN();

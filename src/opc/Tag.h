@@ -1,0 +1,82 @@
+#pragma once
+
+#include "DateTime.h"
+#include "TagValue.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// 100-nanosecond intervals since 1 January 1601 UTC, the time stamp OPC clients receive.
+using FileTime = std::uint64_t;
+
+// Called when the owner publishes a changed value: value, quality, time stamp.
+// Whatever the subscriber needs besides (its client item) lives in the function.
+using DataChangeCallback = std::function<void(const TagValue&, std::uint16_t, FileTime)>;
+
+// One published process value. Tasks own their tags (see TLaunchTask); the
+// OPC item server finds them through TagsList. Not thread-safe: tags live on
+// the main thread.
+class TTag {
+public:
+    static constexpr std::uint16_t QualityGood = 192;
+
+    TTag();
+    virtual ~TTag() = default;
+    TTag(const TTag&) = delete;
+    TTag& operator=(const TTag&) = delete;
+
+    // Copies name, desc and type (through SetType), never the value, item id or handle.
+    virtual void Assign(const TTag& source);
+    // Stores a value written by a client or by the owner; throws VariantConversionError.
+    virtual void SetValue(const TagValue& value) = 0;
+    virtual bool IsReadOnly() const = 0;
+
+    // Converts Value to the new type and makes that the last published value,
+    // so that a change of type is not taken for a change of value.
+    void SetType(std::uint16_t typeCode);
+    // Value converted to type, as clients are served it; throws VariantConversionError.
+    TagValue GetValue() const;
+
+    // The lists that find tags by item id re-index after a change.
+    const QString& ItemId() const { return itemId_; }
+    void SetItemId(const QString& itemId);
+    std::int32_t Handle() const { return handle_; }
+    std::uint16_t Type() const { return type_; }
+
+    QString name = QStringLiteral("Тег");
+    QString desc;
+    TagValue Value = std::uint8_t{0};
+    TagValue LastValue = std::uint8_t{0};
+    std::uint16_t Quality = 0;
+    TDateTime TimeStamp;
+    DataChangeCallback OnDataChange;
+
+    // Grows with every change of any tag's item id, so that indexes know they are stale.
+    static std::uint64_t ItemIdGeneration();
+
+private:
+    QString itemId_;
+    std::uint16_t type_ = static_cast<std::uint16_t>(VarType::UInt16);
+    const std::int32_t handle_;
+};
+
+// A tag that stores written values converted to its type.
+class TSystemTag final : public TTag {
+public:
+    void Assign(const TTag& source) override;
+    void SetValue(const TagValue& value) override;
+    bool IsReadOnly() const override { return ReadOnly; }
+
+    bool ReadOnly = false;
+};
+
+// A tag that stores written values as they come and converts them when read.
+class TSimpleTag final : public TTag {
+public:
+    void Assign(const TTag& source) override;
+    void SetValue(const TagValue& value) override;
+    bool IsReadOnly() const override { return ReadOnly; }
+
+    bool ReadOnly = false;
+};

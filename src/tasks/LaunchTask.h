@@ -1,0 +1,136 @@
+#pragma once
+
+#include "Clock.h"
+#include "DateTime.h"
+#include "TagValue.h"
+#include "TagsList.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+
+class TSystemTag;
+class TLaunchTasksList;
+
+// Schedule kinds, as stored in the configuration file.
+enum TaskInterval : std::uint8_t {
+    IntervalNone = 0,
+    IntervalHourly = 1,
+    IntervalDaily = 2,
+    IntervalMonthly = 3,
+    IntervalYearly = 4,
+    IntervalOnce = 5,
+};
+
+enum TaskExportType : std::int32_t {
+    ExportPdf = 0,
+    ExportXls = 1,
+    ExportHtml = 2,
+};
+
+// One scheduled report task: what to run, when, for how long at most, what to
+// do with the result, and the parameters handed to the report. It publishes
+// itself to OPC clients through tags it owns (Execute, ExportPath, Path and
+// one per parameter), entered into TagsList unless the task is detached.
+//
+// Main-thread object. The planning thread reads the persisted fields while the
+// task is busy and writes the run state, which is atomic for that reason.
+class TLaunchTask {
+public:
+    // Takes the next free default name from TasksList; the clock gives "now"
+    // to the schedule and to the tags' time stamps.
+    explicit TLaunchTask(bool detached = false, const Clock& clock = TheSystemClock());
+    ~TLaunchTask();
+    TLaunchTask(const TLaunchTask&) = delete;
+    TLaunchTask& operator=(const TLaunchTask&) = delete;
+
+    // A copy of every persisted field and parameter with fresh tags named
+    // after the new name; the run state and `detached` stay.
+    void Assign(const TLaunchTask& source);
+
+    // The per-tick question: carry client writes in, test the schedule, then
+    // answer true anyway when a client wrote true to Execute (resetting it).
+    bool IsDue();
+    bool IsDueHourly() const;
+    bool IsDueDaily() const;
+    bool IsDueMonthly() const;
+    bool IsDueYearly() const;
+    bool IsDueOnce() const;
+
+    // The task's tags (see LaunchTaskTags.cpp).
+    void CreateTaskTags();
+    void SetTagNames();
+    void AddParam(const QString& key, const QString& value);
+    void ClearParams();
+    void RemoveTags();
+    void SetPath(const QString& newPath);
+    void ApplyTagWrites();
+
+    // The name is also the prefix of the tags' item ids and the key of
+    // TLaunchTasksList::FindByName, which is told of every change.
+    const QString& Name() const { return name_; }
+    void SetName(const QString& name);
+
+    bool Detached() const { return detached_; }
+    const TTagsList& TaskTags() const { return taskTags_; }
+    const TTagsList& ParamTags() const { return paramTags_; }
+    TSystemTag* ExecuteTag() const { return executeTag_; }
+    TSystemTag* ExportPathTag() const { return exportPathTag_; }
+    TSystemTag* PathTag() const { return pathTag_; }
+
+    // Persisted fields, under the names of their configuration attributes.
+    QString path;
+    std::uint8_t interval = IntervalHourly;
+    std::int32_t period = 1;
+    std::uint16_t day = 1;
+    std::uint16_t month = 1;
+    std::uint16_t year = 2014;
+    std::uint16_t hour = 0;
+    std::uint16_t minute = 0;
+    std::uint16_t second = 0;
+    bool print = false;
+    QString printer;
+    bool export_ = false; // "export" in the configuration file
+    std::int32_t exporttype = ExportPdf;
+    QString exportpath;
+    std::int32_t waittime = 60;
+    bool showreport = false;
+    // Parameters as (key, value) pairs, index for index; changed only
+    // through AddParam and ClearParams, which keep the tags in step.
+    QStringList ParamKeys;
+    QStringList ParamValues;
+
+    // Run state, never stored and never copied by Assign.
+    std::atomic<bool> busy{false};
+    std::atomic<TDateTime> lastrun{0};
+    std::atomic<bool> showonce{false};
+
+private:
+    friend class TLaunchTasksList;
+
+    // Local date and time of "now", split, without milliseconds.
+    DateTimeParts CurrentSecond() const;
+    // True when the unit count between now and the start moment is a multiple of period.
+    bool PeriodMatches(const DateTimeParts& now, const DateTimeParts& start,
+                       double daysPerUnit) const;
+    void Publish(TTag& tag);
+    TSystemTag* NewTaskTag(const QString& shortName, const QString& description,
+                           std::uint16_t typeCode, const TagValue& initialValue);
+    void RemoveAllTags(TTagsList& tags);
+    void Enlist(TTag* tag, TTagsList& own);
+
+    QString name_;
+    const bool detached_;
+    const Clock& clock_;
+    TTagsList taskTags_{true};
+    TTagsList paramTags_{true};
+    TSystemTag* executeTag_ = nullptr;
+    TSystemTag* exportPathTag_ = nullptr;
+    TSystemTag* pathTag_ = nullptr;
+    // The owning list that indexes this task by name, if any.
+    TLaunchTasksList* owner_ = nullptr;
+};
+
+// Removes one trailing NUL character, which some clients send with a string.
+QString StripTrailingNul(const QString& text);

@@ -1,0 +1,133 @@
+// The schedule: a task is due only in the one second that matches its start
+// fields, and then only every period-th unit counted from the start moment.
+
+#include "LaunchTask.h"
+#include "Tag.h"
+
+#include <cmath>
+#include <ctime>
+#include <stdexcept>
+
+namespace {
+
+constexpr double HoursPerDay = 24.0;
+constexpr double DaysPerMonth = 30.4375;
+constexpr double DaysPerYear = 365.25;
+constexpr double ShiftDays = 0.1 / 86400.0; // 100 ms
+
+// The timer asks every task within the same second: split the local time once per second.
+DateTimeParts LocalSecond(SystemTimePoint now)
+{
+    thread_local std::time_t cachedSecond = -1;
+    thread_local DateTimeParts cachedParts;
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(now));
+    if (seconds != cachedSecond) {
+        cachedParts =
+            DecodeDateTime(ToLocalDateTime(std::chrono::floor<std::chrono::seconds>(now)));
+        cachedParts.millisecond = 0;
+        cachedSecond = seconds;
+    }
+    return cachedParts;
+}
+
+} // namespace
+
+DateTimeParts TLaunchTask::CurrentSecond() const
+{
+    return LocalSecond(clock_.Now());
+}
+
+bool TLaunchTask::PeriodMatches(const DateTimeParts& now, const DateTimeParts& start,
+                                double daysPerUnit) const
+{
+    if (period == 1)
+        return true;
+    // A period the editor would refuse (read from a file) never falls due by schedule.
+    if (period <= 0)
+        return false;
+    TDateTime startMoment;
+    try {
+        startMoment = EncodeDateTime(start);
+    } catch (const std::out_of_range&) {
+        // A start day this month or year lacks (31 April, 29 February): not due.
+        return false;
+    }
+    TDateTime current = EncodeDateTime(now);
+    current += current >= startMoment ? ShiftDays : -ShiftDays;
+    const double units = std::fabs(current - startMoment) / daysPerUnit;
+    const auto count = static_cast<std::uint64_t>(units);
+    return count % static_cast<std::uint64_t>(period) == 0;
+}
+
+bool TLaunchTask::IsDueHourly() const
+{
+    const DateTimeParts now = CurrentSecond();
+    if (now.minute != minute || now.second != second)
+        return false;
+    return PeriodMatches(now, {now.year, now.month, now.day, hour, minute, second, 0},
+                         1.0 / HoursPerDay);
+}
+
+bool TLaunchTask::IsDueDaily() const
+{
+    const DateTimeParts now = CurrentSecond();
+    if (now.hour != hour || now.minute != minute || now.second != second)
+        return false;
+    return PeriodMatches(now, {now.year, now.month, day, hour, minute, second, 0}, 1.0);
+}
+
+bool TLaunchTask::IsDueMonthly() const
+{
+    const DateTimeParts now = CurrentSecond();
+    if (now.day != day || now.hour != hour || now.minute != minute || now.second != second)
+        return false;
+    return PeriodMatches(now, {now.year, month, day, hour, minute, second, 0}, DaysPerMonth);
+}
+
+bool TLaunchTask::IsDueYearly() const
+{
+    const DateTimeParts now = CurrentSecond();
+    if (now.month != month || now.day != day || now.hour != hour || now.minute != minute ||
+        now.second != second)
+        return false;
+    return PeriodMatches(now, {year, month, day, hour, minute, second, 0}, DaysPerYear);
+}
+
+bool TLaunchTask::IsDueOnce() const
+{
+    const DateTimeParts now = CurrentSecond();
+    return now.year == year && now.month == month && now.day == day && now.hour == hour &&
+           now.minute == minute && now.second == second;
+}
+
+bool TLaunchTask::IsDue()
+{
+    ApplyTagWrites();
+    bool due = false;
+    switch (interval) {
+    case IntervalHourly:
+        due = IsDueHourly();
+        break;
+    case IntervalDaily:
+        due = IsDueDaily();
+        break;
+    case IntervalMonthly:
+        due = IsDueMonthly();
+        break;
+    case IntervalYearly:
+        due = IsDueYearly();
+        break;
+    case IntervalOnce:
+        due = IsDueOnce();
+        break;
+    default:
+        break;
+    }
+    // A client's run command makes the task due whatever the schedule says.
+    if (executeTag_->GetValue().ToBoolean()) {
+        executeTag_->SetValue(false);
+        return true;
+    }
+    return due;
+}

@@ -1,0 +1,175 @@
+// The tags through which a task is published to OPC clients and commanded by them.
+
+#include "LaunchTask.h"
+#include "Log.h"
+#include "Tag.h"
+#include "TfrxResources.h"
+
+namespace {
+
+const QString ExecuteName = QStringLiteral("Execute");
+const QString ExportPathName = QStringLiteral("ExportPath");
+const QString PathName = QStringLiteral("Path");
+const QString ParamsInfix = QStringLiteral(".Params.");
+
+// 100 ns intervals between 1601-01-01 and 1970-01-01.
+constexpr FileTime FileTimeOfUnixEpoch = 116444736000000000ULL;
+
+FileTime ToFileTimeUtc(TDateTime local)
+{
+    const auto sinceUnixEpoch = FromLocalDateTime(local).time_since_epoch();
+    const auto ticks =
+        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
+            sinceUnixEpoch);
+    return FileTimeOfUnixEpoch + static_cast<FileTime>(ticks.count());
+}
+
+} // namespace
+
+void TLaunchTask::Enlist(TTag* tag, TTagsList& own)
+{
+    own.Add(tag);
+    if (!detached_ && TagsList)
+        TagsList->Add(tag);
+}
+
+TSystemTag* TLaunchTask::NewTaskTag(const QString& shortName, const QString& description,
+                                    std::uint16_t typeCode, const TagValue& initialValue)
+{
+    auto* tag = new TSystemTag;
+    tag->name = shortName;
+    tag->desc = description;
+    tag->SetType(typeCode);
+    tag->ReadOnly = false;
+    tag->SetValue(initialValue);
+    tag->LastValue = tag->Value;
+    tag->Quality = TTag::QualityGood;
+    tag->TimeStamp = ToLocalDateTime(clock_.Now());
+    Enlist(tag, taskTags_);
+    return tag;
+}
+
+void TLaunchTask::CreateTaskTags()
+{
+    constexpr auto Boolean = static_cast<std::uint16_t>(VarType::Boolean);
+    constexpr auto String = static_cast<std::uint16_t>(VarType::String);
+    executeTag_ = NewTaskTag(
+        ExecuteName,
+        Localize(QStringLiteral("qr0664"), QStringLiteral("Команда на выполнение отчета")), Boolean,
+        false);
+    exportPathTag_ =
+        NewTaskTag(ExportPathName,
+                   Localize(QStringLiteral("qr0665"), QStringLiteral("Путь к файлу для экспорта")),
+                   String, QString());
+    pathTag_ = NewTaskTag(
+        PathName, Localize(QStringLiteral("qr0666"), QStringLiteral("Путь к файлу с отчетом")),
+        String, QString());
+}
+
+void TLaunchTask::SetTagNames()
+{
+    for (int i = 0; i < taskTags_.Count(); ++i) {
+        TTag* tag = taskTags_.Items(i);
+        tag->SetItemId(name_ + QLatin1Char('.') + tag->name);
+    }
+    for (int i = 0; i < paramTags_.Count(); ++i) {
+        TTag* tag = paramTags_.Items(i);
+        tag->SetItemId(name_ + ParamsInfix + tag->name);
+    }
+}
+
+void TLaunchTask::AddParam(const QString& key, const QString& value)
+{
+    if (key.isEmpty())
+        return;
+    ParamKeys.append(key);
+    ParamValues.append(value);
+    auto* tag = new TSimpleTag;
+    tag->SetType(static_cast<std::uint16_t>(VarType::String));
+    tag->name = key;
+    tag->SetValue(value);
+    tag->LastValue = value;
+    tag->Quality = TTag::QualityGood;
+    tag->TimeStamp = ToLocalDateTime(clock_.Now());
+    tag->SetItemId(name_ + ParamsInfix + key);
+    Enlist(tag, paramTags_);
+}
+
+void TLaunchTask::RemoveAllTags(TTagsList& tags)
+{
+    while (tags.Count() > 0) {
+        TTag* tag = tags.Items(0);
+        if (!detached_ && TagsList)
+            TagsList->Remove(tag);
+        tags.Remove(tag);
+    }
+}
+
+void TLaunchTask::ClearParams()
+{
+    RemoveAllTags(paramTags_);
+    ParamKeys.clear();
+    ParamValues.clear();
+}
+
+void TLaunchTask::RemoveTags()
+{
+    RemoveAllTags(taskTags_);
+    executeTag_ = exportPathTag_ = pathTag_ = nullptr;
+    ClearParams();
+}
+
+void TLaunchTask::SetPath(const QString& newPath)
+{
+    path = newPath;
+    pathTag_->SetValue(newPath);
+    pathTag_->LastValue = newPath;
+}
+
+void TLaunchTask::Publish(TTag& tag)
+{
+    const TagValue value = tag.GetValue();
+    tag.LastValue = value;
+    tag.TimeStamp = ToLocalDateTime(clock_.Now());
+    tag.Quality = TTag::QualityGood;
+    if (!tag.OnDataChange)
+        return;
+    try {
+        tag.OnDataChange(value, tag.Quality, ToFileTimeUtc(tag.TimeStamp));
+    } catch (const std::exception&) {
+        WriteLog(QStringLiteral("%1 - %2").arg(
+            Localize(QStringLiteral("qr0678"), QStringLiteral("Сбой в процедуре OnDataChange")),
+            tag.ItemId()));
+    }
+}
+
+void TLaunchTask::ApplyTagWrites()
+{
+    for (int i = 0; i < taskTags_.Count(); ++i) {
+        TTag* tag = taskTags_.Items(i);
+        const TagValue value = tag->GetValue();
+        if (value == tag->LastValue)
+            continue;
+        if (tag == exportPathTag_)
+            exportpath = StripTrailingNul(value.ToString());
+        else if (tag == pathTag_)
+            path = StripTrailingNul(value.ToString());
+        Publish(*tag);
+    }
+    for (int i = 0; i < paramTags_.Count(); ++i) {
+        TTag* tag = paramTags_.Items(i);
+        const TagValue value = tag->GetValue();
+        if (value == tag->LastValue)
+            continue;
+        if (!value.IsNull()) {
+            for (int k = 0; k < ParamKeys.size(); ++k) {
+                if (ParamKeys[k].compare(tag->name, Qt::CaseInsensitive) == 0) {
+                    ParamValues[k] = StripTrailingNul(value.ToString());
+                    break;
+                }
+            }
+        }
+        Publish(*tag);
+    }
+    exportPathTag_->SetValue(exportpath);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "CritSection.h"
+
+#include <QHash>
+#include <QString>
+#include <QVarLengthArray>
+#include <mutex>
+#include <vector>
+
+class TLaunchTask;
+
+// An ordered list of tasks with a lock of its own. TasksList owns its tasks;
+// a planning thread's run queue only refers to tasks of TasksList.
+//
+// Add, Remove and Clear take the lock; the other operations expect the caller
+// to hold it (Lock) where another thread may change the list at the same time.
+class TLaunchTasksList {
+public:
+    explicit TLaunchTasksList(bool ownsTasks);
+    ~TLaunchTasksList();
+    TLaunchTasksList(const TLaunchTasksList&) = delete;
+    TLaunchTasksList& operator=(const TLaunchTasksList&) = delete;
+
+    void Add(TLaunchTask* task);
+    void Clear();
+    // A task that is not in the list is ignored.
+    void Remove(TLaunchTask* task);
+    void Delete(int index);
+    void Exchange(int first, int second);
+    int Count() const { return static_cast<int>(items_.size()); }
+    // Throws std::out_of_range for an index outside the list.
+    TLaunchTask* Items(int index) const;
+
+    // The first task with exactly this name (case-sensitive), or nullptr.
+    TLaunchTask* FindByName(const QString& name) const;
+    // "Задача 1", "Задача 2", ...: the first such name no task has.
+    QString NewTaskName() const;
+
+    [[nodiscard]] TCritSection Lock() { return LockSection(lock_); }
+
+private:
+    friend class TLaunchTask;
+
+    // Called by an owned task whose name changed.
+    void TaskRenamed();
+    void Forget(TLaunchTask* task);
+    void RebuildNameIndex() const;
+
+    const bool ownsTasks_;
+    std::mutex lock_;
+    std::vector<TLaunchTask*> items_;
+
+    // Tasks by name in list order; rebuilt when a task was renamed or moved.
+    mutable QHash<QString, QVarLengthArray<TLaunchTask*, 1>> byName_;
+    mutable bool nameIndexStale_ = false;
+    // Every default name below this number is known to be taken, for the
+    // default prefix of firstFreePrefix_.
+    mutable int firstFreeNumber_ = 1;
+    mutable QString firstFreePrefix_;
+};
+
+// Every configured task, owned; the list the main window shows.
+extern TLaunchTasksList* TasksList;

@@ -1,0 +1,85 @@
+#include "LaunchTasksList.h"
+
+#include "LaunchTask.h"
+#include "QtPrinters.h"
+#include "TaskGlobals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LaunchTasksList : public ::testing::Test {
+protected:
+    TLaunchTask* AddTask(const QString& name = QString())
+    {
+        auto* task = new TLaunchTask;
+        if (!name.isEmpty())
+            task->SetName(name);
+        TasksList->Add(task);
+        return task;
+    }
+
+    TaskGlobals globals;
+};
+
+TEST_F(LaunchTasksList, NewTasksTakeTheLowestFreeDefaultName)
+{
+    EXPECT_EQ(AddTask()->Name(), QStringLiteral("Задача 1"));
+    TLaunchTask* second = AddTask();
+    EXPECT_EQ(second->Name(), QStringLiteral("Задача 2"));
+    EXPECT_EQ(AddTask()->Name(), QStringLiteral("Задача 3"));
+
+    TasksList->Remove(second);
+    EXPECT_EQ(TasksList->NewTaskName(), QStringLiteral("Задача 2"));
+    TasksList->Items(0)->SetName(QStringLiteral("Сводка"));
+    EXPECT_EQ(TasksList->NewTaskName(), QStringLiteral("Задача 1"));
+    AddTask(QStringLiteral("Задача 1"));
+    EXPECT_EQ(TasksList->NewTaskName(), QStringLiteral("Задача 2"));
+}
+
+TEST_F(LaunchTasksList, FindByNameIsExactAndAnswersTheFirst)
+{
+    TLaunchTask* first = AddTask(QStringLiteral("Отчет"));
+    TLaunchTask* copy = AddTask(QStringLiteral("Отчет"));
+    EXPECT_EQ(TasksList->FindByName(QStringLiteral("Отчет")), first);
+    EXPECT_EQ(TasksList->FindByName(QStringLiteral("отчет")), nullptr);
+    EXPECT_EQ(TasksList->FindByName(QStringLiteral("Отчет ")), nullptr);
+
+    TasksList->Exchange(0, 1);
+    EXPECT_EQ(TasksList->FindByName(QStringLiteral("Отчет")), copy);
+    copy->SetName(QStringLiteral("Копия"));
+    EXPECT_EQ(TasksList->FindByName(QStringLiteral("Отчет")), first);
+    EXPECT_EQ(TasksList->FindByName(QStringLiteral("Копия")), copy);
+    TasksList->Remove(first);
+    EXPECT_EQ(TasksList->FindByName(QStringLiteral("Отчет")), nullptr);
+}
+
+TEST_F(LaunchTasksList, AnOwningListFreesItsTasksARunQueueDoesNot)
+{
+    TLaunchTask* task = AddTask();
+    TLaunchTasksList queue(false);
+    queue.Add(task);
+    queue.Remove(task);
+    queue.Remove(task); // not in the list any more: ignored
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(TagsList->Count(), 3) << "the task and its tags are alive";
+
+    queue.Add(task);
+    TasksList->Delete(0);
+    EXPECT_EQ(TasksList->Count(), 0);
+    EXPECT_EQ(TagsList->Count(), 0);
+    EXPECT_THROW(TasksList->Items(0), std::out_of_range);
+}
+
+TEST_F(LaunchTasksList, ClearFreesEveryTaskAndItsTags)
+{
+    for (int i = 0; i < 5; ++i)
+        AddTask()->AddParam(QStringLiteral("p"), QString::number(i));
+    ASSERT_EQ(TagsList->Count(), 20);
+    TasksList->Clear();
+    EXPECT_EQ(TasksList->Count(), 0);
+    EXPECT_EQ(TagsList->Count(), 0);
+    EXPECT_EQ(TasksList->NewTaskName(), QStringLiteral("Задача 1"));
+}
+
+} // namespace
