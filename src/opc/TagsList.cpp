@@ -7,6 +7,13 @@
 
 TTagsList* TagsList = nullptr;
 
+namespace {
+
+// A list this short is searched, not indexed, until a look-up by handle needs the index.
+constexpr size_t ShortList = 8;
+
+} // namespace
+
 TTagsList::TTagsList(bool ownsTags) : ownsTags_(ownsTags)
 {}
 
@@ -34,6 +41,18 @@ int TTagsList::Add(TTag* tag)
 
 int TTagsList::Remove(TTag* tag)
 {
+    if (!handleIndexBuilt_ && items_.size() <= ShortList) {
+        const auto position = std::find(items_.begin(), items_.end(), tag);
+        if (position == items_.end())
+            return -1;
+        const int index = static_cast<int>(position - items_.begin());
+        items_.erase(position);
+        if (itemIdGeneration_ == TTag::ItemIdGeneration())
+            RemoveFromItemIdIndex(tag);
+        if (ownsTags_ && std::find(items_.begin(), items_.end(), tag) == items_.end())
+            delete tag;
+        return index;
+    }
     BuildHandleIndex();
     const auto counted = byHandle_.find(tag->Handle());
     if (counted == byHandle_.end() || counted->tag != tag)
@@ -46,12 +65,8 @@ int TTagsList::Remove(TTag* tag)
     const int index = static_cast<int>(position - items_.begin());
     items_.erase(position);
 
-    if (itemIdGeneration_ == TTag::ItemIdGeneration()) {
-        auto bucket = byItemId_.find(tag->ItemId());
-        bucket->remove(bucket->indexOf(tag));
-        if (bucket->isEmpty())
-            byItemId_.erase(bucket);
-    }
+    if (itemIdGeneration_ == TTag::ItemIdGeneration())
+        RemoveFromItemIdIndex(tag);
     if (--counted->occurrences == 0) {
         byHandle_.erase(counted);
         if (ownsTags_)
@@ -80,6 +95,14 @@ TTag* TTagsList::FindByHandle(std::int32_t handle) const
     BuildHandleIndex();
     const auto found = byHandle_.constFind(handle);
     return found == byHandle_.constEnd() ? nullptr : found->tag;
+}
+
+void TTagsList::RemoveFromItemIdIndex(TTag* tag)
+{
+    auto bucket = byItemId_.find(tag->ItemId());
+    bucket->remove(bucket->indexOf(tag));
+    if (bucket->isEmpty())
+        byItemId_.erase(bucket);
 }
 
 void TTagsList::BuildHandleIndex() const

@@ -33,6 +33,7 @@ public:
 private:
     void RebuildItemIdIndex() const;
     void BuildHandleIndex() const;
+    void RemoveFromItemIdIndex(TTag* tag);
 
     const bool ownsTags_;
     std::vector<TTag*> items_;

@@ -5,6 +5,8 @@
 #include "Tag.h"
 #include "TfrxResources.h"
 
+#include <QStringBuilder>
+
 namespace {
 
 const QString ExecuteName = QStringLiteral("Execute");
@@ -70,11 +72,11 @@ void TLaunchTask::SetTagNames()
 {
     for (int i = 0; i < taskTags_.Count(); ++i) {
         TTag* tag = taskTags_.Items(i);
-        tag->SetItemId(name_ + QLatin1Char('.') + tag->name);
+        tag->SetItemId(name_ % QLatin1Char('.') % tag->name);
     }
     for (int i = 0; i < paramTags_.Count(); ++i) {
         TTag* tag = paramTags_.Items(i);
-        tag->SetItemId(name_ + ParamsInfix + tag->name);
+        tag->SetItemId(name_ % ParamsInfix % tag->name);
     }
 }
 
@@ -91,7 +93,7 @@ void TLaunchTask::AddParam(const QString& key, const QString& value)
     tag->LastValue = value;
     tag->Quality = TTag::QualityGood;
     tag->TimeStamp = ToLocalDateTime(clock_.Now());
-    tag->SetItemId(name_ + ParamsInfix + key);
+    tag->SetItemId(name_ % ParamsInfix % key);
     Enlist(tag, paramTags_);
 }
 

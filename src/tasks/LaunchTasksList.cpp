@@ -3,6 +3,7 @@
 #include "LaunchTask.h"
 #include "TfrxResources.h"
 
+#include <QStringBuilder>
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -103,7 +104,7 @@ QString TLaunchTasksList::NewTaskName() const
         firstFreeNumber_ = 1;
     }
     for (int n = firstFreeNumber_;; ++n) {
-        QString candidate = prefix + QLatin1Char(' ') + QString::number(n);
+        QString candidate = prefix % QLatin1Char(' ') % QString::number(n);
         if (!FindByName(candidate)) {
             firstFreeNumber_ = n;
             return candidate;
