@@ -1,10 +1,12 @@
 #include "CrashReporter.h"
 #include "Languages.h"
+#include "LaunchTasksList.h"
 #include "Log.h"
 #include "ProgramFolder.h"
 #include "RegionalFormats.h"
 #include "SessionSignals.h"
 #include "SingleInstanceLock.h"
+#include "TagsList.h"
 #include "TaskvaneApplication.h"
 #include "TfrxResources.h"
 #include "VersionInfo.h"
@@ -46,12 +48,20 @@ int main(int argc, char* argv[])
     if (!language.error.isEmpty())
         WriteLog(LanguageRefusalRecord(language));
 
-    // The tag list, the task list, the OPC server and the main window take
-    // their places here, in that order, as they come into being.
+    // Tasks enter their tags into TagsList as they are created, so it comes first.
+    TagsList = new TTagsList(false);
+    TasksList = new TLaunchTasksList(true);
+
+    // The OPC server and the main window take their places here, in that
+    // order, as they come into being.
 
     const int exitCode = TaskvaneApplication::exec();
 
-    // Shutdown frees the task list, then the tag list, here.
+    // Freed tasks take their tags out of TagsList.
+    delete TasksList;
+    TasksList = nullptr;
+    delete TagsList;
+    TagsList = nullptr;
     WriteLog(VersionRecord(Localize(QStringLiteral("qr0669"), QStringLiteral("Останов Taskvane"))));
     StopLog();
     return exitCode;
