@@ -187,6 +187,19 @@ std::optional<QString> FileSettingsStore::ReadString(const QString& key, const Q
     return found->second;
 }
 
+QStringList FileSettingsStore::SubKeys(const QString& key) const
+{
+    const QString folder = FindKeyFolder(key);
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+void FileSettingsStore::CreateKey(const QString& key)
+{
+    CreateKeyFolder(key);
+}
+
 void FileSettingsStore::WriteString(const QString& key, const QString& name, const QString& value)
 {
     const QString folder = CreateKeyFolder(key);

@@ -15,6 +15,8 @@ public:
 
     bool KeyExists(const QString& key) const override;
     std::optional<QString> ReadString(const QString& key, const QString& name) const override;
+    QStringList SubKeys(const QString& key) const override;
+    void CreateKey(const QString& key) override;
     void WriteString(const QString& key, const QString& name, const QString& value) override;
     bool DeleteValue(const QString& key, const QString& name) override;
     bool DeleteKey(const QString& key) override;

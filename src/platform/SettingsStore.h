@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The current user's settings with the semantics of a registry: keys are
@@ -14,6 +15,10 @@ public:
     virtual bool KeyExists(const QString& key) const = 0;
     // Nothing when the key or the value is absent.
     virtual std::optional<QString> ReadString(const QString& key, const QString& name) const = 0;
+    // The names of the key's direct subkeys; empty when the key is absent.
+    virtual QStringList SubKeys(const QString& key) const = 0;
+    // Creates the key with every parent; throws std::runtime_error when it cannot.
+    virtual void CreateKey(const QString& key) = 0;
     // Throws std::runtime_error with a readable message when the value cannot be stored.
     virtual void WriteString(const QString& key, const QString& name, const QString& value) = 0;
     // False when there was nothing to delete.

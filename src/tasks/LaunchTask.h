@@ -52,6 +52,8 @@ public:
     // The per-tick question: carry client writes in, test the schedule, then
     // answer true anyway when a client wrote true to Execute (resetting it).
     bool IsDue();
+    // The schedule test of the task's interval alone, as IsDue asks it.
+    bool IsDueBySchedule() const;
     bool IsDueHourly() const;
     bool IsDueDaily() const;
     bool IsDueMonthly() const;

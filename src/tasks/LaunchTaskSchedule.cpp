@@ -101,29 +101,28 @@ bool TLaunchTask::IsDueOnce() const
            now.minute == minute && now.second == second;
 }
 
+bool TLaunchTask::IsDueBySchedule() const
+{
+    switch (interval) {
+    case IntervalHourly:
+        return IsDueHourly();
+    case IntervalDaily:
+        return IsDueDaily();
+    case IntervalMonthly:
+        return IsDueMonthly();
+    case IntervalYearly:
+        return IsDueYearly();
+    case IntervalOnce:
+        return IsDueOnce();
+    default:
+        return false;
+    }
+}
+
 bool TLaunchTask::IsDue()
 {
     ApplyTagWrites();
-    bool due = false;
-    switch (interval) {
-    case IntervalHourly:
-        due = IsDueHourly();
-        break;
-    case IntervalDaily:
-        due = IsDueDaily();
-        break;
-    case IntervalMonthly:
-        due = IsDueMonthly();
-        break;
-    case IntervalYearly:
-        due = IsDueYearly();
-        break;
-    case IntervalOnce:
-        due = IsDueOnce();
-        break;
-    default:
-        break;
-    }
+    const bool due = IsDueBySchedule();
     // A client's run command makes the task due whatever the schedule says.
     if (executeTag_->GetValue().ToBoolean()) {
         executeTag_->SetValue(false);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ConfigurationFile.h"
 #include "CritSection.h"
+#include "FileSettingsStore.h"
 
 #include <QHash>
 #include <QString>
@@ -38,6 +40,15 @@ public:
     QString NewTaskName() const;
 
     [[nodiscard]] TCritSection Lock() { return LockSection(lock_); }
+
+    // Replaces the content by the tasks of the encrypted configuration file.
+    // Never throws: a missing or unreadable file leaves the list empty, a
+    // task or parameter that cannot be read is left out; all of it is logged.
+    ConfigurationLoadReport LoadFromFile(const QString& fileName,
+                                         const SettingsStore& settings = UserSettings());
+    // Writes the tasks atomically; throws std::runtime_error when anything
+    // fails, and the previous file stays as it was.
+    void SaveToFile(const QString& fileName, const SettingsStore& settings = UserSettings()) const;
 
 private:
     friend class TLaunchTask;

@@ -1,20 +1,6 @@
 #pragma once
 
-#include "Clock.h"
+#include "ManualClock.h"
 
-#include <atomic>
-
-// A clock that stands still until a test sets or advances it.
-class FakeClock final : public Clock {
-public:
-    explicit FakeClock(SystemTimePoint start = {}) : now_(start) {}
-
-    SystemTimePoint Now() const override { return now_.load(); }
-
-    void Set(SystemTimePoint instant) { now_ = instant; }
-    void SetLocal(const DateTimeParts& parts) { now_ = FromLocalDateTime(EncodeDateTime(parts)); }
-    void Advance(std::chrono::milliseconds step) { now_ = now_.load() + step; }
-
-private:
-    std::atomic<SystemTimePoint> now_;
-};
+// The tests' name for a clock they set by hand.
+using FakeClock = ManualClock;

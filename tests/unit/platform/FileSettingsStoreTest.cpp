@@ -66,6 +66,18 @@ TEST_F(FileSettingsStoreTest, DeletesValuesAndKeys)
     EXPECT_FALSE(store.DeleteKey(QStringLiteral("\\Software\\Quorix Reporter")));
 }
 
+TEST_F(FileSettingsStoreTest, ListsAndCreatesSubkeys)
+{
+    EXPECT_TRUE(store.SubKeys(QStringLiteral("\\Software")).isEmpty());
+    store.CreateKey(QStringLiteral("\\Software\\Hashs\\B"));
+    store.CreateKey(QStringLiteral("\\software\\hashs\\A"));
+    EXPECT_TRUE(store.KeyExists(QStringLiteral("\\Software\\Hashs\\a")));
+    EXPECT_EQ(store.SubKeys(QStringLiteral("\\SOFTWARE\\HASHS")),
+              (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(store.ReadString(QStringLiteral("\\Software\\Hashs\\A"), QStringLiteral("x")),
+              std::nullopt);
+}
+
 TEST_F(FileSettingsStoreTest, KeysCannotLeaveTheRoot)
 {
     EXPECT_THROW(store.WriteString(QStringLiteral("\\..\\outside"), QStringLiteral("a"),
