@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <variant>
+
+// OLE variant type codes of the values an item server hands over.
+enum class OpcVarType : quint16 {
+    Empty = 0,
+    Null = 1,
+    Int32 = 3,
+    Double = 5,
+    String = 8,
+    Boolean = 11,
+    UInt8 = 17,
+    UInt16 = 18,
+    Int64 = 20,
+};
+
+struct OpcNull {
+    friend bool operator==(OpcNull, OpcNull) { return true; }
+};
+
+// An item's value as an OLE-style variant; default-constructed it is empty.
+class OpcValue {
+public:
+    using Storage = std::variant<std::monostate, OpcNull, qint32, double, QString, bool, quint8,
+                                 quint16, qint64>;
+
+    OpcValue() = default;
+    OpcValue(bool value) : storage_(value) {}
+    OpcValue(quint8 value) : storage_(value) {}
+    OpcValue(quint16 value) : storage_(value) {}
+    OpcValue(qint32 value) : storage_(value) {}
+    OpcValue(qint64 value) : storage_(value) {}
+    OpcValue(double value) : storage_(value) {}
+    OpcValue(QString value) : storage_(std::move(value)) {}
+    OpcValue(const char*) = delete;
+    static OpcValue Null() { return OpcValue(Storage(OpcNull{})); }
+
+    OpcVarType Type() const;
+    bool IsEmpty() const { return std::holds_alternative<std::monostate>(storage_); }
+    const Storage& Get() const { return storage_; }
+
+    friend bool operator==(const OpcValue&, const OpcValue&) = default;
+
+private:
+    explicit OpcValue(Storage storage) : storage_(std::move(storage)) {}
+
+    Storage storage_;
+};
+
+// The variant conversion: the value as the given type. Throws OpcError with
+// OpcResult::TypeMismatch when there is no such conversion and with
+// OpcResult::Overflow when the value does not fit.
+OpcValue ConvertOpcValue(const OpcValue& value, OpcVarType type);

@@ -1,0 +1,106 @@
+#include "UaErrors.h"
+#include "UaServer.h"
+#include "UaServices.h"
+#include "UaStatusCodes.h"
+
+namespace {
+
+enum class TimestampsToReturn : quint32 { Source = 0, Server = 1, Both = 2, Neither = 3 };
+
+const QString DefaultBinary = QStringLiteral("Default Binary");
+
+bool KnownAttribute(quint32 attributeId)
+{
+    return attributeId >= quint32(UaAttribute::NodeId) &&
+           attributeId <= quint32(UaAttribute::AccessLevelEx);
+}
+
+// The first check that refuses a read of one node, or Good.
+quint32 CheckReadValueId(quint32 attributeId, const QString& indexRange,
+                         const UaQualifiedName& dataEncoding)
+{
+    if (!KnownAttribute(attributeId))
+        return UaStatus::BadAttributeIdInvalid;
+    if (!indexRange.isEmpty())
+        return UaStatus::BadIndexRangeInvalid;
+    const bool valueInDefaultEncoding = attributeId == quint32(UaAttribute::Value) &&
+                                        dataEncoding.namespaceIndex == 0 &&
+                                        dataEncoding.name == DefaultBinary;
+    if (!dataEncoding.name.isEmpty() && !valueInDefaultEncoding)
+        return UaStatus::BadDataEncodingInvalid;
+    return UaStatus::Good;
+}
+
+struct WriteValue {
+    UaNodeId nodeId;
+    quint32 attributeId = 0;
+    QString indexRange;
+    UaDataValue value;
+};
+
+} // namespace
+
+void Read(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& response)
+{
+    const double maxAge = request.ReadDouble();
+    const quint32 timestamps = request.ReadUInt32();
+    if (maxAge < 0)
+        throw UaServiceError(UaStatus::BadMaxAgeInvalid);
+    if (timestamps > quint32(TimestampsToReturn::Neither))
+        throw UaServiceError(UaStatus::BadTimestampsToReturnInvalid);
+    const auto toReturn = static_cast<TimestampsToReturn>(timestamps);
+    const bool source =
+        toReturn == TimestampsToReturn::Source || toReturn == TimestampsToReturn::Both;
+    const bool server =
+        toReturn == TimestampsToReturn::Server || toReturn == TimestampsToReturn::Both;
+    // Items are read from the device at each request, so the read happens now.
+    const UaDateTime now = ToUaDateTime(context.now);
+
+    const qint32 count = ReadOperationCount(request, context.server.Limits().maxNodesPerRead, 16);
+    UaAddressSpace& addressSpace = context.server.AddressSpace();
+    response.WriteArrayLength(count);
+    for (qint32 i = 0; i < count; ++i) {
+        const UaNodeId nodeId = request.ReadNodeId();
+        const quint32 attributeId = request.ReadUInt32();
+        const QString indexRange = request.ReadString();
+        const UaQualifiedName dataEncoding = request.ReadQualifiedName();
+        UaDataValue result;
+        if (const quint32 refusal = CheckReadValueId(attributeId, indexRange, dataEncoding))
+            result = AttributeFailure(refusal);
+        else
+            result = addressSpace.Read(nodeId, attributeId, context.now);
+        if (source && attributeId == quint32(UaAttribute::Value))
+            result.sourceTimestamp = now;
+        if (server)
+            result.serverTimestamp = now;
+        response.WriteDataValue(result);
+    }
+    response.WriteArrayLength(0); // diagnostic infos
+}
+
+void Write(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& response)
+{
+    const qint32 count = ReadOperationCount(request, context.server.Limits().maxNodesPerWrite, 11);
+    // The whole request is decoded before the first value is stored, so that
+    // a malformed request changes nothing.
+    std::vector<WriteValue> writes(count);
+    for (WriteValue& write : writes) {
+        write.nodeId = request.ReadNodeId();
+        write.attributeId = request.ReadUInt32();
+        write.indexRange = request.ReadString();
+        write.value = request.ReadDataValue();
+    }
+    UaAddressSpace& addressSpace = context.server.AddressSpace();
+    response.WriteArrayLength(count);
+    for (const WriteValue& write : writes) {
+        quint32 status = UaStatus::Good;
+        if (!KnownAttribute(write.attributeId))
+            status = UaStatus::BadAttributeIdInvalid;
+        else if (!write.indexRange.isEmpty())
+            status = UaStatus::BadWriteNotSupported;
+        else
+            status = addressSpace.Write(write.nodeId, write.attributeId, write.value);
+        response.WriteStatusCode(status);
+    }
+    response.WriteArrayLength(0); // diagnostic infos
+}

@@ -1,0 +1,138 @@
+#include "UaConnection.h"
+
+#include "UaErrors.h"
+#include "UaMessageHeaders.h"
+#include "UaStatusCodes.h"
+
+#include <algorithm>
+
+UaConnection::UaConnection(UaServer& server, SystemTimePoint now)
+    : server_(server), reader_(UaMinBufferSize),
+      channelDeadline_(now + server.Limits().helloTimeout)
+{}
+
+UaConnection::~UaConnection()
+{
+    Close();
+}
+
+void UaConnection::ReceiveData(QByteArrayView data, SystemTimePoint now)
+{
+    if (state_ == State::Closed)
+        return;
+    reader_.Append(data);
+    try {
+        while (state_ != State::Closed) {
+            const std::optional<UaChunk> chunk = reader_.Next();
+            if (!chunk)
+                break;
+            HandleChunk(*chunk, now);
+        }
+    } catch (const UaProtocolError& error) {
+        Fail(error.Status(), QString::fromUtf8(error.what()));
+    }
+}
+
+QByteArray UaConnection::TakeBytesToSend()
+{
+    return std::exchange(output_, QByteArray());
+}
+
+void UaConnection::CheckTimeouts(SystemTimePoint now)
+{
+    if (state_ == State::Closed)
+        return;
+    if (!channel_ && now > channelDeadline_)
+        Fail(UaStatus::BadRequestTimeout, QStringLiteral("no secure channel opened in time"));
+    else if (channel_ && channel_->Expired(now))
+        Fail(UaStatus::BadSecureChannelTokenUnknown, QStringLiteral("security token expired"));
+}
+
+void UaConnection::HandleChunk(const UaChunk& chunk, SystemTimePoint now)
+{
+    if (state_ == State::AwaitingHello) {
+        if (chunk.kind != UaMessageKind::Hello)
+            throw UaProtocolError(UaStatus::BadTcpMessageTypeInvalid, "expected Hello");
+        HandleHello(chunk);
+        return;
+    }
+    switch (chunk.kind) {
+    case UaMessageKind::Open:
+        if (chunk.chunkType != 'F')
+            throw UaProtocolError(UaStatus::BadTcpMessageTypeInvalid, "OPN in several chunks");
+        output_.append(Channel().ReceiveOpen(chunk.bytes, now));
+        return;
+    case UaMessageKind::Message:
+        HandleMessage(chunk, now);
+        return;
+    case UaMessageKind::Close:
+        if (chunk.chunkType != 'F')
+            throw UaProtocolError(UaStatus::BadTcpMessageTypeInvalid, "CLO in several chunks");
+        Channel().ReceiveClose(chunk.bytes, now);
+        Close();
+        return;
+    default:
+        throw UaProtocolError(UaStatus::BadTcpMessageTypeInvalid, "message type not valid now");
+    }
+}
+
+void UaConnection::HandleHello(const UaChunk& chunk)
+{
+    if (chunk.chunkType != 'F')
+        throw UaProtocolError(UaStatus::BadTcpMessageTypeInvalid, "Hello in several chunks");
+    const UaHello hello = DecodeHello(chunk.bytes);
+    if (hello.receiveBufferSize < UaMinBufferSize || hello.sendBufferSize < UaMinBufferSize)
+        throw UaProtocolError(UaStatus::BadTcpNotEnoughResources, "buffers below 8192 bytes");
+    const UaLimits& limits = server_.Limits();
+    UaAcknowledge acknowledge;
+    acknowledge.receiveBufferSize = std::min(limits.receiveBufferSize, hello.sendBufferSize);
+    acknowledge.sendBufferSize = std::min(limits.sendBufferSize, hello.receiveBufferSize);
+    acknowledge.maxMessageSize = limits.maxRequestMessageSize;
+    acknowledge.maxChunkCount = limits.maxRequestChunkCount;
+    reader_.SetMaxChunkSize(acknowledge.receiveBufferSize);
+    sendLimits_ = {acknowledge.sendBufferSize, hello.maxMessageSize, hello.maxChunkCount};
+    output_.append(EncodeAcknowledge(acknowledge));
+    state_ = State::Connected;
+}
+
+void UaConnection::HandleMessage(const UaChunk& chunk, SystemTimePoint now)
+{
+    std::optional<UaRequestMessage> request = Channel().ReceiveMessage(chunk, now);
+    if (!request)
+        return;
+    const UaServer::Response response =
+        server_.HandleRequest(channel_->ChannelId(), request->body, now);
+    if (auto chunks = channel_->EncodeResponse(request->requestId, response.body)) {
+        output_.append(*chunks);
+        return;
+    }
+    const QByteArray fault = EncodeServiceFault(ToUaDateTime(now), response.requestHandle,
+                                                UaStatus::BadResponseTooLarge);
+    output_.append(*channel_->EncodeResponse(request->requestId, fault));
+}
+
+UaSecureChannel& UaConnection::Channel()
+{
+    if (!channel_) {
+        const std::optional<quint32> id = server_.OpenChannel();
+        if (!id)
+            throw UaProtocolError(UaStatus::BadTcpNotEnoughResources, "too many secure channels");
+        channel_.emplace(*id, server_.Limits(), sendLimits_);
+    }
+    return *channel_;
+}
+
+void UaConnection::Fail(quint32 status, const QString& reason)
+{
+    output_.append(EncodeError(status, reason));
+    Close();
+}
+
+void UaConnection::Close()
+{
+    if (channel_) {
+        server_.CloseChannel(channel_->ChannelId());
+        channel_.reset();
+    }
+    state_ = State::Closed;
+}

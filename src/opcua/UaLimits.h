@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtGlobal>
+#include <chrono>
+
+// Every bound the server keeps on what a peer may make it hold or do. The
+// values are published in the Server object so that clients can stay inside.
+struct UaLimits {
+    // UA TCP: sizes of one chunk, of a whole request, and chunks per request.
+    quint32 receiveBufferSize = 65536;
+    quint32 sendBufferSize = 65536;
+    quint32 maxRequestMessageSize = 4 * 1024 * 1024;
+    quint32 maxRequestChunkCount = 128;
+    quint32 maxResponseMessageSize = 16 * 1024 * 1024;
+
+    // Decoding
+    int maxDecodingDepth = 32;
+    quint32 maxArrayLength = 100000;
+    quint32 maxStringLength = 1024 * 1024;
+
+    // Resources
+    int maxSecureChannels = 64;
+    int maxSessions = 100;
+    int maxBrowseContinuationPoints = 16;
+
+    // Operations per request
+    quint32 maxNodesPerRead = 10000;
+    quint32 maxNodesPerWrite = 10000;
+    quint32 maxNodesPerBrowse = 1000;
+    quint32 maxNodesPerRegisterNodes = 10000;
+    quint32 maxNodesPerTranslateBrowsePaths = 1000;
+    quint32 maxReferencesPerNode = 1000;
+
+    // Time
+    std::chrono::milliseconds helloTimeout{10000};
+    std::chrono::milliseconds minChannelLifetime{10000};
+    std::chrono::milliseconds maxChannelLifetime{3600000};
+    std::chrono::milliseconds minSessionTimeout{1000};
+    std::chrono::milliseconds maxSessionTimeout{3600000};
+};

@@ -1,0 +1,97 @@
+#include "UaSessionManager.h"
+
+#include "UaItemNamespace.h"
+
+#include <QRandomGenerator>
+#include <algorithm>
+
+namespace {
+
+QByteArray RandomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), count / 4);
+    return bytes;
+}
+
+} // namespace
+
+UaSessionManager::UaSessionManager(TOpcItemServer& items, const UaLimits& limits)
+    : items_(items), limits_(limits)
+{}
+
+UaSessionManager::~UaSessionManager()
+{
+    for (const auto& session : std::as_const(sessions_))
+        End(*session);
+}
+
+UaSession* UaSessionManager::Create(quint32 channelId, const QString& name,
+                                    std::chrono::milliseconds requestedTimeout, SystemTimePoint now)
+{
+    if (Count() >= limits_.maxSessions)
+        return nullptr;
+    auto session = std::make_shared<UaSession>();
+    session->sessionId = UaNodeId{UaItemNamespace::Index, QUuid::createUuid()};
+    // The token is the session's only credential: unguessable, never shown to others.
+    session->authenticationToken = UaNodeId{0, RandomBytes(32)};
+    session->client.id = nextClientId_++;
+    session->channelId = channelId;
+    session->timeout =
+        std::clamp(requestedTimeout, limits_.minSessionTimeout, limits_.maxSessionTimeout);
+    session->lastUsed = now;
+    sessions_.insert(session->authenticationToken, session);
+
+    // Connected before named, as a client is seen before it names itself.
+    items_.ClientConnected(session->client);
+    if (!name.isEmpty()) {
+        session->client.name = name;
+        items_.ClientNamed(session->client);
+    }
+    return session.get();
+}
+
+UaSession* UaSessionManager::Find(const UaNodeId& authenticationToken)
+{
+    const auto found = sessions_.constFind(authenticationToken);
+    return found == sessions_.cend() ? nullptr : found->get();
+}
+
+void UaSessionManager::Close(UaSession* session)
+{
+    const std::shared_ptr<UaSession> held = sessions_.take(session->authenticationToken);
+    if (held)
+        End(*held);
+}
+
+void UaSessionManager::DetachChannel(quint32 channelId)
+{
+    for (const auto& session : std::as_const(sessions_)) {
+        if (session->channelId == channelId)
+            session->channelId = 0;
+    }
+}
+
+void UaSessionManager::CloseExpired(SystemTimePoint now)
+{
+    std::vector<std::shared_ptr<UaSession>> expired;
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (now - (*it)->lastUsed > (*it)->timeout) {
+            expired.push_back(*it);
+            it = sessions_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& session : expired)
+        End(*session);
+}
+
+void UaSessionManager::End(UaSession& session)
+{
+    // An item server that fails here cannot keep a session alive.
+    try {
+        items_.ClientDisconnected(session.client);
+    } catch (const std::exception&) {
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "OpcError.h"
+#include "TOpcItemServer.h"
+
+#include <QStringList>
+#include <vector>
+
+// An item server over a small list of items, for tests, the interoperability
+// server, the fuzz target and the benchmark. It keeps a record of what the
+// OPC UA layer asked of it.
+class SampleItemServer : public TOpcItemServer {
+public:
+    struct Item {
+        QString itemId;
+        OpcValue value;
+        OpcVarType type = OpcVarType::Empty;
+        quint32 accessRights = OpcAccessReadable | OpcAccessWritable;
+        QString description;
+        quint16 quality = 192;
+        bool removed = false;
+    };
+
+    explicit SampleItemServer(bool hierarchical = true) : hierarchical_(hierarchical) {}
+
+    // The item takes the type of its value.
+    OpcItemHandle Add(const QString& itemId, OpcValue value,
+                      quint32 accessRights = OpcAccessReadable | OpcAccessWritable,
+                      const QString& description = {});
+    // The handle stays invalid from now on, as a destroyed tag's does.
+    void Remove(const QString& itemId);
+    Item& ItemAt(OpcItemHandle handle) { return items_.at(handle - 1); }
+    const OpcValue& ValueOf(const QString& itemId) const;
+
+    OpcServerOptions ServerOptions() const override { return {hierarchical_}; }
+    OpcItemHandle LookupItem(const QString& itemId, OpcItemProperties& properties) override;
+    OpcValue GetItemValue(OpcItemHandle handle, quint16& quality) override;
+    void WriteItemValue(OpcItemHandle handle, const OpcValue& value) override;
+    void EnumerateItems(std::vector<OpcItemEntry>& entries) override;
+    void ClientConnected(const OpcClient& client) override;
+    void ClientNamed(const OpcClient& client) override;
+    void ClientDisconnected(const OpcClient& client) override;
+
+    // "connected 1", "named 1 <name>", "disconnected 1 <name>", "unknown <id>", "write <id>
+    // <value>"
+    QStringList events;
+    int enumerations = 0;
+
+private:
+    std::vector<Item> items_;
+    bool hierarchical_;
+};

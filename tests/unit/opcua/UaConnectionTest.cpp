@@ -1,0 +1,284 @@
+#include "QtPrinters.h"
+#include "UaServerFixture.h"
+#include "UaStatusCodes.h"
+
+#include <QtEndian>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class UaConnectionTest : public UaServerFixture {};
+
+class UaConnectionFeedingTest : public UaServerFixture,
+                                public ::testing::WithParamInterface<qsizetype> {};
+
+QByteArray Chunk(const char* type, const QByteArray& payload, quint32 declaredSize = 0)
+{
+    QByteArray out(type, 4);
+    out.append(4, '\0');
+    qToLittleEndian(declaredSize ? declaredSize : quint32(8 + payload.size()), out.data() + 4);
+    return out + payload;
+}
+
+} // namespace
+
+// Whole, byte by byte, and in pieces that cut chunks and headers anywhere.
+TEST_P(UaConnectionFeedingTest, ASessionReadsAndWritesHoweverTheBytesArrive)
+{
+    pieceSize = GetParam();
+    Connect();
+    const auto written = StatusResults(
+        Call(client.Write({{Item(QStringLiteral("Задача 1.Path")),
+                            UaVariant::Scalar(UaType::String, QStringLiteral("D:/новый.fr3"))}})));
+    EXPECT_EQ(written, std::vector<quint32>{UaStatus::Good});
+    const UaDataValue value = ReadOne(Item(QStringLiteral("Задача 1.Path")), UaAttribute::Value);
+    EXPECT_TRUE(value.value == UaVariant::Scalar(UaType::String, QStringLiteral("D:/новый.fr3")));
+    EXPECT_EQ(UaTestClient::ResultOf(Call(client.CloseSession())), UaStatus::Good);
+    EXPECT_TRUE(Exchange(client.Close()).empty());
+    EXPECT_TRUE(connection->IsClosed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, UaConnectionFeedingTest, ::testing::Values(0, 1, 7, 4000));
+
+TEST_F(UaConnectionTest, LongRequestsAndResponsesTravelInSeveralChunks)
+{
+    Connect();
+    std::vector<std::pair<UaNodeId, UaAttribute>> nodes(
+        2000, {Item(QStringLiteral("Задача 1.Path")), UaAttribute::Value});
+    // Each request chunk carries at most 8192 - 24 bytes of a request.
+    UaTestClient::Reply reply;
+    const QByteArray request = client.Request(
+        UaId::ReadRequest,
+        [&](UaBinaryEncoder& e) {
+            e.WriteDouble(0);
+            e.WriteUInt32(3);
+            e.WriteArrayLength(static_cast<qsizetype>(nodes.size()));
+            for (const auto& node : nodes) {
+                e.WriteNodeId(node.first);
+                e.WriteUInt32(13);
+                e.WriteString({});
+                e.WriteQualifiedName({});
+            }
+        },
+        8192 - 24);
+    EXPECT_GT(request.count("MSGC"), 3);
+    const auto results = ReadResults(Call(request));
+    ASSERT_EQ(results.size(), nodes.size());
+    EXPECT_TRUE(results.back().value ==
+                UaVariant::Scalar(UaType::String, QStringLiteral("C:/отчет.fr3")));
+}
+
+TEST_F(UaConnectionTest, HelloNegotiatesTheSmallerBuffers)
+{
+    const auto replies = Exchange(client.Hello(16384, 100000, 4));
+    ASSERT_EQ(replies.size(), 1u);
+    UaBinaryDecoder ack(replies[0].body);
+    EXPECT_EQ(ack.ReadUInt32(), 0u);     // protocol version
+    EXPECT_EQ(ack.ReadUInt32(), 16384u); // receive buffer
+    EXPECT_EQ(ack.ReadUInt32(), 16384u); // send buffer
+    EXPECT_EQ(ack.ReadUInt32(), limits.maxRequestMessageSize);
+    EXPECT_EQ(ack.ReadUInt32(), limits.maxRequestChunkCount);
+}
+
+TEST_F(UaConnectionTest, HostileInputEndsInAnErrorAndAClosedConnection)
+{
+    struct Case {
+        const char* name;
+        std::function<QByteArray(UaTestClient&)> bytes;
+        quint32 status;
+        bool afterChannel = false; // sent once a secure channel is open
+    };
+    const Case cases[] = {
+        {"not the protocol", [](UaTestClient&) { return QByteArray("GET / HTTP/1.1\r\n\r\n"); },
+         UaStatus::BadTcpMessageTypeInvalid},
+        {"a chunk larger than the buffer", [](UaTestClient&) { return Chunk("HELF", {}, 100000); },
+         UaStatus::BadTcpMessageTooLarge},
+        {"a chunk shorter than its header", [](UaTestClient&) { return Chunk("HELF", {}, 3); },
+         UaStatus::BadTcpMessageTypeInvalid},
+        {"a message before Hello", [](UaTestClient& c) { return c.Open(); },
+         UaStatus::BadTcpMessageTypeInvalid},
+        {"a truncated Hello", [](UaTestClient&) { return Chunk("HELF", QByteArray(10, '\0')); },
+         UaStatus::BadDecodingError},
+        {"buffers below the minimum", [](UaTestClient& c) { return c.Hello(1024); },
+         UaStatus::BadTcpNotEnoughResources},
+        {"an endpoint URL beyond 4096 bytes",
+         [](UaTestClient&) {
+             return EncodeHello({0, 65536, 65536, 0, 0, QString(5000, u'x')});
+         },
+         UaStatus::BadTcpEndpointUrlInvalid},
+        {"a second Hello", [](UaTestClient& c) { return c.Hello() + c.Hello(); },
+         UaStatus::BadTcpMessageTypeInvalid},
+        {"a message before the channel",
+         [](UaTestClient& c) { return c.Hello() + c.CreateSession(); },
+         UaStatus::BadTcpSecureChannelUnknown},
+        {"a request cut short",
+         [](UaTestClient& c) {
+             return c.Request(UaId::GetEndpointsRequest, [](UaBinaryEncoder& e) {
+                 e.WriteString(QStringLiteral("opc.tcp://127.0.0.1:4840"));
+                 e.WriteArrayLength(1000);
+             });
+         },
+         UaStatus::BadDecodingError, true},
+        {"a renewal of another channel",
+         [](UaTestClient& c) {
+             c.channelId = 99;
+             return c.Open(1);
+         },
+         UaStatus::BadTcpSecureChannelUnknown, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        client = UaTestClient();
+        connection.reset();
+        if (row.afterChannel) {
+            ASSERT_EQ(Exchange(client.Hello() + client.Open()).size(), 2u);
+        }
+        const auto replies = Exchange(row.bytes(client));
+        ASSERT_FALSE(replies.empty());
+        EXPECT_EQ(replies.back().messageType, "ERR");
+        EXPECT_EQ(UaTestClient::ErrorOf(replies.back()), row.status);
+        EXPECT_TRUE(connection->IsClosed());
+        EXPECT_TRUE(Exchange(client.Hello()).empty());
+    }
+}
+
+TEST_F(UaConnectionTest, AConnectionWithoutAChannelIsClosedAfterTheHelloTimeout)
+{
+    Exchange(client.Hello());
+    now += 9s;
+    connection->CheckTimeouts(now);
+    EXPECT_FALSE(connection->IsClosed());
+    now += 2s;
+    connection->CheckTimeouts(now);
+    EXPECT_TRUE(connection->IsClosed());
+}
+
+TEST_F(UaConnectionTest, UnsupportedServicesAnswerWithAFault)
+{
+    Connect();
+    constexpr quint32 CreateSubscriptionRequest = 787;
+    const auto reply = Call(
+        client.Request(CreateSubscriptionRequest, [](UaBinaryEncoder& e) { e.WriteDouble(100); }));
+    EXPECT_EQ(UaTestClient::TypeOf(reply), UaId::ServiceFault);
+    EXPECT_EQ(UaTestClient::ResultOf(reply), UaStatus::BadServiceUnsupported);
+    EXPECT_FALSE(connection->IsClosed());
+}
+
+TEST_F(UaConnectionTest, ServicesNeedAnActivatedSessionOfTheirChannel)
+{
+    Exchange(client.Hello() + client.Open());
+    const auto read = [this] {
+        return UaTestClient::ResultOf(
+            Call(client.Read({{UaNodeId::Numeric(2259), UaAttribute::Value}})));
+    };
+    EXPECT_EQ(read(), UaStatus::BadSessionIdInvalid);
+    Call(client.CreateSession());
+    EXPECT_EQ(read(), UaStatus::BadSessionNotActivated);
+    Call(client.ActivateSession());
+    EXPECT_EQ(read(), UaStatus::Good);
+}
+
+TEST_F(UaConnectionTest, OnlyTheAnonymousIdentityIsAccepted)
+{
+    Exchange(client.Hello() + client.Open());
+    Call(client.CreateSession());
+    UaExtensionObject userName{UaNodeId::Numeric(324), UaExtensionObject::Encoding::Binary,
+                               QByteArray(8, '\0')};
+    EXPECT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession(userName))),
+              UaStatus::BadIdentityTokenRejected);
+    EXPECT_EQ(UaTestClient::ResultOf(
+                  Call(client.ActivateSession(UaTestClient::Anonymous(QStringLiteral("other"))))),
+              UaStatus::BadIdentityTokenInvalid);
+    EXPECT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession(UaExtensionObject{}))),
+              UaStatus::Good);
+}
+
+TEST_F(UaConnectionTest, SessionsAreClientsOfTheItemServer)
+{
+    Connect();
+    Call(client.CloseSession());
+    EXPECT_EQ(items.events,
+              QStringList({QStringLiteral("connected 1"), QStringLiteral("named 1 test"),
+                           QStringLiteral("disconnected 1 test")}));
+    EXPECT_EQ(
+        UaTestClient::ResultOf(Call(client.Read({{UaNodeId::Numeric(2259), UaAttribute::Value}}))),
+        UaStatus::BadSessionIdInvalid);
+}
+
+TEST_F(UaConnectionTest, AnIdleSessionTimesOut)
+{
+    Connect();
+    now += 50s;
+    server->CheckTimeouts(now);
+    ReadOne(UaNodeId::Numeric(2259), UaAttribute::Value); // in use again: the clock restarts
+    now += 59s;
+    server->CheckTimeouts(now);
+    EXPECT_FALSE(items.events.contains(QStringLiteral("disconnected 1 test")));
+    now += 2s;
+    server->CheckTimeouts(now);
+    EXPECT_TRUE(items.events.contains(QStringLiteral("disconnected 1 test")));
+    EXPECT_EQ(
+        UaTestClient::ResultOf(Call(client.Read({{UaNodeId::Numeric(2259), UaAttribute::Value}}))),
+        UaStatus::BadSessionIdInvalid);
+}
+
+TEST_F(UaConnectionTest, ASessionOutlivesItsConnectionAndIsActivatedOnANewOne)
+{
+    Connect();
+    Reconnect();
+    EXPECT_EQ(
+        UaTestClient::ResultOf(Call(client.Read({{UaNodeId::Numeric(2259), UaAttribute::Value}}))),
+        UaStatus::BadSecureChannelIdInvalid);
+    now += 30s;
+    server->CheckTimeouts(now);
+    EXPECT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession())), UaStatus::Good);
+    EXPECT_TRUE(ReadOne(Item(QStringLiteral("A.B.Execute")), UaAttribute::Value).value ==
+                UaVariant::Scalar(UaType::Boolean, true));
+    EXPECT_FALSE(items.events.contains(QStringLiteral("disconnected 1 test")));
+}
+
+TEST_F(UaConnectionTest, ANeverActivatedSessionCannotMoveToAnotherChannel)
+{
+    Exchange(client.Hello() + client.Open());
+    Call(client.CreateSession());
+    Reconnect();
+    EXPECT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession())),
+              UaStatus::BadSecureChannelIdInvalid);
+}
+
+TEST_F(UaConnectionTest, SessionsAndChannelsAreCounted)
+{
+    limits.maxSessions = 1;
+    limits.maxSecureChannels = 1;
+    Connect();
+    EXPECT_EQ(UaTestClient::ResultOf(Call(client.CreateSession())), UaStatus::BadTooManySessions);
+
+    UaConnection second(*server, now);
+    UaTestClient other;
+    second.ReceiveData(other.Hello() + other.Open(), now);
+    const auto replies = other.Receive(second.TakeBytesToSend());
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(UaTestClient::ErrorOf(replies[1]), UaStatus::BadTcpNotEnoughResources);
+
+    // A closed connection gives its channel back.
+    connection.reset();
+    UaConnection third(*server, now);
+    UaTestClient another;
+    third.ReceiveData(another.Hello() + another.Open(), now);
+    EXPECT_EQ(another.Receive(third.TakeBytesToSend()).back().messageType, "OPN");
+}
+
+TEST_F(UaConnectionTest, AResponseBeyondTheClientsLimitBecomesAFault)
+{
+    ASSERT_EQ(Call(client.Hello(8192, 0, 1)).messageType, "ACK");
+    Call(client.Open());
+    Call(client.CreateSession());
+    Call(client.ActivateSession());
+    // A small request whose answer needs two chunks.
+    std::vector<std::pair<UaNodeId, UaAttribute>> nodes(
+        300, {UaNodeId::Numeric(UaId::BuildInfoProductUri), UaAttribute::Value});
+    const auto reply = Call(client.Read(nodes));
+    EXPECT_EQ(UaTestClient::TypeOf(reply), UaId::ServiceFault);
+    EXPECT_EQ(UaTestClient::ResultOf(reply), UaStatus::BadResponseTooLarge);
+}
