@@ -1,0 +1,295 @@
+#include "ObjectXml.h"
+
+#include "ReportError.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Far beyond any paper, near enough to keep arithmetic on lengths exact.
+constexpr double LargestCoordinate = 100000;
+
+QString ElementName(const QXmlStreamReader& reader)
+{
+    return reader.name().toString();
+}
+
+} // namespace
+
+QString XmlSafeText(const QString& text)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            safe += c;
+            safe += text[++i];
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) ||
+                             (u >= 0xE000 && u <= 0xFFFD);
+        safe += allowed ? c : QChar(QChar::ReplacementCharacter);
+    }
+    return safe;
+}
+
+namespace {
+
+QString HorizontalWord(Qt::Alignment alignment)
+{
+    if (alignment & Qt::AlignHCenter)
+        return QStringLiteral("Center");
+    if (alignment & Qt::AlignRight)
+        return QStringLiteral("Right");
+    if (alignment & Qt::AlignJustify)
+        return QStringLiteral("Justify");
+    return QStringLiteral("Left");
+}
+
+QString VerticalWord(Qt::Alignment alignment)
+{
+    if (alignment & Qt::AlignVCenter)
+        return QStringLiteral("Center");
+    if (alignment & Qt::AlignBottom)
+        return QStringLiteral("Bottom");
+    return QStringLiteral("Top");
+}
+
+QString ColorText(const QColor& color)
+{
+    return color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+}
+
+TTextObject ReadText(QXmlStreamReader& reader)
+{
+    const TAttributes a(reader, {u"Left", u"Top", u"Width", u"Height", u"Font", u"Size", u"Bold",
+                                 u"Italic", u"Align", u"VAlign", u"Frame", u"Color", u"Fill"});
+    TTextObject text;
+    text.bounds =
+        QRectF(a.Number(u"Left"), a.Number(u"Top"), a.Length(u"Width"), a.Length(u"Height"));
+    text.fontFamily = a.Text(u"Font", text.fontFamily);
+    text.fontSize = a.Length(u"Size", text.fontSize);
+    if (text.fontSize <= 0)
+        a.Fail(QStringLiteral("the font size must be above zero"));
+    text.bold = a.Flag(u"Bold", false);
+    text.italic = a.Flag(u"Italic", false);
+    text.alignment = a.Alignment(u"Align", u"VAlign");
+    text.frame = a.Flag(u"Frame", false);
+    text.color = a.Color(u"Color", text.color);
+    text.fill = a.Color(u"Fill", QColor());
+    text.text = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+    if (reader.hasError())
+        FailAt(reader, reader.errorString());
+    return text;
+}
+
+TLineObject ReadLine(QXmlStreamReader& reader)
+{
+    const TAttributes a(reader, {u"X1", u"Y1", u"X2", u"Y2", u"Thickness", u"Color"});
+    TLineObject line;
+    line.from = QPointF(a.Number(u"X1"), a.Number(u"Y1"));
+    line.to = QPointF(a.Number(u"X2"), a.Number(u"Y2"));
+    line.thickness = a.Length(u"Thickness", line.thickness);
+    line.color = a.Color(u"Color", line.color);
+    SkipToEndOfElement(reader);
+    return line;
+}
+
+void WriteText(QXmlStreamWriter& writer, const TTextObject& text)
+{
+    const TTextObject defaults;
+    writer.writeStartElement(QStringLiteral("Text"));
+    writer.writeAttribute(QStringLiteral("Left"), NumberText(text.bounds.left()));
+    writer.writeAttribute(QStringLiteral("Top"), NumberText(text.bounds.top()));
+    writer.writeAttribute(QStringLiteral("Width"), NumberText(text.bounds.width()));
+    writer.writeAttribute(QStringLiteral("Height"), NumberText(text.bounds.height()));
+    if (text.fontFamily != defaults.fontFamily)
+        writer.writeAttribute(QStringLiteral("Font"), XmlSafeText(text.fontFamily));
+    if (text.fontSize != defaults.fontSize)
+        writer.writeAttribute(QStringLiteral("Size"), NumberText(text.fontSize));
+    if (text.bold)
+        writer.writeAttribute(QStringLiteral("Bold"), QStringLiteral("true"));
+    if (text.italic)
+        writer.writeAttribute(QStringLiteral("Italic"), QStringLiteral("true"));
+    if (text.alignment & Qt::AlignHorizontal_Mask & ~Qt::AlignLeft)
+        writer.writeAttribute(QStringLiteral("Align"), HorizontalWord(text.alignment));
+    if (text.alignment & Qt::AlignVertical_Mask & ~Qt::AlignTop)
+        writer.writeAttribute(QStringLiteral("VAlign"), VerticalWord(text.alignment));
+    if (text.frame)
+        writer.writeAttribute(QStringLiteral("Frame"), QStringLiteral("true"));
+    if (text.color != defaults.color)
+        writer.writeAttribute(QStringLiteral("Color"), ColorText(text.color));
+    if (text.fill.isValid())
+        writer.writeAttribute(QStringLiteral("Fill"), ColorText(text.fill));
+    // A parser turns a bare carriage return into a line feed, a reference keeps it.
+    const QStringList pieces = XmlSafeText(text.text).split(u'\r');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            writer.writeEntityReference(QStringLiteral("#13"));
+        writer.writeCharacters(pieces[i]);
+    }
+    writer.writeEndElement();
+}
+
+void WriteLine(QXmlStreamWriter& writer, const TLineObject& line)
+{
+    const TLineObject defaults;
+    writer.writeStartElement(QStringLiteral("Line"));
+    writer.writeAttribute(QStringLiteral("X1"), NumberText(line.from.x()));
+    writer.writeAttribute(QStringLiteral("Y1"), NumberText(line.from.y()));
+    writer.writeAttribute(QStringLiteral("X2"), NumberText(line.to.x()));
+    writer.writeAttribute(QStringLiteral("Y2"), NumberText(line.to.y()));
+    if (line.thickness != defaults.thickness)
+        writer.writeAttribute(QStringLiteral("Thickness"), NumberText(line.thickness));
+    if (line.color != defaults.color)
+        writer.writeAttribute(QStringLiteral("Color"), ColorText(line.color));
+    writer.writeEndElement();
+}
+
+} // namespace
+
+void FailAt(const QXmlStreamReader& reader, const QString& message)
+{
+    throw ReportError(QStringLiteral("line %1, column %2: %3")
+                          .arg(reader.lineNumber())
+                          .arg(reader.columnNumber())
+                          .arg(message));
+}
+
+void SkipToEndOfElement(QXmlStreamReader& reader)
+{
+    const QString name = ElementName(reader);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::EndElement:
+            return;
+        case QXmlStreamReader::StartElement:
+            FailAt(reader,
+                   QStringLiteral("\"%1\" cannot hold \"%2\"").arg(name, ElementName(reader)));
+        case QXmlStreamReader::Characters:
+            if (!reader.isWhitespace())
+                FailAt(reader, QStringLiteral("\"%1\" cannot hold text").arg(name));
+            break;
+        default:
+            break;
+        }
+    }
+    FailAt(reader, reader.errorString());
+}
+
+TAttributes::TAttributes(const QXmlStreamReader& reader, std::initializer_list<QStringView> allowed)
+    : reader_(reader), attributes_(reader.attributes())
+{
+    for (const QXmlStreamAttribute& attribute : attributes_) {
+        if (std::find(allowed.begin(), allowed.end(), attribute.name()) == allowed.end())
+            Fail(QStringLiteral("\"%1\" has no attribute \"%2\"")
+                     .arg(ElementName(reader), attribute.name().toString()));
+    }
+}
+
+QString TAttributes::Text(QStringView name, const QString& fallback) const
+{
+    return Has(name) ? attributes_.value(name.toString()).toString() : fallback;
+}
+
+QString TAttributes::RequiredText(QStringView name) const
+{
+    if (!Has(name))
+        Fail(QStringLiteral("\"%1\" needs the attribute \"%2\"")
+                 .arg(ElementName(reader_), name.toString()));
+    return attributes_.value(name.toString()).toString();
+}
+
+double TAttributes::Number(QStringView name, std::optional<double> fallback) const
+{
+    if (!Has(name) && fallback)
+        return *fallback;
+    const QString text = RequiredText(name);
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) > LargestCoordinate)
+        Fail(QStringLiteral("\"%1\" is not a number of millimetres for \"%2\"")
+                 .arg(text, name.toString()));
+    return value;
+}
+
+double TAttributes::Length(QStringView name, std::optional<double> fallback) const
+{
+    const double value = Number(name, fallback);
+    if (value < 0)
+        Fail(QStringLiteral("\"%1\" cannot be below zero").arg(name.toString()));
+    return value;
+}
+
+bool TAttributes::Flag(QStringView name, bool fallback) const
+{
+    if (!Has(name))
+        return fallback;
+    const QString text = Text(name);
+    if (text == u"true" || text == u"1")
+        return true;
+    if (text == u"false" || text == u"0")
+        return false;
+    Fail(QStringLiteral("\"%1\" must be true or false, not \"%2\"").arg(name.toString(), text));
+}
+
+QColor TAttributes::Color(QStringView name, const QColor& fallback) const
+{
+    if (!Has(name))
+        return fallback;
+    const QColor color(Text(name));
+    if (!color.isValid())
+        Fail(QStringLiteral("\"%1\" is not a colour").arg(Text(name)));
+    return color;
+}
+
+Qt::Alignment TAttributes::Alignment(QStringView horizontal, QStringView vertical) const
+{
+    const auto pick =
+        [this](QStringView name, Qt::Alignment fallback,
+               std::initializer_list<std::pair<QStringView, Qt::AlignmentFlag>> words) {
+            if (!Has(name))
+                return fallback;
+            const QString text = Text(name);
+            for (const auto& [word, flag] : words) {
+                if (text.compare(word, Qt::CaseInsensitive) == 0)
+                    return Qt::Alignment(flag);
+            }
+            Fail(QStringLiteral("\"%1\" is not a choice for \"%2\"").arg(text, name.toString()));
+        };
+    return pick(horizontal, Qt::AlignLeft,
+                {{u"Left", Qt::AlignLeft},
+                 {u"Center", Qt::AlignHCenter},
+                 {u"Right", Qt::AlignRight},
+                 {u"Justify", Qt::AlignJustify}}) |
+           pick(vertical, Qt::AlignTop,
+                {{u"Top", Qt::AlignTop},
+                 {u"Center", Qt::AlignVCenter},
+                 {u"Bottom", Qt::AlignBottom}});
+}
+
+std::optional<TReportObject> ReadObject(QXmlStreamReader& reader)
+{
+    if (reader.name() == u"Text")
+        return ReadText(reader);
+    if (reader.name() == u"Line")
+        return ReadLine(reader);
+    return std::nullopt;
+}
+
+void WriteObject(QXmlStreamWriter& writer, const TReportObject& object)
+{
+    if (const auto* text = std::get_if<TTextObject>(&object))
+        WriteText(writer, *text);
+    else
+        WriteLine(writer, std::get<TLineObject>(object));
+}
+
+QString NumberText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ReportObjects.h"
+
+#include <QColor>
+#include <QStringView>
+#include <QXmlStreamAttributes>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <initializer_list>
+#include <optional>
+
+// The XML shared by templates and prepared reports: checked attribute access,
+// errors that name their place, and the Text and Line elements.
+
+// Throws ReportError with the reader's line and column in front of the message.
+[[noreturn]] void FailAt(const QXmlStreamReader& reader, const QString& message);
+
+// Fails on the reader's own error, or when the element holds anything but blanks.
+void SkipToEndOfElement(QXmlStreamReader& reader);
+
+// The attributes of the start element the reader stands on. Names outside
+// `allowed` are refused, so that a misspelt attribute never goes unnoticed.
+class TAttributes {
+public:
+    TAttributes(const QXmlStreamReader& reader, std::initializer_list<QStringView> allowed);
+
+    bool Has(QStringView name) const { return attributes_.hasAttribute(name.toString()); }
+    QString Text(QStringView name, const QString& fallback = {}) const;
+    QString RequiredText(QStringView name) const;
+    // A finite decimal number with "." as separator; `fallback` absent makes it required.
+    double Number(QStringView name, std::optional<double> fallback = std::nullopt) const;
+    // As Number, not below zero.
+    double Length(QStringView name, std::optional<double> fallback = std::nullopt) const;
+    bool Flag(QStringView name, bool fallback) const;
+    QColor Color(QStringView name, const QColor& fallback) const;
+    Qt::Alignment Alignment(QStringView horizontal, QStringView vertical) const;
+
+    [[noreturn]] void Fail(const QString& message) const { FailAt(reader_, message); }
+
+private:
+    const QXmlStreamReader& reader_;
+    QXmlStreamAttributes attributes_;
+};
+
+// Reads the Text or Line element the reader stands on, up to its end;
+// nothing (and nothing read) for any other element.
+std::optional<TReportObject> ReadObject(QXmlStreamReader& reader);
+
+// Writes a Text or Line element, leaving out attributes at their defaults.
+void WriteObject(QXmlStreamWriter& writer, const TReportObject& object);
+
+// The text with every character XML 1.0 cannot carry replaced by U+FFFD, as
+// one such character would make the whole file unreadable.
+QString XmlSafeText(const QString& text);
+
+// The shortest text that reads back as the same number.
+QString NumberText(double value);

@@ -1,0 +1,46 @@
+#include "Report.h"
+
+#include "PreparedReportXml.h"
+#include "ReportBuilder.h"
+#include "ReportError.h"
+#include "ReportPrinting.h"
+#include "ReportTemplateXml.h"
+
+template <typename Operation> bool TReport::Attempt(Operation&& operation)
+{
+    errors_.clear();
+    try {
+        operation();
+        return true;
+    } catch (const ReportError& error) {
+        errors_ << error.Message();
+        return false;
+    }
+}
+
+bool TReport::Prepare(const QString& templateFile, const TReportVariables& values,
+                      const QDateTime& runTime)
+{
+    return Attempt(
+        [&] { prepared_ = BuildReport(LoadReportTemplate(templateFile), values, runTime); });
+}
+
+bool TReport::LoadPreparedReport(const QString& fileName)
+{
+    return Attempt([&] { prepared_ = ::LoadPreparedReport(fileName); });
+}
+
+bool TReport::SavePreparedReport(const QString& fileName)
+{
+    return Attempt([&] { ::SavePreparedReport(fileName, prepared_); });
+}
+
+bool TReport::Export(const TExportFilter& filter, const QString& fileName)
+{
+    return Attempt([&] { filter.Export(prepared_, fileName); });
+}
+
+bool TReport::Print(QPrinter& printer)
+{
+    return Attempt([&] { PrintReport(prepared_, printer); });
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ExportFilter.h"
+#include "ReportObjects.h"
+#include "ReportVariables.h"
+
+#include <QDateTime>
+#include <QPrinter>
+#include <QString>
+#include <QStringList>
+
+// A report as the preview and the generator handle it: the prepared pages and
+// the engine's error list. Every operation clears the list and returns false
+// when it failed, leaving the reasons in Errors() and the pages as they were.
+class TReport {
+public:
+    // Builds the report from a template file with the run's variables.
+    bool Prepare(const QString& templateFile, const TReportVariables& values,
+                 const QDateTime& runTime);
+    bool LoadPreparedReport(const QString& fileName);
+    bool SavePreparedReport(const QString& fileName);
+    bool Export(const TExportFilter& filter, const QString& fileName);
+    bool Print(QPrinter& printer);
+
+    const TPreparedReport& Prepared() const { return prepared_; }
+    const QStringList& Errors() const { return errors_; }
+
+private:
+    template <typename Operation> bool Attempt(Operation&& operation);
+
+    TPreparedReport prepared_;
+    QStringList errors_;
+};

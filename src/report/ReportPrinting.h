@@ -1,0 +1,9 @@
+#pragma once
+
+#include "ReportObjects.h"
+
+#include <QPrinter>
+
+// Prints the pages in the printer's page range (all when it has none) on
+// full sheets of each page's size. Throws ReportError when printing fails.
+void PrintReport(const TPreparedReport& report, QPrinter& printer);

@@ -1,0 +1,112 @@
+#include "PreparedReportXml.h"
+
+#include "ReportError.h"
+#include "ReportTestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every attribute away from its default and texts that XML treats specially.
+TPreparedReport Sample()
+{
+    TTextObject styled = Text(1.25, 2.5, 30.125, 4, QStringLiteral("  leading and trailing  "));
+    styled.fontFamily = QStringLiteral("DejaVu Serif");
+    styled.fontSize = 7.5;
+    styled.bold = styled.italic = styled.frame = true;
+    styled.alignment = Qt::AlignJustify | Qt::AlignVCenter;
+    styled.color = QColor(0x12, 0x34, 0x56);
+    styled.fill = QColor(0xff, 0xee, 0xdd, 0x80);
+    TLineObject line = Line(0, 0.1, 190.3, 277.7);
+    line.thickness = 0.35;
+    line.color = Qt::blue;
+    return TPreparedReport{
+        QStringLiteral("Отчёт \"A&B\" <1>"),
+        {Page({styled, line,
+               Text(0, 10, 50, 5, QStringLiteral("Строка 1\nСтрока 2\r\n\tтаб <b>&amp;</b>"))}),
+         Page({Text(0, 0, 10, 10, QString())}, QSizeF(297, 210))}};
+}
+
+QByteArray Written(const TPreparedReport& report)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WritePreparedReport(buffer, report);
+    return buffer.data();
+}
+
+TEST(PreparedReportXmlTest, ReadsBackWhatItWrote)
+{
+    EXPECT_EQ(ReadPreparedReport(Written(Sample())), Sample());
+}
+
+TEST(PreparedReportXmlTest, ReplacesCharactersXmlCannotHold)
+{
+    TPreparedReport report{QStringLiteral("a\x01"),
+                           {Page({Text(0, 0, 1, 1, QStringLiteral("b\x02") + QChar(0xD800))})}};
+    const TPreparedReport read = ReadPreparedReport(Written(report));
+    EXPECT_EQ(read.name, QStringLiteral("a\uFFFD"));
+    EXPECT_EQ(TextsOf(read.pages.first()), QStringList(QStringLiteral("b\uFFFD\uFFFD")));
+}
+
+struct Fault {
+    const char* name;
+    const char* xml;
+    const char* message;
+};
+
+class PreparedReportFaultTest : public testing::TestWithParam<Fault> {};
+
+TEST_P(PreparedReportFaultTest, IsRefused)
+{
+    try {
+        ReadPreparedReport(GetParam().xml);
+        FAIL() << "accepted";
+    } catch (const ReportError& error) {
+        EXPECT_TRUE(error.Message().contains(QString::fromUtf8(GetParam().message)))
+            << error.Message();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PreparedReportFaultTest,
+    testing::Values(
+        Fault{"Empty", "", "Premature end of document"},
+        Fault{"Template", "<Report/>", "\"Report\" is not a prepared report"},
+        Fault{"UnknownVersion", "<PreparedReport Version=\"2\"/>", "version \"2\" is not known"},
+        Fault{"NoPages", "<PreparedReport Version=\"1\"/>", "has no pages"},
+        Fault{"PageWithoutSize",
+              "<PreparedReport Version=\"1\"><Page Width=\"10\"/></PreparedReport>",
+              "needs the attribute \"Height\""},
+        Fault{"Band", "<PreparedReport Version=\"1\"><Band Height=\"1\"/></PreparedReport>",
+              "cannot hold \"Band\""},
+        Fault{"Truncated", "<PreparedReport Version=\"1\"><Page Width=\"10\" Height=\"10\">",
+              "line 1"}),
+    [](const testing::TestParamInfo<Fault>& test) { return test.param.name; });
+
+TEST(PreparedReportXmlTest, FilesRoundTripAndErrorsNameTheFile)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("taskvane.fp3"));
+    SavePreparedReport(fileName, Sample());
+    EXPECT_EQ(LoadPreparedReport(fileName), Sample());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList("taskvane.fp3"))
+        << "no temporary file is left behind";
+
+    const QString inMissingFolder = folder.filePath(QStringLiteral("missing/taskvane.fp3"));
+    EXPECT_THROW(SavePreparedReport(inMissingFolder, Sample()), ReportError);
+
+    WriteFile(fileName, "<PreparedReport Version=\"1\">");
+    try {
+        LoadPreparedReport(fileName);
+        FAIL() << "accepted";
+    } catch (const ReportError& error) {
+        EXPECT_TRUE(error.Message().startsWith(fileName + QStringLiteral(": line 1")))
+            << error.Message();
+    }
+}
+
+} // namespace

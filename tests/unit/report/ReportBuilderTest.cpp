@@ -1,0 +1,209 @@
+#include "ReportBuilder.h"
+
+#include "ReportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime RunTime(QDate(2024, 3, 5), QTime(7, 8, 9));
+
+TReportBand Band(double height, const QString& text)
+{
+    return TReportBand{height, {Text(0, 0, 50, height, text)}};
+}
+
+// A 100 x 100 mm page with 10 mm margins, a 10 mm page header and footer:
+// 60 mm for the body, room for six 10 mm rows.
+TReportTemplate SmallPage()
+{
+    TReportTemplate report;
+    report.name = QStringLiteral("Small");
+    report.pageSize = QSizeF(100, 100);
+    report.margins = QMarginsF(10, 10, 10, 10);
+    report.pageHeader = Band(10, QStringLiteral("P[Page]/[TotalPages]"));
+    report.pageFooter = Band(10, QStringLiteral("F"));
+    return report;
+}
+
+TDataBand Rows(double headerHeight = 0)
+{
+    TDataBand data;
+    data.source = QStringLiteral("Rows");
+    data.columns = QStringList{QStringLiteral("Unit")};
+    if (headerHeight > 0)
+        data.header = Band(headerHeight, QStringLiteral("h"));
+    data.row = Band(10, QStringLiteral("R[Line]"));
+    return data;
+}
+
+QString RowTable(int count)
+{
+    QStringList rows;
+    for (int row = 1; row <= count; ++row)
+        rows << QStringLiteral("unit %1").arg(row);
+    return rows.join(u'|');
+}
+
+QList<QStringList> PageTexts(const TPreparedReport& report)
+{
+    QList<QStringList> pages;
+    for (const TReportPage& page : report.pages)
+        pages << TextsOf(page);
+    return pages;
+}
+
+struct Layout {
+    const char* name;
+    double title;  // height of a band before the rows; 0: none
+    double header; // height of the rows' header; 0: none
+    int rows;
+    double summary; // height of a band after the rows; 0: none
+    QList<QStringList> pages;
+};
+
+class PaginationTest : public testing::TestWithParam<Layout> {};
+
+TEST_P(PaginationTest, PutsEveryBandOnceInOrder)
+{
+    const Layout& layout = GetParam();
+    TReportTemplate report = SmallPage();
+    if (layout.title > 0)
+        report.body << Band(layout.title, QStringLiteral("T"));
+    report.body << Rows(layout.header);
+    if (layout.summary > 0)
+        report.body << Band(layout.summary, QStringLiteral("S"));
+    TReportVariables values;
+    values.Set(QStringLiteral("Rows"), RowTable(layout.rows));
+
+    EXPECT_EQ(PageTexts(BuildReport(report, values, RunTime)), layout.pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PaginationTest,
+    testing::Values(
+        Layout{"NoRows", 0, 10, 0, 0, {{"P1/1", "F"}}},
+        Layout{"FullPage", 0, 0, 6, 0, {{"P1/1", "R1", "R2", "R3", "R4", "R5", "R6", "F"}}},
+        Layout{"OneRowOver",
+               0,
+               0,
+               7,
+               0,
+               {{"P1/2", "R1", "R2", "R3", "R4", "R5", "R6", "F"}, {"P2/2", "R7", "F"}}},
+        Layout{"ThreePages",
+               0,
+               0,
+               13,
+               0,
+               {{"P1/3", "R1", "R2", "R3", "R4", "R5", "R6", "F"},
+                {"P2/3", "R7", "R8", "R9", "R10", "R11", "R12", "F"},
+                {"P3/3", "R13", "F"}}},
+        Layout{"HeaderOnEveryPage",
+               0,
+               10,
+               6,
+               0,
+               {{"P1/2", "h", "R1", "R2", "R3", "R4", "R5", "F"}, {"P2/2", "h", "R6", "F"}}},
+        Layout{"TitleRowsSummary",
+               25,
+               0,
+               4,
+               25,
+               {{"P1/2", "T", "R1", "R2", "R3", "F"}, {"P2/2", "R4", "S", "F"}}},
+        Layout{"ExactFit", 30, 0, 3, 0, {{"P1/1", "T", "R1", "R2", "R3", "F"}}},
+        Layout{"HeaderKeptWithFirstRow",
+               45,
+               10,
+               2,
+               0,
+               {{"P1/2", "T", "F"}, {"P2/2", "h", "R1", "R2", "F"}}},
+        Layout{"BandTallerThanAPage", 70, 0, 1, 0, {{"P1/2", "T", "F"}, {"P2/2", "R1", "F"}}}),
+    [](const testing::TestParamInfo<Layout>& test) { return test.param.name; });
+
+TEST(ReportBuilderTest, PlacesObjectsRelativeToMarginAndBand)
+{
+    TReportTemplate report = SmallPage();
+    report.body << TReportBand{20,
+                               {Text(5, 3, 40, 6, QStringLiteral("title")), Line(0, 19, 80, 19)}};
+    report.body << Rows();
+    TReportVariables values;
+    values.Set(QStringLiteral("Rows"), RowTable(2));
+
+    const TReportPage page = BuildReport(report, values, RunTime).pages.first();
+
+    EXPECT_EQ(page.size, QSizeF(100, 100));
+    const QList<TReportObject> expected{Text(10, 10, 50, 10, QStringLiteral("P1/1")),
+                                        Text(15, 23, 40, 6, QStringLiteral("title")),
+                                        Line(10, 39, 90, 39),
+                                        Text(10, 40, 50, 10, QStringLiteral("R1")),
+                                        Text(10, 50, 50, 10, QStringLiteral("R2")),
+                                        Text(10, 80, 50, 10, QStringLiteral("F"))};
+    EXPECT_EQ(page.objects, expected);
+}
+
+struct Lookup {
+    const char* name;
+    const char* text;
+    QList<std::pair<const char*, const char*>> values; // the run's variables
+    QStringList expected;                              // per row, or once outside the rows
+    bool inRow;
+};
+
+class PlaceholderLookupTest : public testing::TestWithParam<Lookup> {};
+
+TEST_P(PlaceholderLookupTest, FindsTheNearestValue)
+{
+    const Lookup& lookup = GetParam();
+    TReportTemplate report = SmallPage();
+    report.pageHeader.reset();
+    report.pageFooter.reset();
+    report.variables.Set(QStringLiteral("Shop"), QStringLiteral("template shop"));
+    report.variables.Set(QStringLiteral("Rows"), QStringLiteral("template row"));
+    report.dateFormat = QStringLiteral("dd.MM.yyyy");
+    report.timeFormat = QStringLiteral("hh:mm:ss");
+    TDataBand data = Rows();
+    data.columns = QStringList{QStringLiteral("Unit"), QStringLiteral("Shop")};
+    data.row = Band(5, QString::fromUtf8(lookup.text));
+    if (lookup.inRow)
+        report.body << data;
+    else
+        report.body << Band(5, QString::fromUtf8(lookup.text));
+    TReportVariables values;
+    for (const auto& [name, value] : lookup.values)
+        values.Set(QString::fromUtf8(name), QString::fromUtf8(value));
+
+    EXPECT_EQ(TextsOf(BuildReport(report, values, RunTime).pages.first()), lookup.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookups, PlaceholderLookupTest,
+    testing::Values(
+        Lookup{"TemplateDefault", "[Shop]", {}, {"template shop"}, false},
+        Lookup{"RunValueWinsAnyCase", "[shop]", {{"SHOP", "run shop"}}, {"run shop"}, false},
+        Lookup{"DateAndTime", "[Date] [Time]", {}, {"05.03.2024 07:08:09"}, false},
+        Lookup{"RunValueReplacesDate", "[Date]", {{"Date", "2014"}}, {"2014"}, false},
+        Lookup{"PageIsTheEngines", "[Page] of [TotalPages]", {{"Page", "9"}}, {"1 of 1"}, false},
+        Lookup{"LineOnlyInRows", "[Line]", {}, {"[Line]"}, false},
+        Lookup{"ValueKeptVerbatim",
+               "[Operator]",
+               {{"Operator", "Иванов \"Ваня\"; [Page] | 100%"}},
+               {"Иванов \"Ваня\"; [Page] | 100%"},
+               false},
+        Lookup{"RowsFromTheTemplate", "[Line]:[Unit]", {}, {"1:template row"}, true},
+        Lookup{"FieldsByColumn",
+               "[Line]:[Unit]:[Shop]",
+               {{"Rows", "a;x||b|c;y;extra|"}, {"Shop", "run shop"}},
+               {"1:a:x", "2:b:", "3:c:y"},
+               true}),
+    [](const testing::TestParamInfo<Lookup>& test) { return test.param.name; });
+
+TEST(ReportBuilderTest, DataBandWithoutRowsLeavesNothing)
+{
+    TReportTemplate report = SmallPage();
+    report.body << Rows(10) << Band(5, QStringLiteral("after"));
+    const TPreparedReport prepared = BuildReport(report, TReportVariables(), RunTime);
+    EXPECT_EQ(PageTexts(prepared), (QList<QStringList>{{"P1/1", "after", "F"}}));
+    EXPECT_EQ(prepared.name, "Small");
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+#include "ReportTemplateXml.h"
+
+#include "ReportError.h"
+#include "ReportTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A template whose page holds `page`, the rest left at the defaults.
+QByteArray WithPage(const char* page)
+{
+    return QByteArray("<Report>\n<Page>\n") + page + "\n</Page>\n</Report>\n";
+}
+
+QString ReadError(const QByteArray& xml)
+{
+    try {
+        ReadReportTemplate(xml);
+    } catch (const ReportError& error) {
+        return error.Message();
+    }
+    return QStringLiteral("(accepted)");
+}
+
+TEST(ReportTemplateXmlTest, ReadsEveryPartOfATemplate)
+{
+    const TReportTemplate report = ReadReportTemplate(R"(<?xml version="1.0" encoding="utf-8"?>
+<Report Name="Daily" DateFormat="yyyy-MM-dd" TimeFormat="HH.mm">
+  <Variable Name="Shop" Value="Цех 1"/>
+  <Page Width="297" Height="210" LeftMargin="5" TopMargin="6" RightMargin="7" BottomMargin="8">
+    <PageFooter Height="9"><Text Left="0" Top="0" Width="50" Height="5">[Page]</Text></PageFooter>
+    <PageHeader Height="12"/>
+    <Band Height="20">
+      <Text Left="1" Top="2" Width="30" Height="4" Font="DejaVu Serif" Size="12" Bold="true"
+            Italic="1" Align="Right" VAlign="Bottom" Frame="true" Color="#102030" Fill="yellow"> Title
+line two </Text>
+      <Line X1="0" Y1="19" X2="180" Y2="19.5" Thickness="0.5" Color="#ff0000"/>
+    </Band>
+    <Data Height="6" Source="Rows" Columns="Unit;Value">
+      <Header Height="7"><Text Left="0" Top="0" Width="20" Height="7">Unit</Text></Header>
+      <Text Left="0" Top="0" Width="20" Height="6">[Unit]</Text>
+    </Data>
+  </Page>
+</Report>
+)");
+    EXPECT_EQ(report.name, "Daily");
+    EXPECT_EQ(report.dateFormat, "yyyy-MM-dd");
+    EXPECT_EQ(report.timeFormat, "HH.mm");
+    EXPECT_EQ(report.variables.Find(u"shop"), QStringLiteral("Цех 1"));
+    EXPECT_EQ(report.pageSize, QSizeF(297, 210));
+    EXPECT_EQ(report.margins, QMarginsF(5, 6, 7, 8));
+    ASSERT_TRUE(report.pageHeader && report.pageFooter);
+    EXPECT_EQ(report.pageHeader->height, 12);
+    EXPECT_TRUE(report.pageHeader->objects.isEmpty());
+    EXPECT_EQ(report.pageFooter->objects.size(), 1);
+    ASSERT_EQ(report.body.size(), 2);
+
+    const auto& title = std::get<TReportBand>(report.body[0]);
+    EXPECT_EQ(title.height, 20);
+    TTextObject text = Text(1, 2, 30, 4, QStringLiteral(" Title\nline two "));
+    text.fontFamily = QStringLiteral("DejaVu Serif");
+    text.fontSize = 12;
+    text.bold = text.italic = text.frame = true;
+    text.alignment = Qt::AlignRight | Qt::AlignBottom;
+    text.color = QColor(0x10, 0x20, 0x30);
+    text.fill = QColor(Qt::yellow);
+    TLineObject line = Line(0, 19, 180, 19.5);
+    line.thickness = 0.5;
+    line.color = Qt::red;
+    EXPECT_EQ(title.objects, (QList<TReportObject>{text, line}));
+
+    const auto& data = std::get<TDataBand>(report.body[1]);
+    EXPECT_EQ(data.source, "Rows");
+    EXPECT_EQ(data.columns, (QStringList{"Unit", "Value"}));
+    ASSERT_TRUE(data.header);
+    EXPECT_EQ(data.header->height, 7);
+    EXPECT_EQ(data.row.height, 6);
+    EXPECT_EQ(data.row.objects.size(), 1);
+}
+
+TEST(ReportTemplateXmlTest, LeavesOutAttributesAtTheirDefaults)
+{
+    const TReportTemplate report = ReadReportTemplate(
+        WithPage(R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1"/></Band>)"));
+    EXPECT_EQ(report.pageSize, QSizeF(210, 297));
+    EXPECT_EQ(report.margins, QMarginsF(10, 10, 10, 10));
+    EXPECT_EQ(std::get<TReportBand>(report.body[0]).objects.first(),
+              TReportObject(Text(0, 0, 1, 1, QString())));
+}
+
+struct Fault {
+    const char* name;
+    QByteArray xml;
+    const char* message;
+};
+
+class TemplateFaultTest : public testing::TestWithParam<Fault> {};
+
+TEST_P(TemplateFaultTest, IsRefusedWithAReason)
+{
+    EXPECT_TRUE(ReadError(GetParam().xml).contains(QString::fromUtf8(GetParam().message)))
+        << ReadError(GetParam().xml);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TemplateFaultTest,
+    testing::Values(
+        Fault{"Empty", "", "Premature end of document"},
+        Fault{"NotXml", "<Report><Page></Report>", "line 1"},
+        Fault{"OtherRoot", "<Template/>", "\"Template\" is not a report template"},
+        Fault{"NoPage", "<Report/>", "has no page"},
+        Fault{"TwoPages", "<Report><Page/><Page/></Report>", "\"Page\" is out of place"},
+        Fault{"UnknownBand", WithPage("<Table/>"),
+              "line 3, column 8: a page cannot hold \"Table\""},
+        Fault{"MisspeltAttribute",
+              WithPage(R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Heigth="1"/></Band>)"),
+              "\"Text\" has no attribute \"Heigth\""},
+        Fault{"MissingAttribute",
+              WithPage(R"(<Band Height="5"><Line X1="0" Y1="0" X2="1"/></Band>)"),
+              "\"Line\" needs the attribute \"Y2\""},
+        Fault{"BandWithoutHeight", WithPage("<Band/>"), "\"Band\" needs the attribute \"Height\""},
+        Fault{"NotANumber", WithPage(R"(<Band Height="five"/>)"), "\"five\" is not a number"},
+        Fault{"CommaDecimal", WithPage(R"(<Band Height="5,5"/>)"), "\"5,5\" is not a number"},
+        Fault{"Negative", WithPage(R"(<Band Height="-1"/>)"), "\"Height\" cannot be below zero"},
+        Fault{"Huge", WithPage(R"(<Band Height="1e9"/>)"), "is not a number"},
+        Fault{
+            "BadFlag",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Bold="yes"/></Band>)"),
+            "\"Bold\" must be true or false"},
+        Fault{
+            "BadAlignment",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Align="middle"/></Band>)"),
+            "\"middle\" is not a choice for \"Align\""},
+        Fault{
+            "BadColour",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Color="ink"/></Band>)"),
+            "\"ink\" is not a colour"},
+        Fault{
+            "ZeroFontSize",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Size="0"/></Band>)"),
+            "font size must be above zero"},
+        Fault{
+            "ElementInText",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1">a<b/></Text></Band>)"),
+            "line 3"},
+        Fault{"TextInLine",
+              WithPage(R"(<Band Height="5"><Line X1="0" Y1="0" X2="1" Y2="1">x</Line></Band>)"),
+              "\"Line\" cannot hold text"},
+        Fault{"DataWithoutSource", WithPage(R"(<Data Height="5"/>)"),
+              "\"Data\" needs the attribute \"Source\""},
+        Fault{"TwoDataHeaders",
+              WithPage(
+                  R"(<Data Height="5" Source="R"><Header Height="1"/><Header Height="1"/></Data>)"),
+              "one header at most"},
+        Fault{"HeaderOutsideData", WithPage(R"(<Band Height="5"><Header Height="1"/></Band>)"),
+              "\"Band\" cannot hold \"Header\""},
+        Fault{"TwoPageHeaders", WithPage(R"(<PageHeader Height="1"/><PageHeader Height="1"/>)"),
+              "one \"PageHeader\" at most"},
+        Fault{"NoRoomLeft",
+              "<Report><Page Height=\"50\"><PageHeader Height=\"15\"/><PageFooter "
+              "Height=\"15\"/></Page></Report>",
+              "leave no room"},
+        Fault{"NoWidthLeft", "<Report><Page Width=\"20\"/></Report>", "leave no room"}),
+    [](const testing::TestParamInfo<Fault>& test) { return test.param.name; });
+
+TEST(ReportTemplateXmlTest, FileErrorsNameTheFileAndTheNameDefaultsToIt)
+{
+    QTemporaryDir folder;
+    const QString good = folder.filePath(QStringLiteral("shift summary.fr3"));
+    WriteFile(good, WithPage(R"(<Band Height="5"/>)"));
+    EXPECT_EQ(LoadReportTemplate(good).name, "shift summary");
+
+    const QString bad = folder.filePath(QStringLiteral("bad.fr3"));
+    WriteFile(bad, "<Report>");
+    try {
+        LoadReportTemplate(bad);
+        FAIL() << "accepted";
+    } catch (const ReportError& error) {
+        EXPECT_TRUE(error.Message().startsWith(bad + QStringLiteral(": line 1")))
+            << error.Message();
+    }
+
+    const QString missing = folder.filePath(QStringLiteral("missing.fr3"));
+    try {
+        LoadReportTemplate(missing);
+        FAIL() << "accepted";
+    } catch (const ReportError& error) {
+        EXPECT_EQ(error.Message(),
+                  QStringLiteral("cannot open %1: No such file or directory").arg(missing));
+    }
+}
+
+} // namespace
