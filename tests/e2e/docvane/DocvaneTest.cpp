@@ -1,0 +1,188 @@
+#include "PreparedReportXml.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QStringList errorLines;
+};
+
+// The real generator with a program folder of its own.
+class DocvaneTest : public testing::Test {
+protected:
+    DocvaneTest()
+    {
+        QDir(root.path()).mkpath(QStringLiteral("program"));
+        QFile::copy(QStringLiteral(EXAMPLES_FOLDER "/daily-report.fr3"), Path("daily.fr3"));
+    }
+
+    QString Path(const char* name) const { return root.filePath(QString::fromUtf8(name)); }
+    QString PreparedReport() const { return Path("program/taskvane.fp3"); }
+
+    Outcome Run(const QStringList& arguments, const QString& home = {}) const
+    {
+        QProcess docvane;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TASKVANE_HOME"),
+                           home.isEmpty() ? Path("program") : home);
+        docvane.setProcessEnvironment(environment);
+        docvane.setWorkingDirectory(root.path());
+        docvane.start(QStringLiteral(DOCVANE_BINARY), arguments);
+        EXPECT_TRUE(docvane.waitForFinished(30000)) << "docvane did not end by itself";
+        Outcome outcome;
+        outcome.exitCode = docvane.exitStatus() == QProcess::NormalExit ? docvane.exitCode() : -1;
+        outcome.out = QString::fromUtf8(docvane.readAllStandardOutput());
+        outcome.errorLines =
+            QString::fromUtf8(docvane.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        return outcome;
+    }
+
+    QStringList PreparedTexts() const
+    {
+        QStringList texts;
+        for (const TReportPage& page : LoadPreparedReport(PreparedReport()).pages) {
+            for (const TReportObject& object : page.objects) {
+                if (const auto* text = std::get_if<TTextObject>(&object))
+                    texts << text->text;
+            }
+        }
+        return texts;
+    }
+
+    QTemporaryDir root;
+};
+
+QByteArray Contents(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(DocvaneTest, BuildsThePreparedReportWithTheParameters)
+{
+    const QString operatorName = QStringLiteral("Иванов \"Ваня\" И. И.; 100% [Page]");
+    const Outcome outcome =
+        Run({Path("daily.fr3"), QStringLiteral("-csilent"),
+             QStringLiteral("-vOperator=") + operatorName, QStringLiteral("-vShop=Цех = 3"),
+             QStringLiteral("-vRows=Линия А;10;9;норма|Линия Б;5;5;норма")});
+
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errorLines.join(u'\n');
+    EXPECT_TRUE(outcome.errorLines.isEmpty()) << outcome.errorLines.join(u'\n');
+    EXPECT_TRUE(outcome.out.isEmpty()) << "-csilent keeps quiet";
+    const QStringList texts = PreparedTexts();
+    EXPECT_TRUE(texts.contains(operatorName)) << texts.join(u'|');
+    EXPECT_TRUE(texts.contains(QStringLiteral("Цех = 3")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Линия Б")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Печь 1")))
+        << "the run's rows replace the template's";
+}
+
+TEST_F(DocvaneTest, WithoutSilentItSaysWhatItDid)
+{
+    const Outcome outcome = Run({Path("daily.fr3")});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out.trimmed(),
+              QStringLiteral("docvane: 1 page(s) in %1").arg(PreparedReport()));
+}
+
+TEST_F(DocvaneTest, ExportsToNamedFilesOrBesideTheTemplate)
+{
+    QDir(root.path()).mkpath(QStringLiteral("out dir"));
+    const Outcome outcome = Run({QStringLiteral("daily.fr3"), QStringLiteral("-csilent"),
+                                 QStringLiteral("-cexport:pdf:") + Path("out dir/Отчёт.pdf"),
+                                 QStringLiteral("-cexport:html"), QStringLiteral("-cexport:XLS:")});
+
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errorLines.join(u'\n');
+    EXPECT_TRUE(Contents(Path("out dir/Отчёт.pdf")).startsWith("%PDF"));
+    EXPECT_TRUE(Contents(Path("daily.html")).contains("Суточный отчёт о работе оборудования"));
+    EXPECT_TRUE(Contents(Path("daily.xls")).contains("Excel.Sheet"));
+    EXPECT_TRUE(QFile::exists(PreparedReport()));
+}
+
+struct Failure {
+    const char* name;
+    QStringList arguments; // "TEMPLATE" and "BAD" stand for the good and a malformed template
+    int exitCode;
+    const char* message;
+};
+
+class DocvaneFailureTest : public DocvaneTest, public testing::WithParamInterface<Failure> {};
+
+TEST_P(DocvaneFailureTest, SaysWhyInOneLineAndKeepsTheEarlierReport)
+{
+    QFile::copy(QStringLiteral(EXAMPLES_FOLDER "/shift-summary.fr3"), Path("shift.fr3"));
+    ASSERT_EQ(Run({Path("shift.fr3"), QStringLiteral("-csilent")}).exitCode, 0);
+    const QByteArray earlier = Contents(PreparedReport());
+    QFile bad(Path("bad.fr3"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("<Report><Page><Band Height=\"x\"/></Page></Report>");
+    bad.close();
+    QStringList arguments = GetParam().arguments;
+    arguments.replaceInStrings(QStringLiteral("TEMPLATE"), Path("daily.fr3"));
+    arguments.replaceInStrings(QStringLiteral("BAD"), Path("bad.fr3"));
+
+    const Outcome outcome = Run(arguments);
+
+    EXPECT_EQ(outcome.exitCode, GetParam().exitCode);
+    ASSERT_EQ(outcome.errorLines.size(), 1) << outcome.errorLines.join(u'\n');
+    EXPECT_TRUE(outcome.errorLines.first().startsWith(QStringLiteral("docvane: ")));
+    EXPECT_TRUE(outcome.errorLines.first().contains(QString::fromUtf8(GetParam().message)))
+        << outcome.errorLines.first();
+    EXPECT_EQ(Contents(PreparedReport()), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DocvaneFailureTest,
+    testing::Values(
+        Failure{"NoArguments", {}, 1, "usage: docvane TEMPLATE"},
+        Failure{
+            "UnknownSwitch", {"TEMPLATE", "-csilent", "-cfast"}, 1, "unknown switch \"-cfast\""},
+        Failure{"SwitchCase", {"TEMPLATE", "-CSILENT"}, 1, "unknown switch \"-CSILENT\""},
+        Failure{
+            "VariableWithoutValue", {"TEMPLATE", "-vShop"}, 1, "\"-vShop\" is not -vName=Value"},
+        Failure{"VariableWithoutName", {"TEMPLATE", "-v=5"}, 1, "\"-v=5\" is not -vName=Value"},
+        Failure{"UnknownExportType", {"TEMPLATE", "-cexport:doc:x.doc"}, 1, "names no export type"},
+        Failure{"EmptyExportType", {"TEMPLATE", "-cexport::x.pdf"}, 1, "names no export type"},
+        Failure{"MissingTemplate", {"missing.fr3", "-csilent"}, 2, "cannot open missing.fr3"},
+        Failure{"MalformedTemplate", {"BAD", "-csilent"}, 2, "bad.fr3: line 1"},
+        Failure{"ExportIntoMissingFolder",
+                {"TEMPLATE", "-csilent", "-cexport:pdf:/no/such/folder/a.pdf"},
+                4,
+                "cannot write /no/such/folder/a.pdf"},
+        Failure{"UnknownPrinter",
+                {"TEMPLATE", "-csilent", "-cprint:No Such Printer"},
+                3,
+                "there is no printer \"No Such Printer\""}),
+    [](const testing::TestParamInfo<Failure>& test) { return test.param.name; });
+
+TEST_F(DocvaneTest, PrintingWithoutADefaultPrinterFails)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a default printer, which the test must not use";
+    const Outcome outcome =
+        Run({Path("daily.fr3"), QStringLiteral("-csilent"), QStringLiteral("-cprint")});
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_EQ(outcome.errorLines, QStringList("docvane: there is no default printer"));
+    EXPECT_FALSE(QFile::exists(PreparedReport()));
+}
+
+TEST_F(DocvaneTest, UnwritableProgramFolderFails)
+{
+    const Outcome outcome =
+        Run({Path("daily.fr3"), QStringLiteral("-csilent")}, Path("no such folder"));
+    EXPECT_EQ(outcome.exitCode, 5);
+    ASSERT_EQ(outcome.errorLines.size(), 1);
+    EXPECT_TRUE(outcome.errorLines.first().contains(QStringLiteral("cannot write")))
+        << outcome.errorLines.first();
+}
+
+} // namespace
