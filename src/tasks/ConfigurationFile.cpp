@@ -18,19 +18,18 @@ namespace {
 void ReadParameters(const ConfigurationElement& element, TLaunchTask& task,
                     ConfigurationLoadReport::Task& outcome)
 {
-    for (const QXmlStreamAttributes& child : element.children) {
+    for (const ConfigurationElement& child : element.Children()) {
         const QString problem =
-            !child.hasAttribute(QLatin1String("value"))
+            !child.HasAttribute("value")
                 ? QStringLiteral("value")
-                : (!child.hasAttribute(QLatin1String("key")) ? QStringLiteral("key") : QString());
+                : (!child.HasAttribute("key") ? QStringLiteral("key") : QString());
         if (!problem.isEmpty()) {
             WriteLog(QStringLiteral("Task \"%1\": a parameter lacks the attribute \"%2\"")
                          .arg(task.Name(), problem));
             ++outcome.skippedParameters;
             continue;
         }
-        task.AddParam(child.value(QLatin1String("key")).toString(),
-                      child.value(QLatin1String("value")).toString());
+        task.AddParam(child.Attribute("key"), child.Attribute("value"));
     }
     outcome.parameters = static_cast<int>(task.ParamKeys.size());
 }
@@ -63,7 +62,8 @@ ConfigurationLoadReport TLaunchTasksList::LoadFromFile(const QString& fileName,
                          fileName)
                     .toStdString());
         }
-        for (const ConfigurationElement& element : ParseConfigurationXml(*document)) {
+        const ConfigurationDocument parsed(*document);
+        for (const ConfigurationElement& element : parsed.Tasks()) {
             ConfigurationLoadReport::Task outcome;
             try {
                 auto task = std::make_unique<TLaunchTask>();

@@ -3,7 +3,10 @@
 #include "LaunchTask.h"
 #include "Windows1251.h"
 
-#include <QXmlStreamReader>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <cstring>
+#include <pugixml.hpp>
 
 namespace {
 
@@ -73,27 +76,30 @@ QString Bool(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-QString Required(const QXmlStreamAttributes& element, const QString& name, const QString& task)
+QString Required(const ConfigurationElement& element, const char* name, const QString& task)
 {
-    if (!element.hasAttribute(name))
-        Fail(QStringLiteral("Task \"%1\": the attribute \"%2\" is missing").arg(task, name));
-    return element.value(name).toString();
+    if (!element.HasAttribute(name))
+        Fail(QStringLiteral("Task \"%1\": the attribute \"%2\" is missing")
+                 .arg(task, QLatin1String(name)));
+    return element.Attribute(name);
 }
 
-qint64 RequiredInteger(const QXmlStreamAttributes& element, const QString& name,
-                       const QString& task)
+qint64 RequiredInteger(const ConfigurationElement& element, const char* name, const QString& task)
 {
-    const QString text = Required(element, name, task);
+    if (!element.HasAttribute(name))
+        Fail(QStringLiteral("Task \"%1\": the attribute \"%2\" is missing")
+                 .arg(task, QLatin1String(name)));
+    const QByteArrayView text = element.RawAttribute(name);
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
     if (!ok)
         Fail(QStringLiteral("Task \"%1\": the attribute \"%2\" holds \"%3\", not a decimal integer")
-                 .arg(task, name, text));
+                 .arg(task, QLatin1String(name), QString::fromUtf8(text)));
     return value;
 }
 
 // "True" or "False" in any case, or a decimal number: 0 is false, any other true.
-bool RequiredBoolean(const QXmlStreamAttributes& element, const QString& name, const QString& task)
+bool RequiredBoolean(const ConfigurationElement& element, const char* name, const QString& task)
 {
     const QString text = Required(element, name, task).trimmed();
     if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
@@ -104,39 +110,77 @@ bool RequiredBoolean(const QXmlStreamAttributes& element, const QString& name, c
     const qint64 number = text.toLongLong(&ok, 10);
     if (!ok)
         Fail(QStringLiteral("Task \"%1\": the attribute \"%2\" holds \"%3\", not a Boolean")
-                 .arg(task, name, text));
+                 .arg(task, QLatin1String(name), text));
     return number != 0;
+}
+
+// The document in UTF-8, whatever encoding its declaration names.
+QByteArray ToUtf8(const QByteArray& document)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^\s*<\?xml[^>]*\bencoding\s*=\s*["']([^"']+)["'])"));
+    const QRegularExpressionMatch match =
+        declaration.match(QString::fromLatin1(document.left(200)));
+    if (!match.hasMatch())
+        return document;
+    const QString encoding = match.captured(1);
+    if (encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
+        return document;
+    QStringDecoder decoder(encoding.toLatin1().constData());
+    if (!decoder.isValid())
+        Fail(QStringLiteral("The configuration is in an unknown encoding \"%1\"").arg(encoding));
+    const QString text = decoder.decode(document);
+    return text.toUtf8();
 }
 
 } // namespace
 
-std::vector<ConfigurationElement> ParseConfigurationXml(const QByteArray& document)
+bool ConfigurationElement::HasAttribute(const char* name) const
 {
-    QXmlStreamReader reader(document);
-    std::vector<ConfigurationElement> tasks;
-    if (!reader.readNextStartElement() || reader.name() != QLatin1String("root")) {
-        if (reader.hasError())
-            Fail(QStringLiteral("The configuration is no readable XML: %1")
-                     .arg(reader.errorString()));
-        Fail(QStringLiteral("The configuration has no root element"));
-    }
-    while (reader.readNextStartElement()) {
-        ConfigurationElement task{reader.attributes(), {}};
-        while (reader.readNextStartElement()) {
-            task.children.push_back(reader.attributes());
-            reader.skipCurrentElement();
-        }
-        tasks.push_back(std::move(task));
-    }
-    // Whatever follows the root must still be well-formed.
-    while (!reader.atEnd())
-        reader.readNext();
-    if (reader.hasError())
-        Fail(QStringLiteral("The configuration is no readable XML: %1 (line %2)")
-                 .arg(reader.errorString())
-                 .arg(reader.lineNumber()));
-    return tasks;
+    return !pugi::xml_node(node_).attribute(name).empty();
 }
+
+QString ConfigurationElement::Attribute(const char* name) const
+{
+    return QString::fromUtf8(pugi::xml_node(node_).attribute(name).value());
+}
+
+QByteArrayView ConfigurationElement::RawAttribute(const char* name) const
+{
+    return QByteArrayView(pugi::xml_node(node_).attribute(name).value());
+}
+
+std::vector<ConfigurationElement> ConfigurationElement::Children() const
+{
+    std::vector<ConfigurationElement> children;
+    for (const pugi::xml_node child : pugi::xml_node(node_).children()) {
+        if (child.type() == pugi::node_element)
+            children.push_back(ConfigurationElement(child.internal_object()));
+    }
+    return children;
+}
+
+ConfigurationDocument::ConfigurationDocument(const QByteArray& document)
+    : utf8_(ToUtf8(document)), document_(std::make_unique<pugi::xml_document>())
+{
+    const pugi::xml_parse_result parsed = document_->load_buffer_inplace(
+        utf8_.data(), static_cast<size_t>(utf8_.size()),
+        pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    if (!parsed) {
+        Fail(QStringLiteral("The configuration is no readable XML: %1 (at byte %2)")
+                 .arg(QString::fromUtf8(parsed.description()))
+                 .arg(parsed.offset));
+    }
+    const pugi::xml_node root = document_->document_element();
+    if (std::strcmp(root.name(), "root") != 0)
+        Fail(QStringLiteral("The configuration has no root element"));
+    for (const pugi::xml_node task : root.children()) {
+        if (task.type() == pugi::node_element)
+            tasks_.push_back(ConfigurationElement(task.internal_object()));
+    }
+}
+
+ConfigurationDocument::~ConfigurationDocument() = default;
 
 QByteArray BuildConfigurationXml(const std::vector<const TLaunchTask*>& tasks)
 {
@@ -178,38 +222,37 @@ QByteArray BuildConfigurationXml(const std::vector<const TLaunchTask*>& tasks)
     return out;
 }
 
-QString GetAttributeDef(const QXmlStreamAttributes& element, const QString& name,
+QString GetAttributeDef(const ConfigurationElement& element, const char* name,
                         const QString& defaultValue)
 {
-    return element.hasAttribute(name) ? element.value(name).toString() : defaultValue;
+    return element.HasAttribute(name) ? element.Attribute(name) : defaultValue;
 }
 
 bool ReadTaskAttributes(const ConfigurationElement& element, TLaunchTask& task,
                         const QString& defaultName)
 {
-    const QXmlStreamAttributes& a = element.attributes;
-    task.SetName(GetAttributeDef(a, QStringLiteral("name"), defaultName));
+    const ConfigurationElement& a = element;
+    task.SetName(GetAttributeDef(a, "name", defaultName));
     const QString& name = task.Name();
-    task.SetPath(Required(a, QStringLiteral("path"), name));
-    task.interval = static_cast<std::uint8_t>(RequiredInteger(a, QStringLiteral("interval"), name));
+    task.SetPath(Required(a, "path", name));
+    task.interval = static_cast<std::uint8_t>(RequiredInteger(a, "interval", name));
     if (task.interval == IntervalNone)
         return false;
-    task.period = static_cast<std::int32_t>(RequiredInteger(a, QStringLiteral("period"), name));
-    task.day = static_cast<std::uint16_t>(RequiredInteger(a, QStringLiteral("day"), name));
-    task.month = static_cast<std::uint16_t>(RequiredInteger(a, QStringLiteral("month"), name));
-    task.year = static_cast<std::uint16_t>(RequiredInteger(a, QStringLiteral("year"), name));
-    task.hour = static_cast<std::uint16_t>(RequiredInteger(a, QStringLiteral("hour"), name));
-    task.minute = static_cast<std::uint16_t>(RequiredInteger(a, QStringLiteral("minute"), name));
-    task.second = static_cast<std::uint16_t>(RequiredInteger(a, QStringLiteral("second"), name));
-    task.waittime = static_cast<std::int32_t>(RequiredInteger(a, QStringLiteral("waittime"), name));
-    task.print = RequiredBoolean(a, QStringLiteral("print"), name);
-    task.printer = Required(a, QStringLiteral("printer"), name);
-    task.export_ = RequiredBoolean(a, QStringLiteral("export"), name);
-    task.exporttype =
-        static_cast<std::int32_t>(RequiredInteger(a, QStringLiteral("exporttype"), name));
-    task.exportpath = Required(a, QStringLiteral("exportpath"), name);
+    task.period = static_cast<std::int32_t>(RequiredInteger(a, "period", name));
+    task.day = static_cast<std::uint16_t>(RequiredInteger(a, "day", name));
+    task.month = static_cast<std::uint16_t>(RequiredInteger(a, "month", name));
+    task.year = static_cast<std::uint16_t>(RequiredInteger(a, "year", name));
+    task.hour = static_cast<std::uint16_t>(RequiredInteger(a, "hour", name));
+    task.minute = static_cast<std::uint16_t>(RequiredInteger(a, "minute", name));
+    task.second = static_cast<std::uint16_t>(RequiredInteger(a, "second", name));
+    task.waittime = static_cast<std::int32_t>(RequiredInteger(a, "waittime", name));
+    task.print = RequiredBoolean(a, "print", name);
+    task.printer = Required(a, "printer", name);
+    task.export_ = RequiredBoolean(a, "export", name);
+    task.exporttype = static_cast<std::int32_t>(RequiredInteger(a, "exporttype", name));
+    task.exportpath = Required(a, "exportpath", name);
     try {
-        task.showreport = RequiredBoolean(a, QStringLiteral("showreport"), name);
+        task.showreport = RequiredBoolean(a, "showreport", name);
     } catch (const ConfigurationError&) {
         task.showreport = false;
     }

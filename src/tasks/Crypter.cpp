@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
-#include <bit>
+#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -76,16 +76,6 @@ TCrypter::TCrypter(QByteArrayView key)
 TCrypter::TCrypter(const CipherKey& key)
     : TCrypter(QByteArrayView(reinterpret_cast<const char*>(key.data()), key.size()))
 {}
-
-std::uint32_t TCrypter::RotL(std::uint32_t word, std::uint32_t count)
-{
-    return std::rotl(word, static_cast<int>(count % 32));
-}
-
-std::uint32_t TCrypter::RotR(std::uint32_t word, std::uint32_t count)
-{
-    return std::rotr(word, static_cast<int>(count % 32));
-}
 
 void TCrypter::SetupKey(QByteArrayView key)
 {

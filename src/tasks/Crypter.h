@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -41,8 +42,14 @@ public:
     // file, another key, fewer than 16 bytes).
     std::optional<QByteArray> DecryptStream(const QByteArray& stored) const;
 
-    static std::uint32_t RotL(std::uint32_t word, std::uint32_t count);
-    static std::uint32_t RotR(std::uint32_t word, std::uint32_t count);
+    static std::uint32_t RotL(std::uint32_t word, std::uint32_t count)
+    {
+        return std::rotl(word, static_cast<int>(count % 32));
+    }
+    static std::uint32_t RotR(std::uint32_t word, std::uint32_t count)
+    {
+        return std::rotr(word, static_cast<int>(count % 32));
+    }
 
 private:
     void SetupKey(QByteArrayView key);
