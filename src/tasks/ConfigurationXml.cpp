@@ -76,43 +76,76 @@ QString Bool(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-QString Required(const ConfigurationElement& element, const char* name, const QString& task)
-{
-    if (!element.HasAttribute(name))
-        Fail(QStringLiteral("Task \"%1\": the attribute \"%2\" is missing")
-                 .arg(task, QLatin1String(name)));
-    return element.Attribute(name);
-}
+// A task element's attributes, found in one pass over them. A document that
+// Taskvane wrote lists them in the order they are asked for, so the search
+// starts where the last one was found.
+class TaskAttributes {
+public:
+    TaskAttributes(pugi::xml_node element, QString task) : task_(std::move(task))
+    {
+        for (const pugi::xml_attribute attribute : element.attributes())
+            attributes_.emplace_back(attribute.name(), attribute.value());
+    }
 
-qint64 RequiredInteger(const ConfigurationElement& element, const char* name, const QString& task)
-{
-    if (!element.HasAttribute(name))
-        Fail(QStringLiteral("Task \"%1\": the attribute \"%2\" is missing")
-                 .arg(task, QLatin1String(name)));
-    const QByteArrayView text = element.RawAttribute(name);
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    if (!ok)
-        Fail(QStringLiteral("Task \"%1\": the attribute \"%2\" holds \"%3\", not a decimal integer")
-                 .arg(task, QLatin1String(name), QString::fromUtf8(text)));
-    return value;
-}
+    void Rename(QString task) { task_ = std::move(task); }
 
-// "True" or "False" in any case, or a decimal number: 0 is false, any other true.
-bool RequiredBoolean(const ConfigurationElement& element, const char* name, const QString& task)
-{
-    const QString text = Required(element, name, task).trimmed();
-    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const qint64 number = text.toLongLong(&ok, 10);
-    if (!ok)
-        Fail(QStringLiteral("Task \"%1\": the attribute \"%2\" holds \"%3\", not a Boolean")
-                 .arg(task, QLatin1String(name), text));
-    return number != 0;
-}
+    // The value, or nullptr when the attribute is absent.
+    const char* Find(const char* name) const
+    {
+        for (size_t step = 0; step < attributes_.size(); ++step) {
+            const size_t at = (next_ + step) % attributes_.size();
+            if (std::strcmp(attributes_[at].first, name) == 0) {
+                next_ = at + 1;
+                return attributes_[at].second;
+            }
+        }
+        return nullptr;
+    }
+
+    const char* Required(const char* name) const
+    {
+        const char* value = Find(name);
+        if (!value)
+            Fail(QStringLiteral("Task \"%1\": the attribute \"%2\" is missing")
+                     .arg(task_, QLatin1String(name)));
+        return value;
+    }
+
+    QString Text(const char* name) const { return QString::fromUtf8(Required(name)); }
+
+    qint64 Integer(const char* name) const
+    {
+        const QByteArrayView text(Required(name));
+        bool ok = false;
+        const qint64 value = text.toLongLong(&ok, 10);
+        if (!ok)
+            Fail(QStringLiteral(
+                     "Task \"%1\": the attribute \"%2\" holds \"%3\", not a decimal integer")
+                     .arg(task_, QLatin1String(name), QString::fromUtf8(text)));
+        return value;
+    }
+
+    // "True" or "False" in any case, or a decimal number: 0 is false, any other true.
+    bool Boolean(const char* name) const
+    {
+        const QByteArrayView text = QByteArrayView(Required(name)).trimmed();
+        if (text.compare("True", Qt::CaseInsensitive) == 0)
+            return true;
+        if (text.compare("False", Qt::CaseInsensitive) == 0)
+            return false;
+        bool ok = false;
+        const qint64 number = text.toLongLong(&ok, 10);
+        if (!ok)
+            Fail(QStringLiteral("Task \"%1\": the attribute \"%2\" holds \"%3\", not a Boolean")
+                     .arg(task_, QLatin1String(name), QString::fromUtf8(text)));
+        return number != 0;
+    }
+
+private:
+    QString task_;
+    std::vector<std::pair<const char*, const char*>> attributes_;
+    mutable size_t next_ = 0;
+};
 
 // The document in UTF-8, whatever encoding its declaration names.
 QByteArray ToUtf8(const QByteArray& document)
@@ -231,28 +264,29 @@ QString GetAttributeDef(const ConfigurationElement& element, const char* name,
 bool ReadTaskAttributes(const ConfigurationElement& element, TLaunchTask& task,
                         const QString& defaultName)
 {
-    const ConfigurationElement& a = element;
-    task.SetName(GetAttributeDef(a, "name", defaultName));
-    const QString& name = task.Name();
-    task.SetPath(Required(a, "path", name));
-    task.interval = static_cast<std::uint8_t>(RequiredInteger(a, "interval", name));
+    TaskAttributes a(pugi::xml_node(element.node_), defaultName);
+    const char* name = a.Find("name");
+    task.SetName(name ? QString::fromUtf8(name) : defaultName);
+    a.Rename(task.Name());
+    task.SetPath(a.Text("path"));
+    task.interval = static_cast<std::uint8_t>(a.Integer("interval"));
     if (task.interval == IntervalNone)
         return false;
-    task.period = static_cast<std::int32_t>(RequiredInteger(a, "period", name));
-    task.day = static_cast<std::uint16_t>(RequiredInteger(a, "day", name));
-    task.month = static_cast<std::uint16_t>(RequiredInteger(a, "month", name));
-    task.year = static_cast<std::uint16_t>(RequiredInteger(a, "year", name));
-    task.hour = static_cast<std::uint16_t>(RequiredInteger(a, "hour", name));
-    task.minute = static_cast<std::uint16_t>(RequiredInteger(a, "minute", name));
-    task.second = static_cast<std::uint16_t>(RequiredInteger(a, "second", name));
-    task.waittime = static_cast<std::int32_t>(RequiredInteger(a, "waittime", name));
-    task.print = RequiredBoolean(a, "print", name);
-    task.printer = Required(a, "printer", name);
-    task.export_ = RequiredBoolean(a, "export", name);
-    task.exporttype = static_cast<std::int32_t>(RequiredInteger(a, "exporttype", name));
-    task.exportpath = Required(a, "exportpath", name);
+    task.period = static_cast<std::int32_t>(a.Integer("period"));
+    task.day = static_cast<std::uint16_t>(a.Integer("day"));
+    task.month = static_cast<std::uint16_t>(a.Integer("month"));
+    task.year = static_cast<std::uint16_t>(a.Integer("year"));
+    task.hour = static_cast<std::uint16_t>(a.Integer("hour"));
+    task.minute = static_cast<std::uint16_t>(a.Integer("minute"));
+    task.second = static_cast<std::uint16_t>(a.Integer("second"));
+    task.waittime = static_cast<std::int32_t>(a.Integer("waittime"));
+    task.print = a.Boolean("print");
+    task.printer = a.Text("printer");
+    task.export_ = a.Boolean("export");
+    task.exporttype = static_cast<std::int32_t>(a.Integer("exporttype"));
+    task.exportpath = a.Text("exportpath");
     try {
-        task.showreport = RequiredBoolean(a, "showreport", name);
+        task.showreport = a.Boolean("showreport");
     } catch (const ConfigurationError&) {
         task.showreport = false;
     }

@@ -33,6 +33,7 @@ public:
 
 private:
     friend class ConfigurationDocument;
+    friend bool ReadTaskAttributes(const ConfigurationElement&, TLaunchTask&, const QString&);
     explicit ConfigurationElement(pugi::xml_node_struct* node) : node_(node) {}
     pugi::xml_node_struct* node_;
 };
