@@ -1,0 +1,102 @@
+#include "AdminSandbox.h"
+#include "QtPrinters.h"
+
+#include <QCryptographicHash>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString LanguageKey = QStringLiteral("\\Software\\Quorix Reporter\\Resources");
+
+// The digest key's name, computed apart from the program's own MD5.
+QString Digest(const QString& password)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(Windows1251(password), QCryptographicHash::Md5).toHex().toUpper());
+}
+
+class AdminSettingsTest : public testing::Test {
+protected:
+    QStringList List() const
+    {
+        return sandbox.Run({"password", "list"}).out.split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    AdminSandbox sandbox;
+};
+
+TEST_F(AdminSettingsTest, PasswordDigestKeysAreAddedListedAndRemoved)
+{
+    const QString digest = QStringLiteral("749789E4982B0C563F6729AAC100A614");
+    ASSERT_EQ(Digest(QStringLiteral("пароль")), digest);
+
+    const AdminRun add = sandbox.Run({"password", "add"}, "пароль\n");
+    EXPECT_EQ(add.exitCode, 0) << add.errorLines.join(u'\n');
+    EXPECT_FALSE(add.out.contains(QStringLiteral("пароль")));
+    EXPECT_TRUE(add.errorLines.isEmpty());
+    EXPECT_TRUE(sandbox.Settings().KeyExists(QStringLiteral("\\Software\\Hashs\\") + digest));
+    ASSERT_EQ(sandbox.Run({"password", "add"}, "второй").exitCode, 0);
+    EXPECT_EQ(List(), QStringList({digest, Digest(QStringLiteral("второй"))}));
+
+    const AdminRun remove = sandbox.Run({"password", "remove"}, "пароль\r\n");
+    EXPECT_EQ(remove.exitCode, 0) << remove.errorLines.join(u'\n');
+    EXPECT_EQ(List(), QStringList{Digest(QStringLiteral("второй"))});
+
+    const AdminRun again = sandbox.Run({"password", "remove"}, "пароль\n");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.errorLines.size(), 1);
+}
+
+TEST_F(AdminSettingsTest, OnlyTheLineEndIsStrippedFromThePassword)
+{
+    struct Case {
+        QByteArray input;
+        QString password;
+    };
+    for (const Case& c : {Case{" пароль \n", QStringLiteral(" пароль ")},
+                          Case{"пароль\r\nпароль2\n", QStringLiteral("пароль")},
+                          Case{"\tпароль", QStringLiteral("\tпароль")}}) {
+        const AdminRun run = sandbox.Run({"password", "add"}, c.input);
+        EXPECT_EQ(run.exitCode, 0) << run.errorLines.join(u'\n');
+        EXPECT_EQ(List(), QStringList{Digest(c.password)}) << c.input.toStdString();
+        ASSERT_EQ(sandbox.Run({"password", "remove"}, c.input).exitCode, 0);
+    }
+}
+
+TEST_F(AdminSettingsTest, RefusesPasswordsTaskvaneCouldNotCheck)
+{
+    for (const QByteArray& input :
+         {QByteArray(), QByteArray("\n"), QByteArray("пароль Ω\n"), QByteArray("\xFF\xFE\n")}) {
+        const AdminRun run = sandbox.Run({"password", "add"}, input);
+        EXPECT_EQ(run.exitCode, 1) << input.toStdString();
+        EXPECT_EQ(run.errorLines.size(), 1) << input.toStdString();
+    }
+    EXPECT_TRUE(List().isEmpty());
+}
+
+TEST_F(AdminSettingsTest, LanguageIsSetAndShown)
+{
+    sandbox.WriteFile(QStringLiteral("program/English.frc"), "<Resources/>");
+
+    const AdminRun set = sandbox.Run({"language", "English"});
+
+    EXPECT_EQ(set.exitCode, 0);
+    EXPECT_TRUE(set.errorLines.isEmpty()) << set.errorLines.join(u'\n');
+    EXPECT_EQ(sandbox.Settings().ReadString(LanguageKey, QStringLiteral("Language")),
+              QStringLiteral("English"));
+    EXPECT_EQ(sandbox.Run({"language"}).out, QStringLiteral("English\n"));
+}
+
+TEST_F(AdminSettingsTest, ALanguageWithoutItsFileIsSetWithAWarning)
+{
+    const AdminRun run = sandbox.Run({"language", "Deutsch"});
+
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.errorLines.size(), 1);
+    EXPECT_TRUE(run.errorLines[0].startsWith(QStringLiteral("taskvane-admin: warning: ")));
+    EXPECT_TRUE(run.errorLines[0].contains(QStringLiteral("Deutsch.frc"))) << run.errorLines[0];
+    EXPECT_EQ(sandbox.Settings().ReadString(LanguageKey, QStringLiteral("Language")),
+              QStringLiteral("Deutsch"));
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "AdminCommandLine.h"
+
+#include "AdminConsole.h"
+#include "AdminErrors.h"
+#include "Clock.h"
+#include "ConfigurationCommands.h"
+#include "Crypter.h"
+#include "FileSettingsStore.h"
+#include "MomentText.h"
+#include "ScheduleForecast.h"
+#include "SettingsCommands.h"
+
+#include <functional>
+
+namespace {
+
+constexpr int DefaultMomentCount = 5;
+
+struct Command {
+    const char* name;
+    const char* synopsis; // the arguments after the name
+    std::function<void(const QStringList& arguments, AdminConsole& console)> run;
+};
+
+QString Synopsis(const Command& command)
+{
+    return QStringLiteral("taskvane-admin %1 %2")
+        .arg(QLatin1String(command.name), QLatin1String(command.synopsis))
+        .trimmed();
+}
+
+const Command& Find(const QString& name);
+
+[[noreturn]] void WrongUse(const char* command)
+{
+    throw UsageError(QStringLiteral("usage: ") + Synopsis(Find(QLatin1String(command))));
+}
+
+void ExpectCount(const QStringList& arguments, qsizetype count, const char* command)
+{
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("--")))
+            throw UsageError(
+                QStringLiteral("%1 knows no option \"%2\"").arg(QLatin1String(command), argument));
+    }
+    if (arguments.size() != count)
+        WrongUse(command);
+}
+
+// The value of "--name value" or "--name=value" at arguments[index]; index
+// moves past what was taken. Nothing when the argument is not that option.
+std::optional<QString> OptionValue(const QStringList& arguments, qsizetype& index,
+                                   const QString& name)
+{
+    const QString& argument = arguments[index];
+    if (argument.startsWith(name + u'='))
+        return argument.sliced(name.size() + 1);
+    if (argument != name)
+        return std::nullopt;
+    if (++index >= arguments.size())
+        throw UsageError(QStringLiteral("%1 needs a value").arg(name));
+    return arguments[index];
+}
+
+void Next(const QStringList& arguments, AdminConsole& console)
+{
+    QStringList files;
+    SystemTimePoint from = TheSystemClock().Now();
+    int count = DefaultMomentCount;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (const std::optional<QString> text =
+                OptionValue(arguments, i, QStringLiteral("--from"))) {
+            const std::optional<TDateTime> moment = ParseMoment(*text);
+            if (!moment)
+                throw UsageError(QStringLiteral("--from \"%1\" is no moment \"dd.MM.yyyy "
+                                                "hh:mm:ss\" from the year 1900 on")
+                                     .arg(*text));
+            from = FromLocalDateTime(*moment);
+        } else if (const std::optional<QString> number =
+                       OptionValue(arguments, i, QStringLiteral("--count"))) {
+            bool ok = false;
+            count = number->toInt(&ok);
+            if (!ok || count < 1)
+                throw UsageError(
+                    QStringLiteral("--count \"%1\" is no positive number").arg(*number));
+        } else {
+            files << arguments[i];
+        }
+    }
+    ExpectCount(files, 1, "next");
+    NextCommand(files.first(), from, count, console);
+}
+
+void Password(const QStringList& arguments, AdminConsole& console)
+{
+    ExpectCount(arguments, 1, "password");
+    const QString& action = arguments.first();
+    if (action == QLatin1String("add"))
+        PasswordAddCommand(UserSettings(), console);
+    else if (action == QLatin1String("remove"))
+        PasswordRemoveCommand(UserSettings(), console);
+    else if (action == QLatin1String("list"))
+        PasswordListCommand(UserSettings(), console);
+    else
+        WrongUse("password");
+}
+
+void Language(const QStringList& arguments, AdminConsole& console)
+{
+    if (arguments.isEmpty())
+        return LanguageShowCommand(UserSettings(), console);
+    ExpectCount(arguments, 1, "language");
+    LanguageSetCommand(arguments.first(), UserSettings(), console);
+}
+
+const std::vector<Command>& Commands()
+{
+    static const std::vector<Command> commands{
+        {"decrypt", "FILE",
+         [](const QStringList& arguments, AdminConsole& console) {
+             ExpectCount(arguments, 1, "decrypt");
+             DecryptCommand(arguments[0], console);
+         }},
+        {"encrypt", "XML FILE",
+         [](const QStringList& arguments, AdminConsole&) {
+             ExpectCount(arguments, 2, "encrypt");
+             EncryptCommand(arguments[0], arguments[1]);
+         }},
+        {"check", "FILE",
+         [](const QStringList& arguments, AdminConsole& console) {
+             ExpectCount(arguments, 1, "check");
+             CheckCommand(arguments[0], console);
+         }},
+        {"next", "FILE [--from \"dd.MM.yyyy hh:mm:ss\"] [--count N]", Next},
+        {"password", "add|remove|list", Password},
+        {"language", "[NAME]", Language},
+    };
+    return commands;
+}
+
+const Command& Find(const QString& name)
+{
+    for (const Command& command : Commands()) {
+        if (name == QLatin1String(command.name))
+            return command;
+    }
+    throw UsageError(QStringLiteral("unknown command \"%1\"; see taskvane-admin --help").arg(name));
+}
+
+} // namespace
+
+QString AdminUsage()
+{
+    QString usage = QStringLiteral("usage:\n");
+    for (const Command& command : Commands())
+        usage += QStringLiteral("  ") + Synopsis(command) + u'\n';
+    usage += QStringLiteral(
+                 "  taskvane-admin --help\n"
+                 "\n"
+                 "  decrypt   print an encrypted configuration file as UTF-8 XML\n"
+                 "  encrypt   encrypt an XML document (UTF-8 or windows-1251, as its declaration\n"
+                 "            says) into FILE, replacing it atomically\n"
+                 "  check     read FILE as Taskvane does: what became of every task\n"
+                 "  next      the next N moments (default %1) at or after --from (default now),\n"
+                 "            at most %2 years ahead, at which each task is due: its name, a tab,\n"
+                 "            the moment\n"
+                 "  password  read a password from standard input and add or remove its digest\n"
+                 "            key, or list the digests of the valid passwords\n"
+                 "  language  set the language Taskvane loads at start, or print it\n"
+                 "\n"
+                 "Files are encrypted with the key in the setting %3\\%4\n"
+                 "(128 hexadecimal digits), else with the built-in key.\n"
+                 "Exit status: 0 done, 1 failed, 2 wrong command line.\n")
+                 .arg(DefaultMomentCount)
+                 .arg(ForecastYears)
+                 .arg(CipherKeySettingsKey, CipherKeyValueName);
+    return usage;
+}
+
+void RunAdminCommand(const QStringList& arguments, AdminConsole& console)
+{
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        console.out << AdminUsage();
+        return;
+    }
+    if (arguments.isEmpty())
+        throw UsageError(QStringLiteral("no command; see taskvane-admin --help"));
+    Find(arguments.first()).run(arguments.sliced(1), console);
+}

@@ -1,0 +1,86 @@
+#include "SettingsCommands.h"
+
+#include "AdminConsole.h"
+#include "AdminErrors.h"
+#include "PasswordInput.h"
+#include "PasswordKeys.h"
+#include "ProgramFolder.h"
+#include "SettingsStore.h"
+#include "Windows1251.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+const QString LanguageKey = QStringLiteral("\\Software\\Quorix Reporter\\Resources");
+const QString LanguageValue = QStringLiteral("Language");
+
+// A password Taskvane can check: a Windows copy hashes its ANSI bytes, so a
+// character windows-1251 lacks would stand for any other it lacks.
+QString CheckablePassword(const QString& password)
+{
+    if (password.isEmpty())
+        throw CommandFailure(QStringLiteral("the password is empty"));
+    const bool encodable = std::all_of(password.begin(), password.end(), [](QChar c) {
+        return ToWindows1251(c.unicode()).has_value();
+    });
+    if (!encodable)
+        throw CommandFailure(
+            QStringLiteral("the password holds characters that windows-1251 lacks"));
+    return password;
+}
+
+QString NewPassword()
+{
+    const QString password = CheckablePassword(ReadPassword(QStringLiteral("New password: ")));
+    if (PasswordFromTerminal() && ReadPassword(QStringLiteral("Repeat the password: ")) != password)
+        throw CommandFailure(QStringLiteral("the two passwords differ"));
+    return password;
+}
+
+} // namespace
+
+void PasswordAddCommand(SettingsStore& settings, AdminConsole& console)
+{
+    const QString password = NewPassword();
+    AddPassword(settings, password);
+    console.out << QStringLiteral("added ") << PasswordDigestHex(password) << '\n';
+}
+
+void PasswordRemoveCommand(SettingsStore& settings, AdminConsole& console)
+{
+    const QString password = ReadPassword(QStringLiteral("Password to remove: "));
+    if (!RemovePassword(settings, password))
+        throw CommandFailure(QStringLiteral("that password has no digest key"));
+    console.out << QStringLiteral("removed ") << PasswordDigestHex(password) << '\n';
+}
+
+void PasswordListCommand(const SettingsStore& settings, AdminConsole& console)
+{
+    QStringList digests = PasswordDigests(settings);
+    digests.sort();
+    for (const QString& digest : digests)
+        console.out << digest << '\n';
+}
+
+void LanguageSetCommand(const QString& name, SettingsStore& settings, AdminConsole& console)
+{
+    // Taskvane loads "<name>.frc" from its program folder and refuses any other path.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)))
+        throw UsageError(QStringLiteral("\"%1\" is no language name").arg(name));
+    settings.WriteString(LanguageKey, LanguageValue, name);
+    const QString file = QDir(ProgramFolder()).filePath(name + QStringLiteral(".frc"));
+    if (!QFileInfo::exists(file))
+        console.Warn(
+            QStringLiteral("%1 does not exist; Taskvane keeps its built-in texts until it does")
+                .arg(QDir::toNativeSeparators(file)));
+}
+
+void LanguageShowCommand(const SettingsStore& settings, AdminConsole& console)
+{
+    if (const std::optional<QString> name = settings.ReadString(LanguageKey, LanguageValue))
+        console.out << *name << '\n';
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class SettingsStore;
+struct AdminConsole;
+
+// The commands on the settings Taskvane reads from the user's settings store.
+// Each throws CommandFailure when it cannot do its work.
+
+// Reads a password from standard input and creates its digest key; prints the digest.
+void PasswordAddCommand(SettingsStore& settings, AdminConsole& console);
+// Reads a password from standard input and deletes its digest key.
+void PasswordRemoveCommand(SettingsStore& settings, AdminConsole& console);
+// Prints the digests of the valid passwords, one a line.
+void PasswordListCommand(const SettingsStore& settings, AdminConsole& console);
+
+// Sets the language Taskvane loads at start; warns when the program folder
+// has no such language file. Throws UsageError for a name that is no plain
+// file name.
+void LanguageSetCommand(const QString& name, SettingsStore& settings, AdminConsole& console);
+// Prints the language set, if any.
+void LanguageShowCommand(const SettingsStore& settings, AdminConsole& console);

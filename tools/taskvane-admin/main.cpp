@@ -1,0 +1,52 @@
+// taskvane-admin: the administrator's tool for Taskvane's encrypted
+// configuration file, its password digest keys and its language setting.
+// See AdminUsage() for the commands and the exit codes.
+
+#include "AdminCommandLine.h"
+#include "AdminConsole.h"
+#include "AdminErrors.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+enum ExitCode {
+    Done = 0,
+    Failed = 1,
+    WrongCommandLine = 2,
+};
+
+int Fail(QTextStream& err, ExitCode code, const char* message)
+{
+    QString line = QString::fromUtf8(message);
+    line.replace(u'\n', u' ');
+    err << QStringLiteral("taskvane-admin: ") << line << Qt::endl;
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    AdminConsole console{out, err};
+    const QStringList arguments = QCoreApplication::arguments().sliced(1);
+    if (arguments.isEmpty()) {
+        err << AdminUsage();
+        return WrongCommandLine;
+    }
+    try {
+        RunAdminCommand(arguments, console);
+        out.flush();
+        return out.status() == QTextStream::Ok ? Done : Failed;
+    } catch (const UsageError& error) {
+        out.flush();
+        return Fail(err, WrongCommandLine, error.what());
+    } catch (const std::exception& error) {
+        out.flush();
+        return Fail(err, Failed, error.what());
+    }
+}
