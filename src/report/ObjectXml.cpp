@@ -272,13 +272,15 @@ Qt::Alignment TAttributes::Alignment(QStringView horizontal, QStringView vertica
                  {u"Bottom", Qt::AlignBottom}});
 }
 
-std::optional<TReportObject> ReadObject(QXmlStreamReader& reader)
+bool ReadObject(QXmlStreamReader& reader, QList<TReportObject>& objects)
 {
     if (reader.name() == u"Text")
-        return ReadText(reader);
-    if (reader.name() == u"Line")
-        return ReadLine(reader);
-    return std::nullopt;
+        objects.emplace_back(ReadText(reader));
+    else if (reader.name() == u"Line")
+        objects.emplace_back(ReadLine(reader));
+    else
+        return false;
+    return true;
 }
 
 void WriteObject(QXmlStreamWriter& writer, const TReportObject& object)

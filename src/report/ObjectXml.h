@@ -43,9 +43,9 @@ private:
     QXmlStreamAttributes attributes_;
 };
 
-// Reads the Text or Line element the reader stands on, up to its end;
-// nothing (and nothing read) for any other element.
-std::optional<TReportObject> ReadObject(QXmlStreamReader& reader);
+// Reads the Text or Line element the reader stands on, up to its end, into
+// `objects`; false, with nothing read, for any other element.
+bool ReadObject(QXmlStreamReader& reader, QList<TReportObject>& objects);
 
 // Writes a Text or Line element, leaving out attributes at their defaults.
 void WriteObject(QXmlStreamWriter& writer, const TReportObject& object);

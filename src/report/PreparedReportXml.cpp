@@ -20,10 +20,8 @@ TReportPage ReadPage(QXmlStreamReader& reader)
     if (page.size.isEmpty())
         a.Fail(QStringLiteral("a page needs a width and a height"));
     while (reader.readNextStartElement()) {
-        std::optional<TReportObject> object = ReadObject(reader);
-        if (!object)
+        if (!ReadObject(reader, page.objects))
             FailAt(reader, QStringLiteral("a page cannot hold \"%1\"").arg(reader.name()));
-        page.objects.append(std::move(*object));
     }
     return page;
 }

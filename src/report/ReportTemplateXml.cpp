@@ -23,9 +23,7 @@ QList<TReportObject> ReadObjects(QXmlStreamReader& reader, Nested&& nested)
     const QString owner = reader.name().toString();
     QList<TReportObject> objects;
     while (reader.readNextStartElement()) {
-        if (std::optional<TReportObject> object = ReadObject(reader))
-            objects.append(std::move(*object));
-        else if (!nested(reader))
+        if (!ReadObject(reader, objects) && !nested(reader))
             FailAt(reader,
                    QStringLiteral("%1 cannot hold %2").arg(Quoted(owner), Quoted(reader.name())));
     }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+class TReportPreview;
+
+// The preview's search: a bar under the pages with the text to find and the
+// letter case choice. Enter or F3 finds the next match, Escape hides the bar.
+class TFindBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TFindBar(TReportPreview& preview, QWidget* parent = nullptr);
+
+    // Shows the bar with its text selected for typing over.
+    void Open();
+    // False when there is nothing to find or nothing was found.
+    bool FindNext();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TReportPreview& preview_;
+    QLineEdit* text_;
+    QCheckBox* caseSensitive_;
+};
