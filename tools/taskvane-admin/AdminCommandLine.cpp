@@ -10,6 +10,7 @@
 #include "ScheduleForecast.h"
 #include "SettingsCommands.h"
 
+#include <QFileInfo>
 #include <functional>
 
 namespace {
@@ -124,6 +125,9 @@ const std::vector<Command>& Commands()
         {"encrypt", "XML FILE",
          [](const QStringList& arguments, AdminConsole&) {
              ExpectCount(arguments, 2, "encrypt");
+             const QString target = QFileInfo(arguments[1]).canonicalFilePath();
+             if (!target.isEmpty() && target == QFileInfo(arguments[0]).canonicalFilePath())
+                 throw UsageError(QStringLiteral("encrypt would replace the XML document itself"));
              EncryptCommand(arguments[0], arguments[1]);
          }},
         {"check", "FILE",

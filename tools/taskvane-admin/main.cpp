@@ -41,7 +41,9 @@ int main(int argc, char* argv[])
     try {
         RunAdminCommand(arguments, console);
         out.flush();
-        return out.status() == QTextStream::Ok ? Done : Failed;
+        if (out.status() != QTextStream::Ok)
+            return Fail(err, Failed, "cannot write to standard output");
+        return Done;
     } catch (const UsageError& error) {
         out.flush();
         return Fail(err, WrongCommandLine, error.what());
