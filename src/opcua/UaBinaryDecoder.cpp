@@ -300,13 +300,15 @@ UaVariant UaBinaryDecoder::ReadVariant()
         variant.values.push_back(ReadScalar(variant.type));
     if (mask & 0x40) {
         const qint32 rank = ReadArrayLength(4);
+        // Saturates just above the element count, so it cannot overflow.
+        const qint64 cap = qint64(count) + 1;
         qint64 product = 1;
         for (qint32 i = 0; i < rank; ++i) {
             const qint32 length = ReadInt32();
             if (length < 0)
                 throw UaProtocolError(UaStatus::BadDecodingError, "negative array dimension");
             variant.dimensions.push_back(length);
-            product = std::min<qint64>(product * length, qint64(1) << 40);
+            product = std::min(cap, product * std::min<qint64>(length, cap));
         }
         if (rank == 0 || product != count)
             throw UaProtocolError(UaStatus::BadDecodingError, "dimensions do not match the array");

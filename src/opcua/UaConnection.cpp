@@ -108,7 +108,10 @@ void UaConnection::HandleMessage(const UaChunk& chunk, SystemTimePoint now)
     }
     const QByteArray fault = EncodeServiceFault(ToUaDateTime(now), response.requestHandle,
                                                 UaStatus::BadResponseTooLarge);
-    output_.append(*channel_->EncodeResponse(request->requestId, fault));
+    const auto faultChunks = channel_->EncodeResponse(request->requestId, fault);
+    if (!faultChunks)
+        throw UaProtocolError(UaStatus::BadResponseTooLarge, "the client takes no answer at all");
+    output_.append(*faultChunks);
 }
 
 UaSecureChannel& UaConnection::Channel()

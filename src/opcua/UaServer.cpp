@@ -5,9 +5,10 @@
 #include "UaStatusCodes.h"
 
 UaServer::UaServer(UaServerConfig config, TOpcItemServer& items, SystemTimePoint startTime,
-                   UaLimits limits)
+                   UaLimits limits, UaRandomSource random)
     : config_(std::move(config)), limits_(limits),
-      addressSpace_(config_, limits_, items, startTime), sessions_(items, limits_)
+      addressSpace_(config_, limits_, items, startTime),
+      sessions_(items, limits_, std::move(random))
 {}
 
 std::optional<quint32> UaServer::OpenChannel()

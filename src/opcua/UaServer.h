@@ -12,7 +12,7 @@
 class UaServer {
 public:
     UaServer(UaServerConfig config, TOpcItemServer& items, SystemTimePoint startTime,
-             UaLimits limits = {});
+             UaLimits limits = {}, UaRandomSource random = SystemRandomBytes);
 
     const UaServerConfig& Config() const { return config_; }
     const UaLimits& Limits() const { return limits_; }

@@ -2,22 +2,11 @@
 
 #include "UaItemNamespace.h"
 
-#include <QRandomGenerator>
 #include <algorithm>
 
-namespace {
-
-QByteArray RandomBytes(int count)
-{
-    QByteArray bytes(count, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), count / 4);
-    return bytes;
-}
-
-} // namespace
-
-UaSessionManager::UaSessionManager(TOpcItemServer& items, const UaLimits& limits)
-    : items_(items), limits_(limits)
+UaSessionManager::UaSessionManager(TOpcItemServer& items, const UaLimits& limits,
+                                   UaRandomSource random)
+    : items_(items), limits_(limits), random_(std::move(random))
 {}
 
 UaSessionManager::~UaSessionManager()
@@ -32,9 +21,9 @@ UaSession* UaSessionManager::Create(quint32 channelId, const QString& name,
     if (Count() >= limits_.maxSessions)
         return nullptr;
     auto session = std::make_shared<UaSession>();
-    session->sessionId = UaNodeId{UaItemNamespace::Index, QUuid::createUuid()};
+    session->sessionId = UaNodeId{UaItemNamespace::Index, QUuid::fromRfc4122(random_(16))};
     // The token is the session's only credential: unguessable, never shown to others.
-    session->authenticationToken = UaNodeId{0, RandomBytes(32)};
+    session->authenticationToken = UaNodeId{0, random_(32)};
     session->client.id = nextClientId_++;
     session->channelId = channelId;
     session->timeout =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UaLimits.h"
+#include "UaRandom.h"
 #include "UaSession.h"
 
 #include <QHash>
@@ -12,7 +13,9 @@
 // channel until its timeout so that the client can re-activate it on another.
 class UaSessionManager {
 public:
-    UaSessionManager(TOpcItemServer& items, const UaLimits& limits);
+    UaSessionManager(TOpcItemServer& items, const UaLimits& limits, UaRandomSource random);
+
+    QByteArray RandomBytes(int count) const { return random_(count); }
     ~UaSessionManager();
 
     UaSessionManager(const UaSessionManager&) = delete;
@@ -33,6 +36,7 @@ private:
 
     TOpcItemServer& items_;
     const UaLimits& limits_;
+    const UaRandomSource random_;
     QHash<UaNodeId, std::shared_ptr<UaSession>> sessions_; // by authentication token
     quint32 nextClientId_ = 1;
 };

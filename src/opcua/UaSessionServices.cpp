@@ -5,16 +5,13 @@
 #include "UaStatusCodes.h"
 #include "UaWellKnownIds.h"
 
-#include <QRandomGenerator>
 #include <cmath>
 
 namespace {
 
-QByteArray Nonce()
+QByteArray Nonce(UaServiceContext& context)
 {
-    QByteArray nonce(32, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(nonce.data()), 8);
-    return nonce;
+    return context.server.Sessions().RandomBytes(32);
 }
 
 void SkipApplicationDescription(UaBinaryDecoder& request)
@@ -79,7 +76,7 @@ void CreateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinary
     response.WriteNodeId(session->sessionId);
     response.WriteNodeId(session->authenticationToken);
     response.WriteDouble(static_cast<double>(session->timeout.count()));
-    response.WriteByteString(Nonce());
+    response.WriteByteString(Nonce(context));
     response.WriteByteString({}); // server certificate
     response.WriteArrayLength(1);
     WriteEndpointDescription(response, config);
@@ -112,7 +109,7 @@ void ActivateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBina
     session.activated = true;
     session.channelId = context.channelId;
 
-    response.WriteByteString(Nonce());
+    response.WriteByteString(Nonce(context));
     response.WriteArrayLength(0); // results
     response.WriteArrayLength(0); // diagnostic infos
 }

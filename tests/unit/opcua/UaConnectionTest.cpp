@@ -282,3 +282,13 @@ TEST_F(UaConnectionTest, AResponseBeyondTheClientsLimitBecomesAFault)
     EXPECT_EQ(UaTestClient::TypeOf(reply), UaId::ServiceFault);
     EXPECT_EQ(UaTestClient::ResultOf(reply), UaStatus::BadResponseTooLarge);
 }
+
+TEST_F(UaConnectionTest, AClientThatTakesNoAnswerAtAllIsDisconnected)
+{
+    ASSERT_EQ(Call(client.Hello(8192, 8)).messageType, "ACK");
+    Call(client.Open());
+    const auto reply = Call(client.CreateSession());
+    EXPECT_EQ(reply.messageType, "ERR");
+    EXPECT_EQ(UaTestClient::ErrorOf(reply), UaStatus::BadResponseTooLarge);
+    EXPECT_TRUE(connection->IsClosed());
+}

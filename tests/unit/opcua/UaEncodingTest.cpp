@@ -163,6 +163,10 @@ TEST(UaEncodingTest, LengthsAndNestingAreBoundedBeforeAllocation)
         {"string longer than the message", QByteArray::fromHex("0c0a00000041"),
          UaStatus::BadDecodingError},
         {"variants nested too deeply", deep, UaStatus::BadEncodingLimitsExceeded},
+        {"dimensions whose product overflows",
+         QByteArray::fromHex("c30100000001030000"
+                             "00ffffff7fffffff7fffffff7f"),
+         UaStatus::BadDecodingError},
         {"unknown built-in type", QByteArray::fromHex("1a"), UaStatus::BadDecodingError},
         {"unknown node id encoding", QByteArray::fromHex("1106"), UaStatus::BadDecodingError},
         {"dimensions that do not match",

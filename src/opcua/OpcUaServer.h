@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Clock.h"
+#include "UaServer.h"
+
+#include <QHostAddress>
+#include <memory>
+
+class SettingsStore;
+class UaTcpTransport;
+struct OpcUaSettings;
+
+// The program's OPC UA server: the protocol core over an item server and its
+// TCP transport on the calling thread's event loop, placed where the settings
+// store says.
+class OpcUaServer {
+public:
+    // identity: what the server tells about itself; its endpoint URL comes from the settings.
+    OpcUaServer(TOpcItemServer& items, const SettingsStore& settings, const Clock& clock,
+                UaServerConfig identity = {});
+    ~OpcUaServer();
+
+    // Starts listening. A failure (a port in use, an address not ours) is
+    // one log line; the program goes on without the server.
+    bool Start();
+    quint16 Port() const;
+    // The next browse builds the item tree anew from EnumerateItems.
+    void InvalidateNamespace() { core_.InvalidateNamespace(); }
+    UaServer& Core() { return core_; }
+
+private:
+    OpcUaServer(TOpcItemServer& items, const OpcUaSettings& settings, const Clock& clock,
+                UaServerConfig identity);
+
+    const Clock& clock_;
+    QHostAddress listenAddress_;
+    quint16 port_;
+    UaServer core_;
+    std::unique_ptr<UaTcpTransport> transport_;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+class SettingsStore;
+
+// Where the OPC UA server listens, from the settings store key
+// "\Software\Taskvane\OpcUa": the value "EndpointUrl" (default
+// opc.tcp://127.0.0.1:4840; its port is the port listened on) and the value
+// "ListenAddress" (default 127.0.0.1: reachable from this computer only).
+struct OpcUaSettings {
+    QString endpointUrl;
+    QHostAddress listenAddress;
+    quint16 port = 0;
+    // Set when a stored value could not be used and its default was taken instead.
+    QString problem;
+};
+
+extern const QString OpcUaSettingsKey;
+
+OpcUaSettings ReadOpcUaSettings(const SettingsStore& settings);

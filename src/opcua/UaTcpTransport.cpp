@@ -1,0 +1,101 @@
+#include "UaTcpTransport.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+// Qt stops taking bytes from the kernel past this, so a flooding peer meets
+// TCP's own back-pressure instead of our memory.
+constexpr qint64 SocketReadBuffer = 1024 * 1024;
+// A peer that does not read its answers gets no more of them until it does.
+constexpr qint64 MaxUnsentBytes = 16 * 1024 * 1024;
+constexpr std::chrono::milliseconds TimeoutCheckInterval{1000};
+
+} // namespace
+
+UaTcpTransport::UaTcpTransport(UaServer& server, const Clock& clock, QObject* parent)
+    : QObject(parent), server_(server), clock_(clock)
+{
+    connect(&listener_, &QTcpServer::newConnection, this, &UaTcpTransport::Accept);
+    connect(&timeoutTimer_, &QTimer::timeout, this, &UaTcpTransport::CheckTimeouts);
+    timeoutTimer_.start(TimeoutCheckInterval);
+}
+
+UaTcpTransport::~UaTcpTransport()
+{
+    listener_.close();
+    for (auto& [socket, connection] : connections_) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
+}
+
+bool UaTcpTransport::Listen(const QHostAddress& address, quint16 port)
+{
+    return listener_.listen(address, port);
+}
+
+void UaTcpTransport::Accept()
+{
+    while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+        // A connection carries at most one channel: more than channels allowed cannot be served.
+        if (ConnectionCount() >= server_.Limits().maxSecureChannels) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setReadBufferSize(SocketReadBuffer);
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connections_.emplace(socket, std::make_unique<UaConnection>(server_, clock_.Now()));
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { Serve(socket); });
+        // Queued: a close seen while the connection is being served must not end it under us.
+        connect(
+            socket, &QTcpSocket::disconnected, this, [this, socket] { Drop(socket); },
+            Qt::QueuedConnection);
+        Serve(socket);
+    }
+}
+
+void UaTcpTransport::Serve(QTcpSocket* socket)
+{
+    const auto found = connections_.find(socket);
+    if (found == connections_.end())
+        return;
+    UaConnection& connection = *found->second;
+    while (!connection.IsClosed() && socket->bytesAvailable() > 0 &&
+           socket->bytesToWrite() < MaxUnsentBytes) {
+        const QByteArray data = socket->read(SocketReadBuffer);
+        connection.ReceiveData(data, clock_.Now());
+        Flush(socket, connection);
+    }
+}
+
+void UaTcpTransport::Flush(QTcpSocket* socket, UaConnection& connection)
+{
+    const QByteArray output = connection.TakeBytesToSend();
+    if (!output.isEmpty())
+        socket->write(output);
+    // Sends what is queued, then closes.
+    if (connection.IsClosed())
+        socket->disconnectFromHost();
+}
+
+void UaTcpTransport::Drop(QTcpSocket* socket)
+{
+    connections_.erase(socket);
+    socket->deleteLater();
+}
+
+void UaTcpTransport::CheckTimeouts()
+{
+    const SystemTimePoint now = clock_.Now();
+    server_.CheckTimeouts(now);
+    for (auto& [socket, connection] : connections_) {
+        if (connection->IsClosed())
+            continue;
+        connection->CheckTimeouts(now);
+        Flush(socket, *connection);
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Clock.h"
+#include "UaConnection.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+#include <QTimer>
+#include <memory>
+#include <unordered_map>
+
+class QTcpSocket;
+
+// Serves a UaServer over TCP on the event loop of the thread that owns it:
+// the only place where sockets and the clock meet the protocol.
+class UaTcpTransport final : public QObject {
+    Q_OBJECT
+
+public:
+    UaTcpTransport(UaServer& server, const Clock& clock, QObject* parent = nullptr);
+    ~UaTcpTransport() override;
+
+    // False when the address cannot be bound; ErrorString says why.
+    bool Listen(const QHostAddress& address, quint16 port);
+    QString ErrorString() const { return listener_.errorString(); }
+    quint16 Port() const { return listener_.serverPort(); }
+    int ConnectionCount() const { return static_cast<int>(connections_.size()); }
+
+private:
+    void Accept();
+    void Serve(QTcpSocket* socket);
+    void Flush(QTcpSocket* socket, UaConnection& connection);
+    void Drop(QTcpSocket* socket);
+    void CheckTimeouts();
+
+    UaServer& server_;
+    const Clock& clock_;
+    QTcpServer listener_;
+    QTimer timeoutTimer_;
+    std::unordered_map<QTcpSocket*, std::unique_ptr<UaConnection>> connections_;
+};

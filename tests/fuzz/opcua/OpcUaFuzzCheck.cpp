@@ -1,0 +1,92 @@
+#include "OpcUaFuzzCheck.h"
+
+#include "SampleItemServer.h"
+#include "UaBinaryDecoder.h"
+#include "UaBinaryEncoder.h"
+#include "UaConnection.h"
+#include "UaErrors.h"
+
+#include <QtEndian>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<std::string> CheckReplies(const QByteArray& output, quint32 maxChunkSize)
+{
+    for (qsizetype at = 0; at < output.size();) {
+        if (output.size() - at < 8)
+            return "a reply ends inside a chunk header";
+        const QByteArrayView type(output.constData() + at, 3);
+        if (type != "ACK" && type != "ERR" && type != "OPN" && type != "MSG")
+            return "a reply of an unknown message type";
+        const quint32 size = qFromLittleEndian<quint32>(output.constData() + at + 4);
+        if (size < 8 || size > maxChunkSize || size > output.size() - at)
+            return "a reply chunk of a wrong size";
+        at += size;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckConnection(QByteArrayView input)
+{
+    SampleItemServer items;
+    items.Add(QStringLiteral("Задача 1.Execute"), OpcValue(false));
+    items.Add(QStringLiteral("Задача 1.Path"), OpcValue(QStringLiteral("C:/x.fr3")));
+    items.Add(QStringLiteral("Счетчик"), OpcValue(quint16(7)), OpcAccessReadable);
+    const SystemTimePoint start(std::chrono::hours(24 * 365 * 50));
+    UaServer server(UaServerConfig{}, items, start, UaLimits{}, RepeatableRandom());
+    QByteArray output;
+    {
+        UaConnection connection(server, start);
+        connection.ReceiveData(input, start);
+        output = connection.TakeBytesToSend();
+        connection.CheckTimeouts(start + 2h);
+        const QByteArray late = connection.TakeBytesToSend();
+        if (!connection.IsClosed())
+            return "a connection outlived its channel's lifetime";
+        output += late;
+    }
+    server.CheckTimeouts(start + 3h);
+    return CheckReplies(output, server.Limits().sendBufferSize);
+}
+
+QByteArray Encode(const UaVariant& value)
+{
+    QByteArray out;
+    UaBinaryEncoder(out).WriteVariant(value);
+    return out;
+}
+
+std::optional<std::string> CheckVariantRoundTrip(QByteArrayView input)
+{
+    QByteArray first;
+    try {
+        UaBinaryDecoder decoder(input);
+        first = Encode(decoder.ReadVariant());
+    } catch (const UaProtocolError&) {
+        return std::nullopt; // not a variant: nothing to compare
+    }
+    // Text that was not valid UTF-8 changes once; after that the encoding must hold.
+    UaBinaryDecoder again(first);
+    const QByteArray second = Encode(again.ReadVariant());
+    if (again.Remaining() != 0 || second != first)
+        return "a variant does not survive decoding and encoding";
+    return std::nullopt;
+}
+
+} // namespace
+
+UaRandomSource RepeatableRandom()
+{
+    return [next = quint8(0)](int count) mutable {
+        return QByteArray(count, char(++next));
+    };
+}
+
+std::optional<std::string> CheckOpcUaInput(QByteArrayView input)
+{
+    if (auto failure = CheckConnection(input))
+        return failure;
+    return CheckVariantRoundTrip(input);
+}

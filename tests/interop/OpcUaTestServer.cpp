@@ -1,0 +1,55 @@
+// An OPC UA server over a few sample items, for the interoperability tests
+// and the benchmark:
+//   opcua_test_server <port> [<number of extra UInt16 items "Bench.NNNN">]
+// It prints "listening <port>" once it accepts connections and runs until killed.
+
+#include "FileSettingsStore.h"
+#include "OpcUaServer.h"
+#include "OpcUaSettings.h"
+#include "SampleItemServer.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    bool ok = false;
+    const quint16 port = arguments.value(1).toUShort(&ok);
+    const int extraItems = arguments.value(2, QStringLiteral("0")).toInt();
+    if (!ok) {
+        std::fprintf(stderr, "usage: opcua_test_server <port> [<extra items>]\n");
+        return EXIT_FAILURE;
+    }
+
+    SampleItemServer items;
+    items.Add(QStringLiteral("Задача 1.Execute"), OpcValue(false),
+              OpcAccessReadable | OpcAccessWritable, QStringLiteral("Запуск задачи"));
+    items.Add(QStringLiteral("Задача 1.Path"), OpcValue(QStringLiteral("C:/Отчеты/отчет.fr3")));
+    items.Add(QStringLiteral("Задача 1.ExportPath"), OpcValue(QStringLiteral("")));
+    items.Add(QStringLiteral("Задача 1.Params.Дата"), OpcValue(QStringLiteral("01.01.2024")));
+    items.Add(QStringLiteral("A.B.Флаг"), OpcValue(true));
+    items.Add(QStringLiteral("Счетчик"), OpcValue(quint16(7)), OpcAccessReadable);
+    for (int i = 0; i < extraItems; ++i)
+        items.Add(QStringLiteral("Bench.%1").arg(i, 4, 10, QLatin1Char('0')), OpcValue(quint16(i)));
+
+    // The server reads where to listen from a settings store, as in the program.
+    QTemporaryDir settingsFolder;
+    FileSettingsStore settings(settingsFolder.path());
+    settings.WriteString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"),
+                         QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port));
+    UaServerConfig identity;
+    identity.manufacturerName = QStringLiteral("Taskvane tests");
+    identity.softwareVersion = QStringLiteral("1.0");
+    OpcUaServer server(items, settings, TheSystemClock(), identity);
+    if (!server.Start()) {
+        std::fprintf(stderr, "cannot listen on port %u\n", port);
+        return EXIT_FAILURE;
+    }
+    std::printf("listening %u\n", server.Port());
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
