@@ -1,0 +1,58 @@
+#include "GeneratorCommand.h"
+
+#include "LaunchTask.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString ExportTypeWord(std::int32_t exportType)
+{
+    switch (exportType) {
+    case ExportPdf:
+        return QStringLiteral("pdf");
+    case ExportXls:
+        return QStringLiteral("xls");
+    case ExportHtml:
+        return QStringLiteral("html");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+GeneratorCommand BuildGeneratorCommand(const TLaunchTask& task)
+{
+    GeneratorCommand command;
+    command.arguments << task.path << QStringLiteral("-csilent");
+    for (qsizetype i = 0; i < task.ParamKeys.size(); ++i)
+        command.arguments << QStringLiteral("-v%1=%2").arg(task.ParamKeys[i], task.ParamValues[i]);
+    if (task.print) {
+        QString print = QStringLiteral("-cprint");
+        if (!task.printer.isEmpty())
+            print += QLatin1Char(':') + task.printer;
+        command.arguments << print;
+    }
+    if (task.export_) {
+        QString exportSwitch = QStringLiteral("-cexport:") + ExportTypeWord(task.exporttype);
+        if (!task.exportpath.isEmpty())
+            exportSwitch += QLatin1Char(':') + task.exportpath;
+        command.arguments << exportSwitch;
+    }
+
+    command.logText = QLatin1Char('"') + task.path + QStringLiteral("\" -csilent");
+    for (qsizetype i = 2; i < command.arguments.size(); ++i)
+        command.logText += QStringLiteral(" \"") + command.arguments[i] + QLatin1Char('"');
+    return command;
+}
+
+QString FindGenerator(const QString& firstFolder)
+{
+    const QFileInfo beside(QDir(firstFolder).filePath(GeneratorProgramName));
+    if (beside.isFile() && beside.isExecutable())
+        return beside.absoluteFilePath();
+    return QStandardPaths::findExecutable(GeneratorProgramName);
+}

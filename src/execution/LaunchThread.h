@@ -1,0 +1,62 @@
+#pragma once
+
+#include "AuxilThread.h"
+#include "Clock.h"
+#include "LaunchTasksList.h"
+
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+// Shows a finished report under a caption; runs on the main thread.
+using ResultPresenter = std::function<void(const QString& caption)>;
+
+// The planning thread: takes the queued tasks one at a time and runs the
+// report generator for each (RunTask). It lives while planning is on; the
+// constructor starts it, Stop ends it.
+class TLaunchThread final : public TAuxilThread {
+public:
+    // generatorFolder: where the generator is looked for before PATH.
+    TLaunchThread(ResultPresenter presenter, QString generatorFolder,
+                  const Clock& clock = TheSystemClock());
+    ~TLaunchThread() override;
+
+    // Tasks to run, in arrival order; refers to tasks of TasksList.
+    TLaunchTasksList& Queue() { return queue_; }
+
+    // Asks the thread to end and waits for it, showing a result the thread
+    // hands over meanwhile; the generator of a run in progress is left running.
+    void Stop() override;
+
+    // For the run in progress (planning thread).
+    bool StopRequested() const;
+    // Sleeps unless or until a stop is requested.
+    void SleepUnlessStopped(std::chrono::milliseconds time);
+    // Has the main thread show the result and waits until it has.
+    void ShowResult(const QString& caption);
+    QString ResultCaption() const;
+    const QString& GeneratorFolder() const { return generatorFolder_; }
+    const Clock& RunClock() const { return clock_; }
+
+protected:
+    void run() override;
+
+private:
+    // Main thread: shows a result the planning thread waits for, if any.
+    void ServeResultRequest();
+    // Tasks left in the queue will not run: make the timer test them again.
+    void ReleaseQueuedTasks();
+
+    const ResultPresenter presenter_;
+    const QString generatorFolder_;
+    const Clock& clock_;
+    TLaunchTasksList queue_{false};
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopRequested_ = false;
+    bool resultPending_ = false;
+    QString resultCaption_;
+};
