@@ -85,6 +85,7 @@ void UaTcpTransport::Flush(QTcpSocket* socket, UaConnection& connection)
 void UaTcpTransport::Drop(QTcpSocket* socket)
 {
     connections_.erase(socket);
+    lingering_.erase(socket);
     socket->deleteLater();
 }
 
@@ -93,8 +94,12 @@ void UaTcpTransport::CheckTimeouts()
     const SystemTimePoint now = clock_.Now();
     server_.CheckTimeouts(now);
     for (auto& [socket, connection] : connections_) {
-        if (connection->IsClosed())
+        if (connection->IsClosed()) {
+            // A peer that does not read cannot keep a closed connection open.
+            if (!lingering_.insert(socket).second)
+                socket->abort();
             continue;
+        }
         connection->CheckTimeouts(now);
         Flush(socket, *connection);
     }

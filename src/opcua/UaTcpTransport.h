@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 class QTcpSocket;
 
@@ -39,4 +40,6 @@ private:
     QTcpServer listener_;
     QTimer timeoutTimer_;
     std::unordered_map<QTcpSocket*, std::unique_ptr<UaConnection>> connections_;
+    // Closed connections whose last bytes a peer has not taken by the next check.
+    std::unordered_set<QTcpSocket*> lingering_;
 };

@@ -12,7 +12,10 @@ OpcItemHandle SampleItemServer::Add(const QString& itemId, OpcValue value, quint
     item.accessRights = accessRights;
     item.description = description;
     items_.push_back(std::move(item));
-    return static_cast<OpcItemHandle>(items_.size());
+    const auto handle = static_cast<OpcItemHandle>(items_.size());
+    if (!byId_.contains(itemId))
+        byId_.insert(itemId, handle);
+    return handle;
 }
 
 void SampleItemServer::Remove(const QString& itemId)
@@ -21,6 +24,7 @@ void SampleItemServer::Remove(const QString& itemId)
         if (item.itemId == itemId)
             item.removed = true;
     }
+    byId_.remove(itemId);
 }
 
 const OpcValue& SampleItemServer::ValueOf(const QString& itemId) const
@@ -34,13 +38,11 @@ const OpcValue& SampleItemServer::ValueOf(const QString& itemId) const
 
 OpcItemHandle SampleItemServer::LookupItem(const QString& itemId, OpcItemProperties& properties)
 {
-    for (size_t i = 0; i < items_.size(); ++i) {
-        const Item& item = items_[i];
-        if (item.itemId == itemId && !item.removed) {
-            properties.description = item.description;
-            properties.accessRights = item.accessRights;
-            return static_cast<OpcItemHandle>(i + 1);
-        }
+    if (const auto found = byId_.constFind(itemId); found != byId_.cend()) {
+        const Item& item = ItemAt(*found);
+        properties.description = item.description;
+        properties.accessRights = item.accessRights;
+        return *found;
     }
     events << QStringLiteral("unknown ") + itemId;
     throw OpcError(OpcResult::InvalidItemId);

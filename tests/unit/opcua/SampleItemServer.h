@@ -3,6 +3,7 @@
 #include "OpcError.h"
 #include "TOpcItemServer.h"
 
+#include <QHash>
 #include <QStringList>
 #include <vector>
 
@@ -48,5 +49,7 @@ public:
 
 private:
     std::vector<Item> items_;
+    // The first live item of each id, so that large benchmark spaces stay quick to look up.
+    QHash<QString, OpcItemHandle> byId_;
     bool hierarchical_;
 };

@@ -309,4 +309,7 @@ TEST_F(UaServicesTest, AFlatSpaceShowsEveryItemUnderObjects)
     using Names = std::vector<QString>;
     EXPECT_EQ(BrowseNames(UaNodeId::Numeric(UaId::ObjectsFolder)),
               (Names{"Server", "Задача 1.Execute"}));
+    // The server ends its sessions with its item server: it must go before this one.
+    connection.reset();
+    server.reset();
 }
