@@ -1,0 +1,37 @@
+#include "MessageBoxes.h"
+
+#include "ModalDialogs.h"
+
+#include <QQueue>
+
+namespace {
+
+QQueue<QMessageBox::StandardButton> nextAnswers;
+QList<TMessageBoxRequest> unattendedRequests;
+
+} // namespace
+
+QMessageBox::StandardButton TMessageBoxes::Show(const TMessageBoxRequest& request)
+{
+    if (!nextAnswers.isEmpty() || ModalLoopsUnattended()) {
+        unattendedRequests.append(request);
+        return nextAnswers.isEmpty() ? QMessageBox::NoButton : nextAnswers.dequeue();
+    }
+    QMessageBox box(request.icon, request.title, request.text, request.buttons, request.owner);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void TMessageBoxes::ShowError(QWidget* owner, const QString& title, const QString& text)
+{
+    Show({owner, QMessageBox::Critical, title, text, QMessageBox::Ok});
+}
+
+void TMessageBoxes::SetNextAnswer(QMessageBox::StandardButton answer)
+{
+    nextAnswers.enqueue(answer);
+}
+
+QList<TMessageBoxRequest> TMessageBoxes::TakeUnattendedRequests()
+{
+    return std::exchange(unattendedRequests, {});
+}

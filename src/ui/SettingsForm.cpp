@@ -1,0 +1,97 @@
+#include "SettingsForm.h"
+
+#include "AutostartEntry.h"
+#include "FormFrame.h"
+#include "Log.h"
+#include "MessageBoxes.h"
+#include "ModalDialogs.h"
+#include "ProgramFolder.h"
+#include "TfrxResources.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <exception>
+
+TSettingsForm* SettingsForm = nullptr;
+
+namespace {
+
+const QString AutoStartValueName = QStringLiteral("TASKVANE");
+
+} // namespace
+
+TSettingsForm::TSettingsForm(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("SettingsForm"));
+    SetUpDialogFrame(*this, 240, 88);
+    setWindowTitle(QStringLiteral("Настройки"));
+    AutoStartBox = Place(new QCheckBox(QStringLiteral("Запускать при старте Windows"), this),
+                         "AutoStartBox", 16, 16, 201, 17);
+    PlaceBevel(this, "Bevel1", 8, 39, 225, 10);
+    Button1 = Place(new QPushButton(QStringLiteral("ОК"), this), "Button1", 76, 55, 75, 25);
+    Button1->setDefault(true);
+    CancelButton =
+        Place(new QPushButton(QStringLiteral("Отмена"), this), "CancelButton", 157, 55, 75, 25);
+
+    connect(Button1, &QPushButton::clicked, this, &TSettingsForm::Button1Click);
+    connect(CancelButton, &QPushButton::clicked, this, &TSettingsForm::reject);
+}
+
+void TSettingsForm::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TSettingsForm::FormShow()
+{
+    AutoStartBox->setChecked(IsAutoStartSet(AutoStartValueName));
+    setWindowTitle(Localize(QStringLiteral("qr0638"), QStringLiteral("Настройки")));
+    AutoStartBox->setText(
+        Localize(QStringLiteral("qr0667"), QStringLiteral("Запускать при старте Windows")));
+    CancelButton->setText(Localize(QStringLiteral("qr0120"), QStringLiteral("Отмена")));
+}
+
+void TSettingsForm::Button1Click()
+{
+    // Written on every OK, so that an entry left by an earlier copy of the
+    // program elsewhere is made to start this one.
+    SetAutoStart(AutoStartBox->isChecked(), AutoStartValueName, ExecutablePath());
+    accept();
+}
+
+bool TSettingsForm::IsAutoStartSet(const QString& valueName)
+{
+    try {
+        return TAutostartEntry(valueName).Starts(ExecutablePath());
+    } catch (const std::exception&) {
+        WriteLog(
+            Localize(QStringLiteral("qr0685"), QStringLiteral("Не удалось прочитать настройки!")));
+        return false;
+    }
+}
+
+void TSettingsForm::SetAutoStart(bool enable, const QString& valueName, const QString& program)
+{
+    try {
+        const TAutostartEntry entry(valueName);
+        if (enable)
+            entry.Write(program);
+        else
+            entry.Remove();
+    } catch (const std::exception&) {
+        const QString text =
+            Localize(QStringLiteral("qr0686"), QStringLiteral("Не удалось сохранить настройки!"));
+        WriteLog(text);
+        TMessageBoxes::ShowError(this, windowTitle(), text);
+    }
+}
+
+void ShowSettingsForm(QWidget* owner)
+{
+    TSettingsForm form(owner);
+    const TFormVariableScope scope(SettingsForm, form);
+    ExecModal(form);
+}

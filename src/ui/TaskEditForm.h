@@ -1,0 +1,107 @@
+#pragma once
+
+#include "FileDialogs.h"
+#include "LaunchTask.h"
+
+#include <QDialog>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class TValueListEditor;
+
+// The dialog in which the user creates or changes one report task. It works
+// on its own detached copy, Task: the caller fills the copy before showing
+// the dialog and takes the result from it after OK. OK validates the input
+// and keeps the dialog open, with the input as it was, when a check fails.
+class TTaskEditForm : public QDialog {
+    Q_OBJECT
+
+public:
+    // Task starts with the defaults of a new task and the next free name.
+    explicit TTaskEditForm(QWidget* owner = nullptr);
+    ~TTaskEditForm() override;
+
+    // Whether the dialog really closes is decided by FormCloseQuery.
+    void done(int result) override;
+
+    // The dialog's copy; read and written directly by the caller.
+    const std::unique_ptr<TLaunchTask> Task;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectEvents();
+
+    void FormShow();
+    bool FormCloseQuery();
+    void LocalizeCaptions();
+    void UpdateControls();
+
+    void Button1Click();
+    void WriteTask();
+    void Button3Click();
+    void ExportPathButtonClick();
+    void PeriodEditChange(QLineEdit* edit);
+    void ShowResultsBoxClick();
+    void AddbuttonClick();
+    void DeleteParamBtnClick();
+
+    int ReadPositiveInt(QLineEdit* edit, const QString& message, int maximum);
+    void MarkInvalid(QLineEdit* edit);
+
+    // Granted to the next close request; OK clears it until every check passed.
+    bool AllowClose = true;
+
+    QLabel* TaskNameLabel = nullptr;
+    QLineEdit* TaskNameEdit = nullptr;
+    QLabel* ReportPathLabel = nullptr;
+    QLineEdit* ReportPathEdit = nullptr;
+    QPushButton* Button3 = nullptr;
+    QLabel* IntervalLabel = nullptr;
+    QComboBox* IntervalTypeBox = nullptr;
+    QLabel* PeriodLabel = nullptr;
+    QLineEdit* PeriodEdit = nullptr;
+    QLabel* DateLabel = nullptr;
+    QComboBox* DayBox = nullptr;
+    QComboBox* MonthBox = nullptr;
+    QLineEdit* YearBox = nullptr;
+    QLabel* TimeLabel = nullptr;
+    QComboBox* HourBox = nullptr;
+    QComboBox* MinuteBox = nullptr;
+    QComboBox* SecondBox = nullptr;
+    QLabel* ReportTimeLabel = nullptr;
+    QLineEdit* ReportTimeEdit = nullptr;
+    QCheckBox* ShowResultsBox = nullptr;
+    QCheckBox* PrintCheckBox = nullptr;
+    QComboBox* PrintComboBox = nullptr;
+    QLabel* AddParamsLabel = nullptr;
+    TValueListEditor* ValueListEditor = nullptr;
+    QToolButton* Addbutton = nullptr;
+    QToolButton* DeleteParamBtn = nullptr;
+    QCheckBox* ExportCheckBox = nullptr;
+    QComboBox* ExportComboBox = nullptr;
+    QLineEdit* ExportPathEdit = nullptr;
+    QPushButton* ExportPathButton = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* CancelButton = nullptr;
+    TFileDialogRequest OpenDialog1;
+    TFileDialogRequest SaveDialog1;
+};
+
+// The editor while it is open, else nullptr.
+extern TTaskEditForm* TaskEditForm;
+
+// The main window's two uses of the editor, shown modally over the owner.
+// Edits a copy of the task and assigns it back only when the user confirmed
+// with OK; answers whether that happened.
+bool EditTaskInEditor(QWidget* owner, TLaunchTask& task);
+// A new task (not detached) made from the defaults of a new task as the user
+// changed them, or nullptr when the user cancelled.
+std::unique_ptr<TLaunchTask> AddTaskInEditor(QWidget* owner);
