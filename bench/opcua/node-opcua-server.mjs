@@ -1,8 +1,6 @@
 // node-opcua's server with the same 1 000 UInt16 variables as ours:
-//   node node-opcua-server.mjs <port> <items>
+//   node node-opcua-server.mjs <port> <items> <certificate folder>
 // Prints "listening <port>" once it accepts connections.
-import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
 
@@ -10,9 +8,8 @@ const require = createRequire(new URL("../../tests/interop/package.json", import
 const opcua = require("node-opcua");
 
 const port = Number(process.argv[2]);
-const itemCount = Number(process.argv[3] ?? 1000);
-const pki = fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-bench-pki-"));
-process.on("exit", () => fs.rmSync(pki, { recursive: true, force: true }));
+const itemCount = Number(process.argv[3]);
+const pki = process.argv[4];
 
 const server = new opcua.OPCUAServer({
     port,

@@ -4,6 +4,7 @@
 // /proc; latency is per request.
 //   node bench/opcua/opcua-bench.mjs <bench_opcua_server binary>
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { startListening } from "../../tests/interop/server.mjs";
@@ -104,11 +105,18 @@ if (!ours) {
     console.error("usage: node opcua-bench.mjs <bench_opcua_server binary>");
     process.exit(2);
 }
-const results = [
-    await benchmark("taskvane", () => startListening(ours, (port) => [String(port), String(itemCount)])),
-    await benchmark("node-opcua", () =>
-        startListening(process.execPath, (port) => [path.join(here, "node-opcua-server.mjs"), String(port), String(itemCount)])),
-];
+// node-opcua's server keeps its certificates here; it is killed, so the folder is removed for it.
+const pki = fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-bench-pki-"));
+let results;
+try {
+    results = [
+        await benchmark("taskvane", () => startListening(ours, (port) => [String(port), String(itemCount)])),
+        await benchmark("node-opcua", () =>
+            startListening(process.execPath, (port) => [path.join(here, "node-opcua-server.mjs"), String(port), String(itemCount), pki])),
+    ];
+} finally {
+    fs.rmSync(pki, { recursive: true, force: true });
+}
 
 const format = (n) => n.toFixed(n < 10 ? 3 : 1);
 console.log(`\n${singleReads} sequential single reads; ${bulkSessions} sessions x ${bulkRequestsPerSession} reads of ${itemCount} values`);

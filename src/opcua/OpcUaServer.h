@@ -26,7 +26,6 @@ public:
     quint16 Port() const;
     // The next browse builds the item tree anew from EnumerateItems.
     void InvalidateNamespace() { core_.InvalidateNamespace(); }
-    UaServer& Core() { return core_; }
 
 private:
     OpcUaServer(TOpcItemServer& items, const OpcUaSettings& settings, const Clock& clock,

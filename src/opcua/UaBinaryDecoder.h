@@ -19,7 +19,6 @@ public:
     explicit UaBinaryDecoder(QByteArrayView data, UaDecodingLimits limits = {});
 
     qsizetype Remaining() const { return data_.size() - position_; }
-    qsizetype Position() const { return position_; }
     QByteArrayView Rest() const { return data_.sliced(position_); }
 
     bool ReadBoolean();

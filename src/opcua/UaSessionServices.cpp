@@ -89,13 +89,12 @@ void CreateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinary
 void ActivateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& response)
 {
     SkipSignature(request);
-    request.ReadArray<int>(
-        [](UaBinaryDecoder& d) {
-            d.ReadByteString();
-            d.ReadByteString();
-            return 0;
-        },
-        8);
+    // Software certificates: two byte strings each.
+    const qint32 certificates = request.ReadArrayLength(8);
+    for (qint32 i = 0; i < certificates; ++i) {
+        request.ReadByteString();
+        request.ReadByteString();
+    }
     request.ReadStringArray(); // locale ids
     const UaExtensionObject identity = request.ReadExtensionObject();
     SkipSignature(request);

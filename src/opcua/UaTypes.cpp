@@ -74,25 +74,6 @@ quint32 UaNodeId::NumericInNamespaceZero() const
     return std::get<quint32>(identifier);
 }
 
-QString UaNodeId::ToString() const
-{
-    const QString prefix =
-        namespaceIndex == 0 ? QString() : QStringLiteral("ns=%1;").arg(namespaceIndex);
-    return std::visit(
-        [&prefix](const auto& id) {
-            using T = std::decay_t<decltype(id)>;
-            if constexpr (std::is_same_v<T, quint32>)
-                return prefix + QStringLiteral("i=%1").arg(id);
-            else if constexpr (std::is_same_v<T, QString>)
-                return prefix + QStringLiteral("s=") + id;
-            else if constexpr (std::is_same_v<T, QUuid>)
-                return prefix + QStringLiteral("g=") + id.toString(QUuid::WithoutBraces);
-            else
-                return prefix + QStringLiteral("b=") + QString::fromLatin1(id.toBase64());
-        },
-        identifier);
-}
-
 size_t qHash(const UaNodeId& id, size_t seed)
 {
     const size_t part =

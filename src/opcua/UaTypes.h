@@ -65,7 +65,6 @@ struct UaNodeId {
     }
     // The numeric identifier in namespace 0, or 0.
     quint32 NumericInNamespaceZero() const;
-    QString ToString() const;
 
     friend bool operator==(const UaNodeId&, const UaNodeId&) = default;
 };

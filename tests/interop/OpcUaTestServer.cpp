@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -36,20 +37,24 @@ int main(int argc, char* argv[])
     for (int i = 0; i < extraItems; ++i)
         items.Add(QStringLiteral("Bench.%1").arg(i, 4, 10, QLatin1Char('0')), OpcValue(quint16(i)));
 
-    // The server reads where to listen from a settings store, as in the program.
-    QTemporaryDir settingsFolder;
-    FileSettingsStore settings(settingsFolder.path());
-    settings.WriteString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"),
-                         QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port));
     UaServerConfig identity;
     identity.manufacturerName = QStringLiteral("Taskvane tests");
     identity.softwareVersion = QStringLiteral("1.0");
-    OpcUaServer server(items, settings, TheSystemClock(), identity);
-    if (!server.Start()) {
+    // The server reads where to listen from a settings store, as in the program;
+    // the store is gone before the server runs, since the server is killed at the end.
+    std::optional<OpcUaServer> server;
+    {
+        QTemporaryDir settingsFolder;
+        FileSettingsStore settings(settingsFolder.path());
+        settings.WriteString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"),
+                             QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port));
+        server.emplace(items, settings, TheSystemClock(), identity);
+    }
+    if (!server->Start()) {
         std::fprintf(stderr, "cannot listen on port %u\n", port);
         return EXIT_FAILURE;
     }
-    std::printf("listening %u\n", server.Port());
+    std::printf("listening %u\n", server->Port());
     std::fflush(stdout);
     return QCoreApplication::exec();
 }
