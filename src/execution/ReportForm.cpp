@@ -9,11 +9,11 @@
 #include "ReportPreview.h"
 #include "TfrxResources.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPrinter>
 #include <QRegularExpressionValidator>
@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -30,14 +31,15 @@ namespace {
 constexpr int PageWidthItem = 6;
 constexpr int WholePageItem = 7;
 
-// The zoom box's text as a percentage: its first "%" and every blank are
-// dropped and either decimal separator is accepted. Nothing when no text is
-// left; a ConversionError when what is left is no number.
+// Text in a box that does not read as a number; the message is the platform's.
 class ConversionError : public std::runtime_error {
 public:
     explicit ConversionError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// The zoom box's text as a percentage: its first "%" and every blank are
+// dropped and either decimal separator is accepted. Nothing when no text is
+// left; a ConversionError when what is left is no number.
 std::optional<double> ZoomPercent(QString text)
 {
     const qsizetype percent = text.indexOf(u'%');

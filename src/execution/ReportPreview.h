@@ -24,6 +24,7 @@ public:
     // False when the file cannot be shown; the reasons are in Report().Errors().
     bool LoadPreparedReport(const QString& fileName);
     TReport& Report() { return report_; }
+    const TReport& Report() const { return report_; }
 
     int PageCount() const { return static_cast<int>(report_.Prepared().pages.size()); }
     int PageNo() const { return pageIndex_ + 1; }

@@ -77,11 +77,11 @@ bool IsNumber(const QString& text)
 
 void WriteStyles(QXmlStreamWriter& writer)
 {
-    writer.writeStartElement(SpreadsheetNamespace, QStringLiteral("Styles"));
-    writer.writeStartElement(SpreadsheetNamespace, QStringLiteral("Style"));
-    writer.writeAttribute(SpreadsheetNamespace, QStringLiteral("ID"), QStringLiteral("Bold"));
-    writer.writeEmptyElement(SpreadsheetNamespace, QStringLiteral("Font"));
-    writer.writeAttribute(SpreadsheetNamespace, QStringLiteral("Bold"), QStringLiteral("1"));
+    writer.writeStartElement(QStringLiteral("Styles"));
+    writer.writeStartElement(QStringLiteral("Style"));
+    writer.writeAttribute(QStringLiteral("ss:ID"), QStringLiteral("Bold"));
+    writer.writeEmptyElement(QStringLiteral("Font"));
+    writer.writeAttribute(QStringLiteral("ss:Bold"), QStringLiteral("1"));
     writer.writeEndElement();
     writer.writeEndElement();
 }
@@ -92,14 +92,12 @@ void WriteCell(QXmlStreamWriter& writer, int column, const std::vector<const TTe
     for (const TTextObject* text : texts)
         parts << text->text;
     const QString value = XmlSafeText(parts.join(u' '));
-    writer.writeStartElement(SpreadsheetNamespace, QStringLiteral("Cell"));
-    writer.writeAttribute(SpreadsheetNamespace, QStringLiteral("Index"),
-                          QString::number(column + 1));
+    writer.writeStartElement(QStringLiteral("Cell"));
+    writer.writeAttribute(QStringLiteral("ss:Index"), QString::number(column + 1));
     if (texts.front()->bold)
-        writer.writeAttribute(SpreadsheetNamespace, QStringLiteral("StyleID"),
-                              QStringLiteral("Bold"));
-    writer.writeStartElement(SpreadsheetNamespace, QStringLiteral("Data"));
-    writer.writeAttribute(SpreadsheetNamespace, QStringLiteral("Type"),
+        writer.writeAttribute(QStringLiteral("ss:StyleID"), QStringLiteral("Bold"));
+    writer.writeStartElement(QStringLiteral("Data"));
+    writer.writeAttribute(QStringLiteral("ss:Type"),
                           IsNumber(value) ? QStringLiteral("Number") : QStringLiteral("String"));
     writer.writeCharacters(value);
     writer.writeEndElement();
@@ -121,26 +119,27 @@ void TXlsExportFilter::Write(const TPreparedReport& report, QIODevice& device) c
     writer.writeStartDocument();
     writer.writeProcessingInstruction(QStringLiteral("mso-application"),
                                       QStringLiteral("progid=\"Excel.Sheet\""));
-    writer.writeNamespace(SpreadsheetNamespace, QStringLiteral("ss"));
-    writer.writeStartElement(SpreadsheetNamespace, QStringLiteral("Workbook"));
-    writer.writeDefaultNamespace(SpreadsheetNamespace);
+    // Elements in the default namespace, attributes with the "ss" prefix, as
+    // spreadsheet programs write this format themselves.
+    writer.writeStartElement(QStringLiteral("Workbook"));
+    writer.writeAttribute(QStringLiteral("xmlns"), SpreadsheetNamespace);
+    writer.writeAttribute(QStringLiteral("xmlns:ss"), SpreadsheetNamespace);
     WriteStyles(writer);
-    writer.writeStartElement(SpreadsheetNamespace, QStringLiteral("Worksheet"));
+    writer.writeStartElement(QStringLiteral("Worksheet"));
     // Excel allows 31 characters and none of []:*?/\ in a sheet name.
     QString sheet = report.name.isEmpty() ? QStringLiteral("Report") : report.name;
     sheet.remove(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")));
-    writer.writeAttribute(SpreadsheetNamespace, QStringLiteral("Name"),
-                          XmlSafeText(sheet.left(31)));
-    writer.writeStartElement(SpreadsheetNamespace, QStringLiteral("Table"));
+    writer.writeAttribute(QStringLiteral("ss:Name"), XmlSafeText(sheet.left(31)));
+    writer.writeStartElement(QStringLiteral("Table"));
     for (size_t i = 0; i < edges.size(); ++i) {
         const double width = i + 1 < edges.size() ? edges[i + 1] - edges[i] : LastColumnWidthMm;
-        writer.writeEmptyElement(SpreadsheetNamespace, QStringLiteral("Column"));
-        writer.writeAttribute(SpreadsheetNamespace, QStringLiteral("Width"),
+        writer.writeEmptyElement(QStringLiteral("Column"));
+        writer.writeAttribute(QStringLiteral("ss:Width"),
                               NumberText(std::round(width * PointsPerMm * 10) / 10));
     }
     for (const TReportPage& page : report.pages) {
         for (const TRowCells& row : PageRows(page, edges)) {
-            writer.writeStartElement(SpreadsheetNamespace, QStringLiteral("Row"));
+            writer.writeStartElement(QStringLiteral("Row"));
             for (const auto& [column, texts] : row)
                 WriteCell(writer, column, texts);
             writer.writeEndElement();

@@ -18,7 +18,7 @@ QStringList PageTexts(TReportForm* form)
 {
     QStringList texts;
     const auto* preview = form->findChild<TReportPreview*>(QStringLiteral("frxPreview"));
-    for (const TReportPage& page : const_cast<TReportPreview*>(preview)->Report().Prepared().pages)
+    for (const TReportPage& page : preview->Report().Prepared().pages)
         texts << std::get<TTextObject>(page.objects.last()).text;
     return texts;
 }

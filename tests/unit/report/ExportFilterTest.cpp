@@ -1,5 +1,6 @@
 #include "ExportFilter.h"
 
+#include "PdfDocumentInfo.h"
 #include "Report.h"
 #include "ReportError.h"
 #include "ReportTestSupport.h"
@@ -32,7 +33,6 @@ protected:
     QString Exported(const char* type)
     {
         const QString fileName = folder.filePath(QStringLiteral("report.") + type);
-        TReport report;
         const TExportFilter* filter = FindExportFilter(QString::fromLatin1(type));
         EXPECT_NO_THROW(filter->Export(TwoPages(), fileName));
         return fileName;
@@ -79,6 +79,13 @@ TEST_F(ExportFilterTest, PdfHoldsTheTextsPagesAndDocumentInfo)
     EXPECT_TRUE(sizes.contains(QStringLiteral("Page    2 size:  842 x 595 pts (A4)"))) << sizes;
 }
 
+TEST_F(ExportFilterTest, DocumentInfoNeedsAPdfTrailer)
+{
+    EXPECT_THROW(DocumentInfoUpdate("%PDF-1.4\nno trailer here", {}), ReportError);
+    EXPECT_THROW(DocumentInfoUpdate("trailer\n<< /Size 3 >>\nstartxref\n9\n%%EOF\n", {}),
+                 ReportError);
+}
+
 TEST_F(ExportFilterTest, HtmlIsWellFormedWithThePagesInOrder)
 {
     QXmlStreamReader html(ReadFile(Exported("html")));
@@ -101,18 +108,20 @@ TEST_F(ExportFilterTest, HtmlIsWellFormedWithThePagesInOrder)
 
 TEST_F(ExportFilterTest, SpreadsheetPutsTextsIntoRowsAndColumns)
 {
+    const QString ss = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
     QXmlStreamReader sheet(ReadFile(Exported("xls")));
     QList<QStringList> rows; // "column:type:text" per cell
     int column = 0;
     while (!sheet.atEnd()) {
         if (sheet.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (sheet.name() == u"Row")
+        EXPECT_EQ(sheet.namespaceUri(), ss) << sheet.name().toString();
+        if (sheet.name() == u"Row") {
             rows.append(QStringList());
-        else if (sheet.name() == u"Cell")
-            column = sheet.attributes().value(QStringLiteral("ss:Index")).toInt();
-        else if (sheet.name() == u"Data") {
-            const QString type = sheet.attributes().value(QStringLiteral("ss:Type")).toString();
+        } else if (sheet.name() == u"Cell") {
+            column = sheet.attributes().value(ss, QStringLiteral("Index")).toInt();
+        } else if (sheet.name() == u"Data") {
+            const QString type = sheet.attributes().value(ss, QStringLiteral("Type")).toString();
             rows.last()
                 << QStringLiteral("%1:%2:%3").arg(column).arg(type, sheet.readElementText());
         }
