@@ -21,7 +21,9 @@ public:
     QString ExportFileName(QWidget* parent, const QString& title, const QString& suggestedName,
                            const QString& nameFilter) override
     {
-        return QFileDialog::getSaveFileName(parent, title, suggestedName, nameFilter);
+        // Choosing an existing file is the answer; the export replaces it without asking again.
+        return QFileDialog::getSaveFileName(parent, title, suggestedName, nameFilter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     }
 
     void ShowError(QWidget* parent, const QString& message) override
