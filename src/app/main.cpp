@@ -2,6 +2,7 @@
 #include "Languages.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
+#include "MainForm.h"
 #include "ProgramFolder.h"
 #include "RegionalFormats.h"
 #include "SessionSignals.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -34,10 +36,19 @@ int main(int argc, char* argv[])
     TaskvaneApplication application(argc, argv);
     // Before anything is logged, so that a signal sent once the run shows in the log is handled.
     SessionSignals session;
-    QObject::connect(&session, &SessionSignals::InterruptRequested, &application,
-                     &QCoreApplication::quit);
-    // The session is ending: leave at once, without the orderly shutdown.
-    QObject::connect(&session, &SessionSignals::SessionEnding, [] { std::_Exit(EXIT_SUCCESS); });
+    QObject::connect(&session, &SessionSignals::InterruptRequested, [] {
+        if (MainForm)
+            MainForm->StopPlanning();
+        QCoreApplication::quit();
+    });
+    // The session is ending: the window agrees, and the process ends at once
+    // without the orderly shutdown; only what is logged so far is written.
+    QObject::connect(&session, &SessionSignals::SessionEnding, [] {
+        if (MainForm)
+            MainForm->WMQueryEndSession();
+        StopLog();
+        std::_Exit(EXIT_SUCCESS);
+    });
 
     const LanguageLoadResult language = LoadLanguage();
     // The log file's name carries the date in the short date format set here.
@@ -52,11 +63,20 @@ int main(int argc, char* argv[])
     TagsList = new TTagsList(false);
     TasksList = new TLaunchTasksList(true);
 
-    // The OPC server and the main window take their places here, in that
-    // order, as they come into being.
+    // The OPC server takes its place here as it comes into being.
+
+    // Only the notification-area icon shows at start; preview windows closing
+    // must not end the program.
+    TaskvaneApplication::setQuitOnLastWindowClosed(false);
+    TaskvaneApplication::setApplicationDisplayName(
+        Localize(QStringLiteral("qr0657"), QStringLiteral("Планировщик")));
+    const auto mainForm = std::make_unique<TMainForm>(ProgramEnvironment());
+    MainForm = mainForm.get();
 
     const int exitCode = TaskvaneApplication::exec();
 
+    // The window stopped planning when it closed; no run may outlive the tasks.
+    MainForm->StopPlanning();
     // Freed tasks take their tags out of TagsList.
     delete TasksList;
     TasksList = nullptr;

@@ -1,0 +1,379 @@
+#include "MainForm.h"
+
+#include "ConfigurationFile.h"
+#include "DateTimeFormat.h"
+#include "FileSettingsStore.h"
+#include "FormIcons.h"
+#include "LanguageLoadResult.h"
+#include "Languages.h"
+#include "LaunchTask.h"
+#include "LaunchTasksList.h"
+#include "Log.h"
+#include "ProgramFolder.h"
+#include "ShowResult.h"
+#include "TaskRowText.h"
+#include "TfrxResources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <stdexcept>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr int TaskRole = Qt::UserRole;
+
+QString Text(const char* key, const char* defaultText)
+{
+    return Localize(QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+} // namespace
+
+MainFormEnvironment ProgramEnvironment()
+{
+    return {ProgramFolder(), &UserSettings(), QFileInfo(ExecutablePath()).absolutePath(),
+            ShowResult};
+}
+
+TMainForm::TMainForm(MainFormEnvironment environment)
+    : environment_(std::move(environment)), tasksListView_(new QTreeWidget(this)),
+      statusPanel_(new QLabel(this)), checkTimer_(new QTimer(this)),
+      trayPopupMenu_(new QMenu(this)), popupMenu1_(new QMenu(this)), popupMenu2_(new QMenu(this))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowIcon(ProgramIcon());
+    setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(774, 416 + 41 + 20);
+
+    auto* toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar->setIconSize(QSize(32, 32));
+    toolBar->setMovable(false);
+    addToolBar(toolBar);
+    const auto group = [&](std::initializer_list<QAction*> actions) {
+        if (!toolBar->actions().isEmpty())
+            toolBar->addSeparator();
+        for (QAction* action : actions)
+            toolBar->addAction(action);
+    };
+    group(
+        {AddCommand("NewToolButton", QStyle::SP_FileIcon, &TMainForm::NewToolButtonClick),
+         AddCommand("SaveToolButton", QStyle::SP_DialogSaveButton, &TMainForm::SaveToolButtonClick),
+         AddCommand("RefreshToolButton", QStyle::SP_BrowserReload,
+                    &TMainForm::RefreshToolButtonClick)});
+    group({AddCommand("AddToolButton", QStyle::SP_FileDialogNewFolder,
+                      &TMainForm::AddToolButtonClick),
+           AddCommand("EditToolButton", QStyle::SP_FileDialogDetailedView,
+                      &TMainForm::EditToolButtonClick),
+           AddCommand("DeleteToolButton", QStyle::SP_TrashIcon, &TMainForm::DeleteToolButtonClick),
+           AddCommand("CopyToolButton", QStyle::SP_FileLinkIcon, &TMainForm::CopyToolButtonClick)});
+    group({AddCommand("LockToolButton", QStyle::SP_DialogNoButton, &TMainForm::LockToolButtonClick),
+           AddCommand("UnlockToolButton", QStyle::SP_DialogYesButton,
+                      &TMainForm::UnlockToolButtonClick)});
+    group({AddCommand("StartToolButton", QStyle::SP_MediaPlay, &TMainForm::StartToolButtonClick),
+           AddCommand("StopToolButton", QStyle::SP_MediaStop, &TMainForm::StopToolButtonClick),
+           AddCommand("RunToolButton", QStyle::SP_MediaSeekForward,
+                      &TMainForm::RunReportMenuItemClick),
+           AddCommand("ShowReportButton", QStyle::SP_FileDialogContentsView,
+                      &TMainForm::ShowReportButtonClick)});
+    group({AddCommand("SettingsToolButton", QStyle::SP_ComputerIcon,
+                      &TMainForm::SettingsToolButtonClick)});
+    group({AddCommand("AboutToolButton", QStyle::SP_MessageBoxInformation,
+                      &TMainForm::AboutToolButtonClick)});
+
+    tasksListView_->setObjectName(QStringLiteral("TasksListView"));
+    tasksListView_->setColumnCount(3);
+    tasksListView_->setRootIsDecorated(false);
+    tasksListView_->setUniformRowHeights(true);
+    tasksListView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tasksListView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tasksListView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tasksListView_->setColumnWidth(0, 150);
+    tasksListView_->setColumnWidth(1, 400);
+    tasksListView_->setColumnWidth(2, 150);
+    tasksListView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tasksListView_->installEventFilter(this);
+    connect(tasksListView_, &QTreeWidget::itemClicked, this, [this] { ShowStatus(); });
+    connect(tasksListView_, &QTreeWidget::itemDoubleClicked, this,
+            [this] { EditToolButtonClick(); });
+    connect(tasksListView_, &QTreeWidget::customContextMenuRequested, this,
+            &TMainForm::ShowContextMenu);
+    setCentralWidget(tasksListView_);
+
+    statusPanel_->setObjectName(QStringLiteral("StatusBar1"));
+    statusPanel_->setMinimumWidth(500);
+    statusBar()->addWidget(statusPanel_);
+
+    popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    for (const char* name :
+         {"AddToolButton", "EditToolButton", "DeleteToolButton", "CopyToolButton"})
+        popupMenu1_->addAction(Command(name));
+    popupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
+    QAction* runReportMenuItem = popupMenu2_->addAction(QString());
+    runReportMenuItem->setObjectName(QStringLiteral("RunReportMenuItem"));
+    connect(runReportMenuItem, &QAction::triggered, this, &TMainForm::RunReportMenuItemClick);
+
+    trayPopupMenu_->setObjectName(QStringLiteral("TrayPopupMenu"));
+    showWindowMenuItem_ = trayPopupMenu_->addAction(QString());
+    showWindowMenuItem_->setObjectName(QStringLiteral("ShowWindowMenuItem"));
+    connect(showWindowMenuItem_, &QAction::triggered, this, &TMainForm::ShowWindowMenuItemClick);
+    trayPopupMenu_->addSeparator();
+    closeWindowMenuItem_ = trayPopupMenu_->addAction(QString());
+    closeWindowMenuItem_->setObjectName(QStringLiteral("CloseWindowMenuItem"));
+    connect(closeWindowMenuItem_, &QAction::triggered, this, &TMainForm::CloseWindowMenuItemClick);
+
+    checkTimer_->setObjectName(QStringLiteral("CheckTimer"));
+    checkTimer_->setInterval(100);
+    connect(checkTimer_, &QTimer::timeout, this, &TMainForm::CheckTimerTimer);
+
+    LocalizeCaptions();
+    CreateTrayIcon();
+    editLocked_ = true;
+    LoadConfiguration();
+    StartPlanning();
+}
+
+TMainForm::~TMainForm()
+{
+    StopPlanning();
+}
+
+QAction* TMainForm::AddCommand(const char* name, QStyle::StandardPixmap icon,
+                               void (TMainForm::*handler)())
+{
+    auto* action = new QAction(style()->standardIcon(icon), QString(), this);
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+QAction* TMainForm::Command(const char* name) const
+{
+    return findChild<QAction*>(QString::fromLatin1(name));
+}
+
+void TMainForm::CreateTrayIcon()
+{
+    try {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            throw std::runtime_error("The notification area is not available");
+        trayIcon_ = new QSystemTrayIcon(ProgramIcon(), this);
+        trayIcon_->setContextMenu(trayPopupMenu_);
+        connect(trayIcon_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::DoubleClick)
+                        ShowWindowMenuItemClick();
+                });
+        LocalizeTrayIcon();
+        trayIcon_->show();
+    } catch (const std::exception& error) {
+        WriteLog(QString::fromStdString(error.what()));
+        delete trayIcon_;
+        trayIcon_ = nullptr;
+    }
+}
+
+void TMainForm::LocalizeCaptions()
+{
+    struct Hint {
+        const char* command;
+        const char* key;
+        const char* text;
+    };
+    static const Hint hints[] = {
+        {"NewToolButton", "qr0625", "Новая конфигурация"},
+        {"SaveToolButton", "qr0626", "Сохранить конфигурацию"},
+        {"RefreshToolButton", "qr0627", "Обновить конфигурацию"},
+        {"AddToolButton", "qr0628", "Добавить задачу"},
+        {"EditToolButton", "qr0629", "Редактировать задачу"},
+        {"DeleteToolButton", "qr0630", "Удалить задачу"},
+        {"CopyToolButton", "qr0631", "Дублировать задачу"},
+        {"LockToolButton", "qr0632", "Заблокировать редактирование"},
+        {"UnlockToolButton", "qr0633", "Разблокировать редактирование"},
+        {"StartToolButton", "qr0634", "Старт"},
+        {"StopToolButton", "qr0635", "Стоп"},
+        {"RunToolButton", "qr0636", "Выполнить отчет"},
+        {"ShowReportButton", "qr0637", "Выполнить отчет и показать результат"},
+        {"SettingsToolButton", "qr0638", "Настройки"},
+        {"AboutToolButton", "qr0008", "О программе"},
+    };
+    for (const Hint& hint : hints) {
+        QAction* action = Command(hint.command);
+        // The menu items of the list show the same texts as the buttons' hints.
+        action->setText(Text(hint.key, hint.text));
+        action->setToolTip(action->text());
+    }
+    findChild<QAction*>(QStringLiteral("RunReportMenuItem"))
+        ->setText(Text("qr0636", "Выполнить отчет"));
+    const QString title = Text("qr0657", "Планировщик");
+    setWindowTitle(title);
+    QApplication::setApplicationDisplayName(title);
+    tasksListView_->setHeaderLabels({Text("qr0639", "Название задачи"), Text("qr0640", "Отчет"),
+                                     Text("qr0659", "Время выполнения")});
+    showWindowMenuItem_->setText(Text("qr0660", "Показать окно"));
+    closeWindowMenuItem_->setText(Text("qr0661", "Закрыть"));
+    LocalizeTrayIcon();
+}
+
+void TMainForm::LocalizeTrayIcon()
+{
+    if (trayIcon_)
+        trayIcon_->setToolTip(Text("qr0658", "Планировщик задач генератора отчетов ИВК Кворикс"));
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    // A language chosen meanwhile takes effect every time the window appears.
+    const LanguageLoadResult language =
+        LoadLanguage(*environment_.settings, environment_.programFolder);
+    if (!language.error.isEmpty())
+        WriteLog(LanguageRefusalRecord(language));
+    LocalizeCaptions();
+    QMainWindow::showEvent(event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (editLocked_) {
+        event->ignore();
+        hide();
+        return;
+    }
+    StopPlanning();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tasksListView_) {
+        if (event->type() == QEvent::KeyPress) {
+            keyItem_ = SelectedRow();
+        } else if (event->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->modifiers() == Qt::ShiftModifier && key->key() == Qt::Key_Up)
+                MoveTask(true);
+            else if (key->modifiers() == Qt::ShiftModifier && key->key() == Qt::Key_Down)
+                MoveTask(false);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::StartPlanning()
+{
+    if (PlanningActive())
+        return;
+    launchThread_ =
+        std::make_unique<TLaunchThread>(environment_.presenter, environment_.generatorFolder);
+    checkTimer_->start();
+    UpdateToolBar();
+}
+
+void TMainForm::StopPlanning()
+{
+    if (!PlanningActive())
+        return;
+    checkTimer_->stop();
+    launchThread_->Stop();
+    launchThread_.reset();
+    UpdateToolBar();
+}
+
+void TMainForm::UpdateToolBar()
+{
+    const bool editing = EditingAvailable();
+    for (const char* name :
+         {"NewToolButton", "SaveToolButton", "RefreshToolButton", "AddToolButton", "EditToolButton",
+          "DeleteToolButton", "CopyToolButton", "StartToolButton", "SettingsToolButton"})
+        Command(name)->setEnabled(editing);
+    Command("LockToolButton")->setEnabled(PlanningActive() && !editLocked_);
+    Command("UnlockToolButton")->setEnabled(editLocked_);
+    Command("StopToolButton")->setEnabled(PlanningActive() && !editLocked_);
+    Command("RunToolButton")->setEnabled(PlanningActive());
+    Command("ShowReportButton")->setEnabled(PlanningActive());
+    Command("AboutToolButton")->setEnabled(true);
+}
+
+void TMainForm::ShowContextMenu(const QPoint& position)
+{
+    QMenu* menu = EditingAvailable() ? popupMenu1_ : popupMenu2_;
+    menu->popup(tasksListView_->viewport()->mapToGlobal(position));
+}
+
+void TMainForm::ShowStatus()
+{
+    statusPanel_->clear();
+    if (const TLaunchTask* task = SelectedTask())
+        statusPanel_->setText(task->path);
+}
+
+QString TMainForm::ConfigurationFile() const
+{
+    return QDir(environment_.programFolder).filePath(ConfigurationFileName);
+}
+
+void TMainForm::NamespaceChanged()
+{
+    if (InvalidateNamespace)
+        InvalidateNamespace();
+}
+
+void TMainForm::ClearConfiguration()
+{
+    statusPanel_->clear();
+    tasksListView_->clear();
+    TasksList->Clear();
+    NamespaceChanged();
+}
+
+void TMainForm::LoadConfiguration()
+{
+    ClearConfiguration();
+    TasksList->LoadFromFile(ConfigurationFile(), *environment_.settings);
+    for (int i = 0; i < TasksList->Count(); ++i)
+        AddTaskRow(TasksList->Items(i));
+}
+
+void TMainForm::AddTaskRow(TLaunchTask* task)
+{
+    auto* row = new QTreeWidgetItem(tasksListView_);
+    FillTaskRow(row, task);
+    WriteLog(QStringLiteral("%1: %2 (%3)")
+                 .arg(Text("qr0670", "Добавлена задача"), task->path, row->text(2)));
+}
+
+void TMainForm::FillTaskRow(QTreeWidgetItem* row, TLaunchTask* task)
+{
+    row->setText(0, task->Name());
+    row->setText(1, ReportText(*task, environment_.programFolder));
+    row->setText(2, NeverRunText);
+    row->setData(0, TaskRole, QVariant::fromValue(static_cast<void*>(task)));
+}
+
+int TMainForm::SelectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = tasksListView_->selectedItems();
+    return selected.isEmpty() ? -1 : tasksListView_->indexOfTopLevelItem(selected.first());
+}
+
+TLaunchTask* TMainForm::SelectedTask() const
+{
+    const int row = SelectedRow();
+    return row < 0 ? nullptr : TasksList->Items(row);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "LaunchThread.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QStyle>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class SettingsStore;
+class TLaunchTask;
+
+// What the main window works with; tests pass their own.
+struct MainFormEnvironment {
+    QString programFolder;     // holds "taskvane.cr" and the "reports" folder
+    SettingsStore* settings;   // language, password digests
+    QString generatorFolder;   // where the report generator is looked for first
+    ResultPresenter presenter; // shows a finished report (main thread)
+};
+
+// The environment of the running program.
+MainFormEnvironment ProgramEnvironment();
+
+// The main window: the task list, the commands that change, save and reload
+// the configuration, planning with its 100 ms check timer, the edit lock and
+// the notification-area icon. Row i of the list shows task i of TasksList.
+class TMainForm final : public QMainWindow {
+public:
+    explicit TMainForm(MainFormEnvironment environment);
+    ~TMainForm() override;
+
+    bool EditLocked() const { return editLocked_; }
+    bool PlanningActive() const { return launchThread_ != nullptr; }
+    TLaunchThread* LaunchThread() const { return launchThread_.get(); }
+    QSystemTrayIcon* TrayIcon() const { return trayIcon_; }
+    QTreeWidget* TasksListView() const { return tasksListView_; }
+    QAction* Command(const char* name) const;
+
+    void StartPlanning();
+    void StopPlanning();
+    void UpdateToolBar();
+    void LoadConfiguration();
+    void ClearConfiguration();
+    void LocalizeCaptions();
+
+    // Called by the OPC server whenever a client connects (true) and when
+    // its last client has gone (false).
+    void SetOpcClientConnected(bool connected);
+    // Told after every change of the set of tasks, so that OPC browsing shows it.
+    std::function<void()> InvalidateNamespace;
+    // The user's session is ending: let the window close without asking.
+    void WMQueryEndSession();
+
+    // The commands, as the tool bar, the menus and the keys run them.
+    void NewToolButtonClick();
+    void SaveToolButtonClick();
+    void RefreshToolButtonClick();
+    void AddToolButtonClick();
+    void EditToolButtonClick();
+    void DeleteToolButtonClick();
+    void CopyToolButtonClick();
+    void LockToolButtonClick();
+    void UnlockToolButtonClick();
+    void StartToolButtonClick();
+    void StopToolButtonClick();
+    void RunReportMenuItemClick();
+    void ShowReportButtonClick();
+    void SettingsToolButtonClick();
+    void AboutToolButtonClick();
+    void ShowWindowMenuItemClick();
+    void CloseWindowMenuItemClick();
+    void CheckTimerTimer();
+    void MoveTask(bool up);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* AddCommand(const char* name, QStyle::StandardPixmap icon,
+                        void (TMainForm::*handler)());
+    void CreateTrayIcon();
+    void LocalizeTrayIcon();
+    void AddTaskRow(TLaunchTask* task);
+    void FillTaskRow(QTreeWidgetItem* row, TLaunchTask* task);
+    void MoveRow(int from, int to);
+    // The task of the selected row, or nullptr.
+    TLaunchTask* SelectedTask() const;
+    int SelectedRow() const;
+    bool EditingAvailable() const { return !editLocked_ && !PlanningActive(); }
+    void NamespaceChanged();
+    void Queue(TLaunchTask* task, bool showOnce);
+    QString ConfigurationFile() const;
+    void ShowContextMenu(const QPoint& position);
+    void ShowStatus();
+
+    MainFormEnvironment environment_;
+    bool editLocked_ = true;
+    bool opcClientConnected_ = false;
+    std::unique_ptr<TLaunchThread> launchThread_;
+    QTreeWidget* tasksListView_;
+    QLabel* statusPanel_;
+    QTimer* checkTimer_;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    QMenu* trayPopupMenu_;
+    QMenu* popupMenu1_;
+    QMenu* popupMenu2_;
+    QAction* showWindowMenuItem_;
+    QAction* closeWindowMenuItem_;
+    int keyItem_ = -1;
+};
+
+// The main window of the running program.
+extern TMainForm* MainForm;

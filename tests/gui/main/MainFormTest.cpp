@@ -1,0 +1,298 @@
+#include "MainForm.h"
+
+#include "FileSettingsStore.h"
+#include "LaunchTask.h"
+#include "LaunchTasksList.h"
+#include "LogCapture.h"
+#include "MessageBoxes.h"
+#include "ModalDialogs.h"
+#include "PasswordForm.h"
+#include "PasswordKeys.h"
+#include "QtPrinters.h"
+#include "Tag.h"
+#include "TaskGlobals.h"
+#include "TaskRowText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QStringList Names()
+{
+    QStringList names;
+    for (int i = 0; i < TasksList->Count(); ++i)
+        names << TasksList->Items(i)->Name();
+    return names;
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "gui_main";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        SetModalLoopsUnattended(true);
+    }
+
+    MainFormTest()
+    {
+        // A configuration of three tasks and a fake generator that records its runs.
+        for (const char* name : {"Первая", "Вторая", "Третья"}) {
+            auto* task = new TLaunchTask;
+            task->SetName(QString::fromUtf8(name));
+            task->SetPath(QDir(folder.filePath(QStringLiteral("reports")))
+                              .filePath(QString::fromUtf8(name) + QStringLiteral(".fr3")));
+            task->interval = IntervalOnce; // in 2014: never due again
+            TasksList->Add(task);
+        }
+        TasksList->SaveToFile(folder.filePath(QStringLiteral("taskvane.cr")), settings);
+        TasksList->Clear();
+        QFile generator(folder.filePath(QStringLiteral("docvane")));
+        generator.open(QIODevice::WriteOnly);
+        generator.write("#!/bin/sh\necho \"$1\" >> \"$0.runs\"\n");
+        generator.close();
+        generator.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ExeOwner);
+        AddPassword(settings, QStringLiteral("пароль"));
+    }
+
+    std::unique_ptr<TMainForm> Open()
+    {
+        return std::make_unique<TMainForm>(MainFormEnvironment{
+            folder.path(), &settings, folder.path(), [this](const QString& caption) {
+                shown << caption;
+            }});
+    }
+
+    static void AnswerPassword(const QString& password)
+    {
+        SetNextModalHandler([password](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>(QStringLiteral("PassEdit"))->setText(password);
+            dialog.accept();
+        });
+    }
+
+    QStringList Runs() const
+    {
+        QFile runs(folder.filePath(QStringLiteral("docvane.runs")));
+        return runs.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(runs.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+
+    static bool Enabled(const TMainForm& form, const char* command)
+    {
+        return form.Command(command)->isEnabled();
+    }
+
+    template <typename Condition> static bool Eventually(Condition condition)
+    {
+        const QDeadlineTimer deadline(15000);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+
+    TaskGlobals globals;
+    QTemporaryDir folder;
+    FileSettingsStore settings{folder.filePath(QStringLiteral("registry"))};
+    QStringList shown;
+};
+
+TEST_F(MainFormTest, StartsLockedWithPlanningRunningAndOneRowPerTask)
+{
+    LogCapture log;
+    auto form = Open();
+    EXPECT_TRUE(form->EditLocked());
+    EXPECT_TRUE(form->PlanningActive());
+    EXPECT_FALSE(form->isVisible());
+    for (const char* command :
+         {"NewToolButton", "SaveToolButton", "RefreshToolButton", "AddToolButton", "EditToolButton",
+          "DeleteToolButton", "CopyToolButton", "LockToolButton", "StartToolButton",
+          "StopToolButton", "SettingsToolButton"})
+        EXPECT_FALSE(Enabled(*form, command)) << command;
+    for (const char* command :
+         {"UnlockToolButton", "RunToolButton", "ShowReportButton", "AboutToolButton"})
+        EXPECT_TRUE(Enabled(*form, command)) << command;
+
+    QTreeWidget* list = form->TasksListView();
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("Вторая"));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Вторая.fr3"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("Не выполнялся"));
+    form.reset();
+    const QStringList added = log.Lines().filter(QStringLiteral("Добавлена задача: "));
+    ASSERT_EQ(added.size(), 3);
+    EXPECT_TRUE(added[0].endsWith(QStringLiteral("Первая.fr3 (Не выполнялся)"))) << added[0];
+}
+
+TEST_F(MainFormTest, UnlockNeedsAValidPasswordAndTheLockComesBack)
+{
+    LogCapture log;
+    auto form = Open();
+    AnswerPassword(QStringLiteral("неверный"));
+    form->UnlockToolButtonClick();
+    EXPECT_TRUE(form->EditLocked());
+    AnswerPassword(QStringLiteral("пароль"));
+    form->UnlockToolButtonClick();
+    EXPECT_FALSE(form->EditLocked());
+    EXPECT_TRUE(Enabled(*form, "LockToolButton"));
+    EXPECT_TRUE(Enabled(*form, "StopToolButton"));
+    EXPECT_FALSE(Enabled(*form, "AddToolButton")) << "planning still runs";
+
+    form->StopToolButtonClick();
+    EXPECT_TRUE(Enabled(*form, "AddToolButton"));
+    EXPECT_TRUE(Enabled(*form, "StartToolButton"));
+    form->StartToolButtonClick();
+    form->LockToolButtonClick();
+    EXPECT_TRUE(form->EditLocked());
+    form.reset();
+    const QStringList lines = log.Lines();
+    EXPECT_EQ(lines.filter(QStringLiteral("Снята блокировка редактирования конфигурации")).size(),
+              1);
+    EXPECT_EQ(lines.filter(QStringLiteral("Ручной останов потока планирования")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("Ручной запуск потока планирования")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("Блокирование режима редактирования")).size(), 1);
+}
+
+TEST_F(MainFormTest, DeleteSaveAndRefreshWorkOnTheFile)
+{
+    auto form = Open();
+    AnswerPassword(QStringLiteral("пароль"));
+    form->UnlockToolButtonClick();
+    form->StopPlanning();
+    QTreeWidget* list = form->TasksListView();
+    list->setCurrentItem(list->topLevelItem(0));
+
+    TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
+    form->DeleteToolButtonClick();
+    const QList<TMessageBoxRequest> asked = TMessageBoxes::TakeUnattendedRequests();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text,
+              QStringLiteral("Вы действительно хотите удалить задачу,\n\rПервая.fr3?"));
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Вторая"), QStringLiteral("Третья")}));
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+
+    form->RefreshToolButtonClick();
+    EXPECT_EQ(TasksList->Count(), 3) << "not saved: the task is back";
+    list->setCurrentItem(list->topLevelItem(2));
+    TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
+    form->DeleteToolButtonClick();
+    form->SaveToolButtonClick();
+    form->RefreshToolButtonClick();
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
+    TMessageBoxes::TakeUnattendedRequests();
+}
+
+TEST_F(MainFormTest, ShiftArrowsMoveTheSelectedTaskOnlyWhileEditing)
+{
+    auto form = Open();
+    QTreeWidget* list = form->TasksListView();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Names().first(), QStringLiteral("Первая")) << "locked: nothing moves";
+
+    AnswerPassword(QStringLiteral("пароль"));
+    form->UnlockToolButtonClick();
+    form->StopPlanning();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Вторая"), QStringLiteral("Первая"),
+                                    QStringLiteral("Третья")}));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("Первая"));
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(1));
+
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(Names().first(), QStringLiteral("Вторая"));
+}
+
+TEST_F(MainFormTest, TheTimerQueuesDueTasksAndShowsWhenTheyRan)
+{
+    auto form = Open();
+    TLaunchTask* task = TasksList->Items(1);
+    task->ExecuteTag()->SetValue(true); // an OPC client's run command
+    ASSERT_TRUE(Eventually([&] { return Runs().size() == 1 && !task->busy; }));
+    EXPECT_TRUE(Runs().first().endsWith(QStringLiteral("Вторая.fr3")));
+    ASSERT_TRUE(Eventually(
+        [&] { return form->TasksListView()->topLevelItem(1)->text(2) != NeverRunText; }));
+
+    QTreeWidget* list = form->TasksListView();
+    list->setCurrentItem(list->topLevelItem(0));
+    form->ShowReportButtonClick();
+    ASSERT_TRUE(Eventually([&] { return shown.size() == 1; }));
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Первая (")));
+}
+
+TEST_F(MainFormTest, AConnectedOpcClientLocksAndKeepsPlanningRunning)
+{
+    auto form = Open();
+    AnswerPassword(QStringLiteral("пароль"));
+    form->UnlockToolButtonClick();
+    form->StopPlanning();
+    form->SetOpcClientConnected(true);
+    EXPECT_TRUE(form->EditLocked());
+    EXPECT_TRUE(form->PlanningActive());
+    for (const char* command :
+         {"UnlockToolButton", "LockToolButton", "StopToolButton", "AddToolButton"})
+        EXPECT_FALSE(Enabled(*form, command)) << command;
+    form->SetOpcClientConnected(false);
+    EXPECT_TRUE(Enabled(*form, "UnlockToolButton"));
+    EXPECT_TRUE(form->PlanningActive());
+}
+
+TEST_F(MainFormTest, TheCloseBoxOnlyHidesWhileLocked)
+{
+    auto form = Open();
+    form->show();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->PlanningActive());
+    form->WMQueryEndSession();
+    form->show();
+    form->close();
+    EXPECT_FALSE(form->PlanningActive()) << "unlocked: the close goes on and stops planning";
+}
+
+TEST(TaskRowText, ReportColumn)
+{
+    const TaskGlobals globals;
+    TLaunchTask task;
+    task.SetPath(QStringLiteral("/opt/tv/reports/daily.fr3"));
+    task.print = true;
+    task.printer = QStringLiteral("HP");
+    task.export_ = true;
+    task.exportpath = QStringLiteral("D:\\out.pdf");
+    EXPECT_EQ(ReportText(task, QStringLiteral("/opt/tv")),
+              QStringLiteral("daily.fr3 -print:HP -export:pdf:D:\\out.pdf"));
+    task.print = false;
+    EXPECT_EQ(ReportText(task, QStringLiteral("/opt/tv")),
+              QStringLiteral("daily.fr3-export:pdf:D:\\out.pdf"));
+    task.exporttype = 7;
+    task.exportpath.clear();
+    task.SetPath(QStringLiteral("/srv/other/x.fr3"));
+    EXPECT_EQ(ReportText(task, QStringLiteral("/opt/tv")),
+              QStringLiteral("../../../srv/other/x.fr3-export"));
+    task.SetPath(QStringLiteral("C:\\R\\a.fr3"));
+    task.export_ = false;
+    EXPECT_EQ(ReportText(task, QStringLiteral("/opt/tv")), QStringLiteral("C:\\R\\a.fr3"));
+}
+
+} // namespace
