@@ -114,6 +114,7 @@ TEST_F(StartupShutdown, TheSessionEndingSkipsTheOrderlyShutdown)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().endsWith(StartRecord));
     EXPECT_TRUE(lines.filter(StopRecord).isEmpty()) << lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" - Завершение работы Windows"))) << lines.last();
 }
 
 TEST_F(StartupShutdown, EveryRunStartsTheLowestFreeFile)
