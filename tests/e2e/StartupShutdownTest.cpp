@@ -114,7 +114,9 @@ TEST_F(StartupShutdown, TheSessionEndingSkipsTheOrderlyShutdown)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().endsWith(StartRecord));
     EXPECT_TRUE(lines.filter(StopRecord).isEmpty()) << lines.join(QLatin1Char('\n'));
-    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" - Завершение работы Windows"))) << lines.last();
+    // Records other threads queue meanwhile may follow it; it is written all the same.
+    EXPECT_EQ(lines.filter(QStringLiteral(" - Завершение работы Windows")).size(), 1)
+        << lines.join(QLatin1Char('\n'));
 }
 
 TEST_F(StartupShutdown, EveryRunStartsTheLowestFreeFile)
