@@ -178,11 +178,6 @@ QString ConfigurationElement::Attribute(const char* name) const
     return QString::fromUtf8(pugi::xml_node(node_).attribute(name).value());
 }
 
-QByteArrayView ConfigurationElement::RawAttribute(const char* name) const
-{
-    return QByteArrayView(pugi::xml_node(node_).attribute(name).value());
-}
-
 std::vector<ConfigurationElement> ConfigurationElement::Children() const
 {
     std::vector<ConfigurationElement> children;
@@ -253,12 +248,6 @@ QByteArray BuildConfigurationXml(const std::vector<const TLaunchTask*>& tasks)
     }
     out += "</root>\r\n";
     return out;
-}
-
-QString GetAttributeDef(const ConfigurationElement& element, const char* name,
-                        const QString& defaultValue)
-{
-    return element.HasAttribute(name) ? element.Attribute(name) : defaultValue;
 }
 
 bool ReadTaskAttributes(const ConfigurationElement& element, TLaunchTask& task,

@@ -27,7 +27,6 @@ public:
     bool HasAttribute(const char* name) const;
     // Empty when the attribute is absent.
     QString Attribute(const char* name) const;
-    QByteArrayView RawAttribute(const char* name) const;
     // The element's own child elements, whatever their names.
     std::vector<ConfigurationElement> Children() const;
 
@@ -62,9 +61,6 @@ private:
 // cannot hold at all (control characters other than tab and line ends).
 QByteArray BuildConfigurationXml(const std::vector<const TLaunchTask*>& tasks);
 
-// The attribute's value, or the default when it is absent.
-QString GetAttributeDef(const ConfigurationElement& element, const char* name,
-                        const QString& defaultValue);
 
 // Reads one task's attributes into it as the reader of the configuration
 // does; false when its interval is 0 (the task is to be dropped silently).
