@@ -3,6 +3,7 @@
 #include "OpcValue.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 using OpcItemHandle = qint32;
@@ -34,6 +35,26 @@ struct OpcClient {
     QString name;
 };
 
+// A subscription of a client.
+struct OpcGroup {
+    quint32 id = 0;
+    quint32 clientId = 0;
+    QString name;
+};
+
+// A monitored item of a subscription.
+struct OpcGroupItem {
+    quint32 groupId = 0;
+    quint32 clientId = 0;
+    QString itemId;
+    OpcItemHandle handle = 0;
+};
+
+// A change the program pushes for an item: value, quality and time stamp
+// (a UTC FILETIME: 100 ns units since 1601-01-01).
+using OpcItemChangeCallback =
+    std::function<void(const OpcValue& value, quint16 quality, quint64 fileTime)>;
+
 // What the OPC UA layer asks of the program about its items. The layer calls
 // it on the thread that runs the server, one call at a time. Failures are
 // reported by throwing OpcError.
@@ -51,7 +72,20 @@ public:
     // Every item, for the browse tree.
     virtual void EnumerateItems(std::vector<OpcItemEntry>& items) = 0;
 
+    // Asks the program to push the item's changes through callback instead of
+    // being polled. False: the layer reads the item through GetItemValue.
+    virtual bool StartItemUpdates(OpcItemHandle, OpcItemChangeCallback) { return false; }
+    // Ends the pushes; an unknown handle is ignored.
+    virtual void StopItemUpdates(OpcItemHandle) {}
+
     virtual void ClientConnected(const OpcClient&) {}
     virtual void ClientNamed(const OpcClient&) {}
     virtual void ClientDisconnected(const OpcClient&) {}
+    virtual void GroupAdded(const OpcGroup&) {}
+    virtual void GroupRemoved(const OpcGroup&) {}
+    virtual void ItemAdded(const OpcGroupItem&) {}
+    virtual void ItemRemoved(const OpcGroupItem&) {}
+    // A notification could not be delivered to the group's client; the layer
+    // closes that client's session afterwards. May run on any thread.
+    virtual void CallbackFailed(const OpcGroup&) {}
 };
