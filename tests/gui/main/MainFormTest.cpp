@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -269,6 +270,142 @@ TEST_F(MainFormTest, TheCloseBoxOnlyHidesWhileLocked)
     form->show();
     form->close();
     EXPECT_FALSE(form->PlanningActive()) << "unlocked: the close goes on and stops planning";
+}
+
+// Unlocked with planning stopped, so that every editing command is available.
+class MainFormEditing : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        form = Open();
+        form->InvalidateNamespace = [this] { ++namespaceChanges; };
+        AnswerPassword(QStringLiteral("пароль"));
+        form->UnlockToolButtonClick();
+        form->StopToolButtonClick();
+        ASSERT_TRUE(Enabled(*form, "AddToolButton"));
+    }
+
+    // The task editor answers with this name and template and OK.
+    static void AnswerTaskEditor(const QString& name, const QString& path)
+    {
+        SetNextModalHandler([name, path](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>(QStringLiteral("TaskNameEdit"))->setText(name);
+            dialog.findChild<QLineEdit*>(QStringLiteral("ReportPathEdit"))->setText(path);
+            dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        });
+    }
+
+    void Select(int row) const
+    {
+        form->TasksListView()->setCurrentItem(form->TasksListView()->topLevelItem(row));
+    }
+
+    QString RowText(int row, int column) const
+    {
+        return form->TasksListView()->topLevelItem(row)->text(column);
+    }
+
+    std::unique_ptr<TMainForm> form;
+    int namespaceChanges = 0;
+};
+
+TEST_F(MainFormEditing, AddAppendsTheEditorsTaskWithItsTagsAndRow)
+{
+    LogCapture log;
+    AnswerTaskEditor(QStringLiteral("Новая"), folder.filePath(QStringLiteral("reports/n.fr3")));
+    form->AddToolButtonClick();
+    ASSERT_EQ(TasksList->Count(), 4);
+    const TLaunchTask* added = TasksList->Items(3);
+    EXPECT_EQ(added->Name(), QStringLiteral("Новая"));
+    EXPECT_EQ(added->ExecuteTag()->ItemId(), QStringLiteral("Новая.Execute"));
+    EXPECT_EQ(RowText(3, 0), QStringLiteral("Новая"));
+    EXPECT_EQ(RowText(3, 1), QStringLiteral("n.fr3"));
+    EXPECT_EQ(namespaceChanges, 1);
+    EXPECT_EQ(log.Lines().filter(QStringLiteral("Добавлена задача: ")).size(), 1);
+
+    // Cancelled (no handler answers): nothing changes.
+    form->AddToolButtonClick();
+    EXPECT_EQ(TasksList->Count(), 4);
+    EXPECT_EQ(namespaceChanges, 1);
+}
+
+TEST_F(MainFormEditing, EditRewritesTheSelectedTaskItsTagsAndItsRow)
+{
+    Select(1);
+    AnswerTaskEditor(QStringLiteral("Изменена"), folder.filePath(QStringLiteral("reports/e.fr3")));
+    form->EditToolButtonClick();
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Изменена"),
+                                    QStringLiteral("Третья")}));
+    EXPECT_EQ(TasksList->Items(1)->PathTag()->ItemId(), QStringLiteral("Изменена.Path"));
+    EXPECT_EQ(RowText(1, 0), QStringLiteral("Изменена"));
+    EXPECT_EQ(RowText(1, 1), QStringLiteral("e.fr3"));
+    EXPECT_EQ(form->TasksListView()->topLevelItemCount(), 3);
+    EXPECT_EQ(namespaceChanges, 1);
+}
+
+TEST_F(MainFormEditing, EditLeavesTheTaskAloneWhenPlanningStartedWhileTheDialogWasOpen)
+{
+    Select(0);
+    SetNextModalHandler([this](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("TaskNameEdit"))->setText(QStringLiteral("X"));
+        form->SetOpcClientConnected(true); // an OPC client connects meanwhile
+        dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    });
+    form->EditToolButtonClick();
+    EXPECT_EQ(TasksList->Items(0)->Name(), QStringLiteral("Первая"));
+    EXPECT_EQ(RowText(0, 0), QStringLiteral("Первая"));
+    EXPECT_EQ(namespaceChanges, 0);
+}
+
+TEST_F(MainFormEditing, CopyAppendsATaskOfTheSameName)
+{
+    Select(2);
+    form->CopyToolButtonClick();
+    ASSERT_EQ(TasksList->Count(), 4);
+    EXPECT_NE(TasksList->Items(3), TasksList->Items(2));
+    EXPECT_EQ(TasksList->Items(3)->Name(), QStringLiteral("Третья"));
+    EXPECT_EQ(TasksList->Items(3)->path, TasksList->Items(2)->path);
+    EXPECT_EQ(RowText(3, 0), QStringLiteral("Третья"));
+    EXPECT_EQ(namespaceChanges, 1);
+
+    form->TasksListView()->clearSelection();
+    form->TasksListView()->setCurrentItem(nullptr);
+    form->CopyToolButtonClick();
+    EXPECT_EQ(TasksList->Count(), 4) << "no selection: nothing to copy";
+}
+
+TEST_F(MainFormEditing, NewEmptiesTheListUntilTheFileIsReloaded)
+{
+    form->NewToolButtonClick();
+    EXPECT_EQ(TasksList->Count(), 0);
+    EXPECT_EQ(form->TasksListView()->topLevelItemCount(), 0);
+    EXPECT_EQ(namespaceChanges, 1);
+    form->RefreshToolButtonClick();
+    EXPECT_EQ(Names().size(), 3);
+    EXPECT_EQ(form->TasksListView()->topLevelItemCount(), 3);
+}
+
+TEST_F(MainFormTest, ThePasswordPromptAnswersWhenEnterOrEscapeIsReleased)
+{
+    const struct {
+        Qt::Key key;
+        bool unlocked;
+    } cases[] = {{Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_Escape, false}};
+    for (const auto& c : cases) {
+        auto form = Open();
+        SetNextModalHandler([&c](QDialog& dialog) {
+            auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("PassEdit"));
+            edit->setText(QStringLiteral("пароль"));
+            int answers = 0;
+            QObject::connect(&dialog, &QDialog::finished, [&answers] { ++answers; });
+            QTest::keyPress(edit, c.key);
+            EXPECT_EQ(answers, 0) << "a press alone answers nothing";
+            QTest::keyRelease(edit, c.key);
+            EXPECT_EQ(answers, 1);
+        });
+        form->UnlockToolButtonClick();
+        EXPECT_EQ(!form->EditLocked(), c.unlocked) << c.key;
+    }
 }
 
 TEST(TaskRowText, ReportColumn)
