@@ -23,6 +23,16 @@ QString VersionRecord(const QString& text)
     return QStringLiteral("%1 (%2)").arg(text, ExeVersionInfo().GetFileVersion());
 }
 
+// The session is ending: the window agrees, and the process ends at once
+// without the orderly shutdown; only what is logged so far is written.
+[[noreturn]] void EndWithTheSession()
+{
+    if (MainForm)
+        MainForm->WMQueryEndSession();
+    StopLog();
+    std::_Exit(EXIT_SUCCESS);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -41,14 +51,9 @@ int main(int argc, char* argv[])
             MainForm->StopPlanning();
         QCoreApplication::quit();
     });
-    // The session is ending: the window agrees, and the process ends at once
-    // without the orderly shutdown; only what is logged so far is written.
-    QObject::connect(&session, &SessionSignals::SessionEnding, [] {
-        if (MainForm)
-            MainForm->WMQueryEndSession();
-        StopLog();
-        std::_Exit(EXIT_SUCCESS);
-    });
+    QObject::connect(&session, &SessionSignals::SessionEnding, EndWithTheSession);
+    // The desktop's session manager asks the same when the user logs out.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, EndWithTheSession);
 
     const LanguageLoadResult language = LoadLanguage();
     // The log file's name carries the date in the short date format set here.
