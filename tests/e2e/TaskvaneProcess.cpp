@@ -55,16 +55,31 @@ QStringList TaskvaneSandbox::ReadLines(const QString& path)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QProcess* TaskvaneSandbox::Start()
+QProcessEnvironment TaskvaneSandbox::Environment() const
 {
-    auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TASKVANE_HOME"), ProgramFolder());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigHome());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                        root_.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process->setProcessEnvironment(environment);
+    return environment;
+}
+
+int TaskvaneSandbox::RunAdmin(const QStringList& arguments) const
+{
+    QProcess admin;
+    admin.setProcessEnvironment(Environment());
+    admin.start(QStringLiteral(ADMIN_BINARY), arguments);
+    if (!admin.waitForFinished(DeadlineMs) || admin.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return admin.exitCode();
+}
+
+QProcess* TaskvaneSandbox::Start()
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(Environment());
     process->setProgram(QStringLiteral(TASKVANE_BINARY));
     process->start();
     process->waitForStarted();

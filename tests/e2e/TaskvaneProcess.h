@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,12 +26,16 @@ public:
 
     // A started copy; the caller ends it.
     QProcess* Start();
+    // Runs the admin tool over this program folder and settings; its exit code.
+    int RunAdmin(const QStringList& arguments) const;
     // Lines of every log file that end in text.
     int CountLogLines(const QString& text) const;
     // Waits until the log files hold count lines ending in text; false after a generous deadline.
     bool WaitForLogLine(const QString& text, int count = 1) const;
 
 private:
+    QProcessEnvironment Environment() const;
+
     QTemporaryDir root_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };

@@ -1,0 +1,79 @@
+#include "QtPrinters.h"
+#include "TaskvaneProcess.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Leaves the program time to start, even under the sanitizers on a loaded machine.
+constexpr int SecondsUntilDue = 8;
+
+// A configuration of one task that runs once, at the given moment, and exports a PDF.
+QByteArray OneTaskConfiguration(const QString& templatePath, const QString& exportPath,
+                                const QDateTime& due)
+{
+    const QDate date = due.date();
+    const QTime time = due.time();
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n"
+               "  <report name=\"Сводка\" path=\"%1\" interval=\"5\" period=\"1\" day=\"%2\" "
+               "month=\"%3\" year=\"%4\" hour=\"%5\" minute=\"%6\" second=\"%7\" waittime=\"60\" "
+               "print=\"False\" printer=\"\" export=\"True\" exporttype=\"0\" "
+               "exportpath=\"%8\" showreport=\"False\">\n"
+               "    <param key=\"Shift\" value=\"2\"/>\n"
+               "  </report>\n</root>\n")
+        .arg(templatePath)
+        .arg(date.day())
+        .arg(date.month())
+        .arg(date.year())
+        .arg(time.hour())
+        .arg(time.minute())
+        .arg(time.second())
+        .arg(exportPath)
+        .toUtf8();
+}
+
+TEST(ScheduledRun, ADueTaskRunsTheReportGeneratorAndIsLogged)
+{
+    TaskvaneSandbox sandbox;
+    const QDir program(sandbox.ProgramFolder());
+    ASSERT_TRUE(program.mkpath(QStringLiteral("reports")));
+    const QString templatePath = program.filePath(QStringLiteral("reports/shift-summary.fr3"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(EXAMPLES_FOLDER "/shift-summary.fr3"), templatePath));
+    const QString exportPath = program.filePath(QStringLiteral("shift.pdf"));
+    const QDateTime due = QDateTime::currentDateTime().addSecs(SecondsUntilDue);
+    sandbox.WriteProgramFile(QStringLiteral("tasks.xml"),
+                             OneTaskConfiguration(templatePath, exportPath, due));
+    ASSERT_EQ(sandbox.RunAdmin({QStringLiteral("encrypt"),
+                                program.filePath(QStringLiteral("tasks.xml")),
+                                program.filePath(QStringLiteral("taskvane.cr"))}),
+              0);
+
+    QProcess* run = sandbox.Start();
+    ASSERT_TRUE(sandbox.WaitForLogLine(QStringLiteral("Добавлена задача: %1 (Не выполнялся)")
+                                           .arg(templatePath)));
+    ASSERT_LT(QDateTime::currentDateTime(), due) << "the program started too late to see the run";
+    ASSERT_TRUE(sandbox.WaitForLogLine(QStringLiteral(" - Задача выполнена")));
+    ASSERT_TRUE(EndWith(*run, SIGINT));
+
+    const QStringList lines = TaskvaneSandbox::ReadLines(sandbox.LogFiles().first());
+    const QStringList starts = lines.filter(QStringLiteral(" - Запуск Docvane: "));
+    // A run that ends within its due second is due again in that second.
+    ASSERT_FALSE(starts.isEmpty()) << lines.join(QLatin1Char('\n'));
+    for (const QString& start : starts) {
+        EXPECT_TRUE(start.contains(templatePath)) << start;
+        EXPECT_TRUE(start.contains(QStringLiteral("Shift=2"))) << start;
+    }
+    EXPECT_TRUE(lines.last().endsWith(
+        QStringLiteral(" - Останов Taskvane (%1)").arg(QStringLiteral(TASKVANE_VERSION))))
+        << lines.last();
+
+    QFile exported(exportPath);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << "the generator exported nothing";
+    EXPECT_TRUE(exported.read(5) == "%PDF-");
+}
+
+} // namespace
