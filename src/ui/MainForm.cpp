@@ -35,6 +35,8 @@ TMainForm* MainForm = nullptr;
 namespace {
 
 constexpr int TaskRole = Qt::UserRole;
+// The lastrun the third column shows, so that a timer tick formats a time only when it changed.
+constexpr int ShownRunRole = Qt::UserRole + 1;
 
 QString Text(const char* key, const char* defaultText)
 {
@@ -363,7 +365,18 @@ void TMainForm::FillTaskRow(QTreeWidgetItem* row, TLaunchTask* task)
     row->setText(0, task->Name());
     row->setText(1, ReportText(*task, environment_.programFolder));
     row->setText(2, NeverRunText);
+    row->setData(2, ShownRunRole, QVariant());
     row->setData(0, TaskRole, QVariant::fromValue(static_cast<void*>(task)));
+}
+
+void TMainForm::ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun)
+{
+    if (row->data(2, ShownRunRole).toDouble() == lastrun)
+        return;
+    const QString text = DateTimeToStr(lastrun);
+    if (row->text(2) != text)
+        row->setText(2, text);
+    row->setData(2, ShownRunRole, lastrun);
 }
 
 int TMainForm::SelectedRow() const

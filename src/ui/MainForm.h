@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DateTime.h"
 #include "LaunchThread.h"
 
 #include <QMainWindow>
@@ -92,6 +93,8 @@ private:
     void LocalizeTrayIcon();
     void AddTaskRow(TLaunchTask* task);
     void FillTaskRow(QTreeWidgetItem* row, TLaunchTask* task);
+    // The third column: when the task last ran.
+    void ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun);
     void MoveRow(int from, int to);
     // The task of the selected row, or nullptr.
     TLaunchTask* SelectedTask() const;

@@ -1,7 +1,6 @@
 // The main window's commands, its check timer and the edit lock.
 
 #include "AboutForm.h"
-#include "DateTimeFormat.h"
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
@@ -177,12 +176,8 @@ void TMainForm::CheckTimerTimer()
         if (task->busy)
             continue;
         const TDateTime lastrun = task->lastrun;
-        if (lastrun != 0) {
-            QTreeWidgetItem* row = tasksListView_->topLevelItem(i);
-            const QString text = DateTimeToStr(lastrun);
-            if (row->text(2) != text)
-                row->setText(2, text);
-        }
+        if (lastrun != 0)
+            ShowLastRun(tasksListView_->topLevelItem(i), lastrun);
         if (task->IsDue()) {
             task->busy = true;
             launchThread_->Queue().Add(task);

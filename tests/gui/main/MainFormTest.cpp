@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "DateTimeFormat.h"
 #include "FileSettingsStore.h"
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
@@ -355,6 +356,26 @@ TEST_F(MainFormEditing, EditLeavesTheTaskAloneWhenPlanningStartedWhileTheDialogW
     EXPECT_EQ(TasksList->Items(0)->Name(), QStringLiteral("Первая"));
     EXPECT_EQ(RowText(0, 0), QStringLiteral("Первая"));
     EXPECT_EQ(namespaceChanges, 0);
+}
+
+TEST_F(MainFormEditing, TheTimerShowsEachNewRunTimeAgainAfterARowWasRefilled)
+{
+    TLaunchTask* task = TasksList->Items(0);
+    const TDateTime first = EncodeDateTime({2026, 3, 1, 8, 0, 0, 0});
+    const TDateTime second = EncodeDateTime({2026, 3, 1, 9, 30, 0, 0});
+    task->lastrun = first;
+    form->CheckTimerTimer();
+    EXPECT_EQ(RowText(0, 2), DateTimeToStr(first));
+    task->lastrun = second;
+    form->CheckTimerTimer();
+    EXPECT_EQ(RowText(0, 2), DateTimeToStr(second));
+
+    Select(0);
+    AnswerTaskEditor(QStringLiteral("Первая"), task->path);
+    form->EditToolButtonClick();
+    EXPECT_EQ(RowText(0, 2), NeverRunText);
+    form->CheckTimerTimer();
+    EXPECT_EQ(RowText(0, 2), DateTimeToStr(second));
 }
 
 TEST_F(MainFormEditing, CopyAppendsATaskOfTheSameName)

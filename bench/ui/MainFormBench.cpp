@@ -1,0 +1,167 @@
+// The main window with a large configuration: loading it with its rows, one
+// pass of the check timer, and the resident memory of the running program.
+
+#include "DateTime.h"
+#include "FileSettingsStore.h"
+#include "LaunchTask.h"
+#include "LaunchTasksList.h"
+#include "MainForm.h"
+#include "TagsList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+#include <csignal>
+
+namespace {
+
+// A program folder whose configuration holds count tasks that are never due
+// by schedule (once, in 2014), each with two parameters.
+class ProgramFolderFixture {
+public:
+    explicit ProgramFolderFixture(int count)
+    {
+        QDir().mkpath(ProgramFolder());
+        TTagsList tags(false);
+        TagsList = &tags;
+        {
+            TLaunchTasksList tasks(true);
+            TasksList = &tasks;
+            for (int i = 0; i < count; ++i) {
+                auto* task = new TLaunchTask;
+                task->SetName(QStringLiteral("Сменный отчет цеха %1").arg(i));
+                task->SetPath(QDir(ProgramFolder())
+                                  .filePath(QStringLiteral("reports/цех-%1.fr3").arg(i % 40)));
+                task->interval = IntervalOnce;
+                task->AddParam(QStringLiteral("Дата"), QStringLiteral("01.03.2026"));
+                task->AddParam(QStringLiteral("Цех"), QString::number(i % 40));
+                tasks.Add(task);
+            }
+            tasks.SaveToFile(QDir(ProgramFolder()).filePath(QStringLiteral("taskvane.cr")),
+                             settings_);
+        }
+        TasksList = nullptr;
+        TagsList = nullptr;
+    }
+
+    QString ProgramFolder() const { return root_.filePath(QStringLiteral("program")); }
+    QString ConfigHome() const { return root_.filePath(QStringLiteral("config")); }
+    SettingsStore& Settings() { return settings_; }
+
+private:
+    QTemporaryDir root_;
+    FileSettingsStore settings_{root_.filePath(QStringLiteral("config/taskvane/registry"))};
+};
+
+// The window over the configuration, as the program creates it.
+struct WindowFixture {
+    explicit WindowFixture(int count) : folder(count)
+    {
+        TagsList = new TTagsList(false);
+        TasksList = new TLaunchTasksList(true);
+        window = std::make_unique<TMainForm>(MainFormEnvironment{
+            folder.ProgramFolder(), &folder.Settings(), folder.ProgramFolder(), [](const QString&) {
+            }});
+    }
+    ~WindowFixture()
+    {
+        window.reset();
+        delete TasksList;
+        TasksList = nullptr;
+        delete TagsList;
+        TagsList = nullptr;
+    }
+
+    ProgramFolderFixture folder;
+    std::unique_ptr<TMainForm> window;
+};
+
+void BM_LoadConfiguration(benchmark::State& state)
+{
+    WindowFixture fixture(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        fixture.window->LoadConfiguration();
+    state.counters["rows"] =
+        static_cast<double>(fixture.window->TasksListView()->topLevelItemCount());
+}
+BENCHMARK(BM_LoadConfiguration)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Every task ran before, so each one's third column is compared on every pass.
+void BM_CheckTimerPass(benchmark::State& state)
+{
+    WindowFixture fixture(static_cast<int>(state.range(0)));
+    const TDateTime ranAt = EncodeDateTime({2026, 3, 1, 8, 0, 0, 0});
+    for (int i = 0; i < TasksList->Count(); ++i)
+        TasksList->Items(i)->lastrun = ranAt;
+    fixture.window->CheckTimerTimer(); // the first pass writes the texts
+    for (auto _ : state)
+        fixture.window->CheckTimerTimer();
+}
+BENCHMARK(BM_CheckTimerPass)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+qint64 ResidentKilobytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// The real program, started over the configuration, once every row is in.
+void BM_ProgramResidentMemory(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    ProgramFolderFixture folder(count);
+    for (auto _ : state) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TASKVANE_HOME"), folder.ProgramFolder());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.ConfigHome());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.ConfigHome());
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TASKVANE_BINARY), {});
+        program.waitForStarted();
+        // Planning starts right after the rows are filled.
+        const QString logs = QDir(folder.ProgramFolder()).filePath(QStringLiteral("logs"));
+        bool planning = false;
+        for (int wait = 0; wait < 600 && !planning; ++wait) {
+            QThread::msleep(50);
+            for (const QString& name : QDir(logs).entryList(QDir::Files)) {
+                QFile log(QDir(logs).filePath(name));
+                planning = log.open(QIODevice::ReadOnly) &&
+                           log.readAll().contains("Запуск потока исполения задач");
+            }
+        }
+        if (!planning) {
+            state.SkipWithError("the program did not start planning");
+            break;
+        }
+        QThread::msleep(500);
+        state.counters["rss_MiB"] =
+            static_cast<double>(ResidentKilobytes(program.processId())) / 1024.0;
+        ::kill(static_cast<pid_t>(program.processId()), SIGINT);
+        program.waitForFinished();
+    }
+}
+BENCHMARK(BM_ProgramResidentMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
