@@ -47,14 +47,14 @@ TEST(ScheduledRun, ADueTaskRunsTheReportGeneratorAndIsLogged)
     const QDateTime due = QDateTime::currentDateTime().addSecs(SecondsUntilDue);
     sandbox.WriteProgramFile(QStringLiteral("tasks.xml"),
                              OneTaskConfiguration(templatePath, exportPath, due));
-    ASSERT_EQ(sandbox.RunAdmin({QStringLiteral("encrypt"),
-                                program.filePath(QStringLiteral("tasks.xml")),
-                                program.filePath(QStringLiteral("taskvane.cr"))}),
-              0);
+    ASSERT_EQ(
+        sandbox.RunAdmin({QStringLiteral("encrypt"), program.filePath(QStringLiteral("tasks.xml")),
+                          program.filePath(QStringLiteral("taskvane.cr"))}),
+        0);
 
     QProcess* run = sandbox.Start();
-    ASSERT_TRUE(sandbox.WaitForLogLine(QStringLiteral("Добавлена задача: %1 (Не выполнялся)")
-                                           .arg(templatePath)));
+    ASSERT_TRUE(sandbox.WaitForLogLine(
+        QStringLiteral("Добавлена задача: %1 (Не выполнялся)").arg(templatePath)));
     ASSERT_LT(QDateTime::currentDateTime(), due) << "the program started too late to see the run";
     ASSERT_TRUE(sandbox.WaitForLogLine(QStringLiteral(" - Задача выполнена")));
     ASSERT_TRUE(EndWith(*run, SIGINT));

@@ -279,7 +279,9 @@ protected:
     void SetUp() override
     {
         form = Open();
-        form->InvalidateNamespace = [this] { ++namespaceChanges; };
+        form->InvalidateNamespace = [this] {
+            ++namespaceChanges;
+        };
         AnswerPassword(QStringLiteral("пароль"));
         form->UnlockToolButtonClick();
         form->StopToolButtonClick();
