@@ -380,6 +380,15 @@ TEST_F(MainFormEditing, TheTimerShowsEachNewRunTimeAgainAfterARowWasRefilled)
     EXPECT_EQ(RowText(0, 2), DateTimeToStr(second));
 }
 
+TEST_F(MainFormEditing, RunningByHandNeedsPlanning)
+{
+    Select(0);
+    form->RunReportMenuItemClick();
+    form->ShowReportButtonClick();
+    EXPECT_FALSE(TasksList->Items(0)->busy);
+    EXPECT_FALSE(TasksList->Items(0)->showonce);
+}
+
 TEST_F(MainFormEditing, CopyAppendsATaskOfTheSameName)
 {
     Select(2);
