@@ -25,11 +25,17 @@ quint32 AccessRightsOf(const TTag& tag)
     return tag.IsReadOnly() ? OpcAccessReadable : OpcAccessReadable | OpcAccessWritable;
 }
 
-// "<text>: <detail>", or the text alone when there is no detail.
+// "<text>: <detail>".
 QString Record(const QString& key, const QString& defaultText, const QString& detail)
 {
-    const QString text = Localize(key, defaultText);
-    return detail.isEmpty() ? text : QStringLiteral("%1: %2").arg(text, detail);
+    return QStringLiteral("%1: %2").arg(Localize(key, defaultText), detail);
+}
+
+// A client is usually still unnamed when it connects: then the text alone.
+QString ClientRecord(const QString& key, const QString& defaultText, const OpcClient& client)
+{
+    return client.name.isEmpty() ? Localize(key, defaultText)
+                                 : Record(key, defaultText, client.name);
 }
 
 } // namespace
@@ -137,7 +143,7 @@ void TaskvaneOpc::StopItemUpdates(OpcItemHandle handle)
 void TaskvaneOpc::ClientConnected(const OpcClient& client)
 {
     WriteLog(
-        Record(QStringLiteral("qr0687"), QStringLiteral("Подключение OPC клиента"), client.name));
+        ClientRecord(QStringLiteral("qr0687"), QStringLiteral("Подключение OPC клиента"), client));
     ++OpcClientCount;
     if (clientsConnectedHook_)
         clientsConnectedHook_(true);
@@ -145,14 +151,13 @@ void TaskvaneOpc::ClientConnected(const OpcClient& client)
 
 void TaskvaneOpc::ClientNamed(const OpcClient& client)
 {
-    WriteLog(QStringLiteral("%1: %2").arg(
-        Localize(QStringLiteral("qr0689"), QStringLiteral("Имя OPC клиента")), client.name));
+    WriteLog(Record(QStringLiteral("qr0689"), QStringLiteral("Имя OPC клиента"), client.name));
 }
 
 void TaskvaneOpc::ClientDisconnected(const OpcClient& client)
 {
     WriteLog(
-        Record(QStringLiteral("qr0688"), QStringLiteral("Отключение OPC клиента"), client.name));
+        ClientRecord(QStringLiteral("qr0688"), QStringLiteral("Отключение OPC клиента"), client));
     --OpcClientCount;
     if (OpcClientCount == 0 && clientsConnectedHook_)
         clientsConnectedHook_(false);
@@ -160,26 +165,22 @@ void TaskvaneOpc::ClientDisconnected(const OpcClient& client)
 
 void TaskvaneOpc::GroupAdded(const OpcGroup& group)
 {
-    WriteLog(QStringLiteral("%1: %2").arg(
-        Localize(QStringLiteral("qr0690"), QStringLiteral("Добавление OPC группы")), group.name));
+    WriteLog(Record(QStringLiteral("qr0690"), QStringLiteral("Добавление OPC группы"), group.name));
 }
 
 void TaskvaneOpc::GroupRemoved(const OpcGroup& group)
 {
-    WriteLog(QStringLiteral("%1: %2").arg(
-        Localize(QStringLiteral("qr0691"), QStringLiteral("Удаление OPC группы")), group.name));
+    WriteLog(Record(QStringLiteral("qr0691"), QStringLiteral("Удаление OPC группы"), group.name));
 }
 
 void TaskvaneOpc::ItemAdded(const OpcGroupItem& item)
 {
-    WriteLog(QStringLiteral("%1: %2").arg(
-        Localize(QStringLiteral("qr0692"), QStringLiteral("Добавление OPC тега")), item.itemId));
+    WriteLog(Record(QStringLiteral("qr0692"), QStringLiteral("Добавление OPC тега"), item.itemId));
 }
 
 void TaskvaneOpc::ItemRemoved(const OpcGroupItem& item)
 {
-    WriteLog(QStringLiteral("%1: %2").arg(
-        Localize(QStringLiteral("qr0693"), QStringLiteral("Удаление OPC тега")), item.itemId));
+    WriteLog(Record(QStringLiteral("qr0693"), QStringLiteral("Удаление OPC тега"), item.itemId));
 }
 
 void TaskvaneOpc::CallbackFailed(const OpcGroup&)
