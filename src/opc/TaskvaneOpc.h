@@ -49,7 +49,7 @@ private:
 
 // The one TaskvaneOpc while it exists, else null.
 extern TaskvaneOpc* OpcServer;
-// Connected OPC clients.
+// Connected OPC clients; a new item server starts from 0.
 extern qint16 OpcClientCount;
 
 // After a change of the set of tags: the next browse shows the new set.

@@ -55,9 +55,9 @@ TEST_F(OpcServerModuleTest, TheRegistrationNamesTheConfiguredEndpointAndThisProg
 
 TEST_F(OpcServerModuleTest, ASecondModuleIsRefused)
 {
-    const OpcServerModule module;
+    OpcServerModule module;
     EXPECT_THROW(OpcServerModule second, std::logic_error);
-    EXPECT_EQ(OpcServer, &const_cast<OpcServerModule&>(module).ItemServer());
+    EXPECT_EQ(OpcServer, &module.ItemServer());
 }
 
 // The replies to one request over a real socket, the server on this thread.
