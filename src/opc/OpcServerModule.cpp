@@ -1,0 +1,56 @@
+#include "OpcServerModule.h"
+
+#include "OpcUaServer.h"
+#include "OpcUaSettings.h"
+#include "ProgramFolder.h"
+#include "TfrxResources.h"
+
+namespace {
+
+UaServerConfig WithTexts(UaServerConfig identity)
+{
+    // The About box shows the same key with the same default.
+    identity.manufacturerName = Localize(QStringLiteral("qr0172"), QStringLiteral("© Кворикс"));
+    identity.applicationName =
+        Localize(QStringLiteral("qr0658"),
+                 QStringLiteral("Планировщик заданий генератора отчетов ИВК Кворикс"));
+    return identity;
+}
+
+} // namespace
+
+OpcServerModule::OpcServerModule(UaServerConfig identity)
+    : identity_(WithTexts(std::move(identity)))
+{}
+
+OpcServerModule::~OpcServerModule()
+{
+    // Whoever the hook reaches may be gone by now.
+    items_.SetClientsConnectedHook(nullptr);
+    Stop();
+}
+
+OpcServerRegistration OpcServerModule::Registration(const SettingsStore& settings) const
+{
+    return {identity_.applicationUri, ReadOpcUaSettings(settings).endpointUrl,
+            identity_.applicationName, identity_.manufacturerName, ExecutablePath()};
+}
+
+bool OpcServerModule::Start(const SettingsStore& settings, const Clock& clock)
+{
+    Stop();
+    server_ = std::make_unique<OpcUaServer>(items_, settings, clock, identity_);
+    items_.SetNamespaceInvalidator([server = server_.get()] { server->InvalidateNamespace(); });
+    return server_->Start();
+}
+
+void OpcServerModule::Stop()
+{
+    items_.SetNamespaceInvalidator(nullptr);
+    server_.reset();
+}
+
+quint16 OpcServerModule::Port() const
+{
+    return server_ ? server_->Port() : 0;
+}

@@ -1,0 +1,214 @@
+#include "TaskvaneOpc.h"
+
+#include "Log.h"
+#include "OpcError.h"
+#include "OpcTagValue.h"
+#include "Tag.h"
+#include "TagsList.h"
+#include "TfrxResources.h"
+
+#include <stdexcept>
+
+TaskvaneOpc* OpcServer = nullptr;
+qint16 OpcClientCount = 0;
+
+namespace {
+
+// TagsList exists only between start-up and shutdown; outside it no tag is known.
+TTag* TagByHandle(OpcItemHandle handle)
+{
+    return TagsList ? TagsList->FindByHandle(handle) : nullptr;
+}
+
+quint32 AccessRightsOf(const TTag& tag)
+{
+    return tag.IsReadOnly() ? OpcAccessReadable : OpcAccessReadable | OpcAccessWritable;
+}
+
+// "<text>: <detail>".
+QString Record(const QString& key, const QString& defaultText, const QString& detail)
+{
+    return QStringLiteral("%1: %2").arg(Localize(key, defaultText), detail);
+}
+
+// A client is usually still unnamed when it connects: then the text alone.
+QString ClientRecord(const QString& key, const QString& defaultText, const OpcClient& client)
+{
+    return client.name.isEmpty() ? Localize(key, defaultText)
+                                 : Record(key, defaultText, client.name);
+}
+
+} // namespace
+
+TaskvaneOpc::TaskvaneOpc()
+{
+    if (OpcServer)
+        throw std::logic_error("the process already has an OPC item server");
+    OpcServer = this;
+    OpcClientCount = 0;
+}
+
+TaskvaneOpc::~TaskvaneOpc()
+{
+    OpcServer = nullptr;
+}
+
+OpcServerOptions TaskvaneOpc::ServerOptions() const
+{
+    OpcServerOptions options = TOpcItemServer::ServerOptions();
+    options.hierarchicalSpace = true;
+    return options;
+}
+
+OpcItemHandle TaskvaneOpc::LookupItem(const QString& itemId, OpcItemProperties& properties)
+{
+    const TTag* tag = TagsList ? TagsList->FindByItemId(itemId) : nullptr;
+    if (!tag) {
+        WriteLog(QStringLiteral("OPC_E_INVALIDITEMID - ") + itemId);
+        throw OpcError(OpcResult::InvalidItemId);
+    }
+    properties.description = tag->desc;
+    properties.accessRights = AccessRightsOf(*tag);
+    return tag->Handle();
+}
+
+OpcValue TaskvaneOpc::GetItemValue(OpcItemHandle handle, quint16& quality)
+{
+    const TTag* tag = TagByHandle(handle);
+    if (!tag)
+        throw OpcError(OpcResult::InvalidHandle);
+    quality = tag->Quality;
+    try {
+        return ToOpcValue(tag->GetValue());
+    } catch (const VariantConversionError&) {
+        throw OpcError(OpcResult::TypeMismatch);
+    }
+}
+
+void TaskvaneOpc::WriteItemValue(OpcItemHandle handle, const OpcValue& value)
+{
+    TTag* tag = TagByHandle(handle);
+    if (!tag) {
+        // The item outlived its tag. The written value goes nowhere, so the
+        // client must not be told that it was stored.
+        WriteLog(
+            Localize(QStringLiteral("qr0696"), QStringLiteral("Идентификатор тега %d не найден"))
+                .replace(QLatin1String("%d"), QString::number(handle)));
+        throw OpcError(OpcResult::InvalidHandle);
+    }
+    const TagValue written = ToTagValue(value);
+    try {
+        WriteLog(QStringLiteral("%1 \"%2\": %3")
+                     .arg(Localize(QStringLiteral("qr0695"), QStringLiteral("Запись в тег")),
+                          tag->ItemId(), written.ToString()));
+    } catch (const VariantConversionError&) {
+        // A value without a text form is stored all the same, unrecorded.
+    }
+    try {
+        tag->SetValue(written);
+    } catch (const VariantConversionError&) {
+        throw OpcError(OpcResult::TypeMismatch);
+    }
+}
+
+void TaskvaneOpc::EnumerateItems(std::vector<OpcItemEntry>& items)
+{
+    if (!TagsList)
+        return;
+    for (int i = 0; i < TagsList->Count(); ++i) {
+        const TTag& tag = *TagsList->Items(i);
+        items.push_back(
+            {tag.ItemId(), AccessRightsOf(tag), tag.desc, static_cast<OpcVarType>(tag.Type())});
+    }
+}
+
+bool TaskvaneOpc::StartItemUpdates(OpcItemHandle handle, OpcItemChangeCallback callback)
+{
+    TTag* tag = TagByHandle(handle);
+    if (!tag)
+        return false;
+    tag->OnDataChange = [callback = std::move(callback)](const TagValue& value,
+                                                         std::uint16_t quality, FileTime time) {
+        callback(ToOpcValue(value), quality, time);
+    };
+    return true;
+}
+
+void TaskvaneOpc::StopItemUpdates(OpcItemHandle handle)
+{
+    if (TTag* tag = TagByHandle(handle))
+        tag->OnDataChange = nullptr;
+}
+
+void TaskvaneOpc::ClientConnected(const OpcClient& client)
+{
+    WriteLog(
+        ClientRecord(QStringLiteral("qr0687"), QStringLiteral("Подключение OPC клиента"), client));
+    ++OpcClientCount;
+    if (clientsConnectedHook_)
+        clientsConnectedHook_(true);
+}
+
+void TaskvaneOpc::ClientNamed(const OpcClient& client)
+{
+    WriteLog(Record(QStringLiteral("qr0689"), QStringLiteral("Имя OPC клиента"), client.name));
+}
+
+void TaskvaneOpc::ClientDisconnected(const OpcClient& client)
+{
+    WriteLog(
+        ClientRecord(QStringLiteral("qr0688"), QStringLiteral("Отключение OPC клиента"), client));
+    --OpcClientCount;
+    if (OpcClientCount == 0 && clientsConnectedHook_)
+        clientsConnectedHook_(false);
+}
+
+void TaskvaneOpc::GroupAdded(const OpcGroup& group)
+{
+    WriteLog(Record(QStringLiteral("qr0690"), QStringLiteral("Добавление OPC группы"), group.name));
+}
+
+void TaskvaneOpc::GroupRemoved(const OpcGroup& group)
+{
+    WriteLog(Record(QStringLiteral("qr0691"), QStringLiteral("Удаление OPC группы"), group.name));
+}
+
+void TaskvaneOpc::ItemAdded(const OpcGroupItem& item)
+{
+    WriteLog(Record(QStringLiteral("qr0692"), QStringLiteral("Добавление OPC тега"), item.itemId));
+}
+
+void TaskvaneOpc::ItemRemoved(const OpcGroupItem& item)
+{
+    WriteLog(Record(QStringLiteral("qr0693"), QStringLiteral("Удаление OPC тега"), item.itemId));
+}
+
+void TaskvaneOpc::CallbackFailed(const OpcGroup&)
+{
+    // Possibly another thread: the log and the texts are safe there, the tags are not.
+    // The layer closes the client's session itself.
+    WriteLog(Localize(QStringLiteral("qr0694"),
+                      QStringLiteral("Сбой при callback вызове, отключение от OPC клиента")));
+}
+
+void TaskvaneOpc::SetClientsConnectedHook(std::function<void(bool connected)> hook)
+{
+    clientsConnectedHook_ = std::move(hook);
+}
+
+void TaskvaneOpc::SetNamespaceInvalidator(std::function<void()> invalidate)
+{
+    invalidateNamespace_ = std::move(invalidate);
+}
+
+void TaskvaneOpc::InvalidateNamespace()
+{
+    if (invalidateNamespace_)
+        invalidateNamespace_();
+}
+
+void InvalidateNamespace()
+{
+    if (OpcServer)
+        OpcServer->InvalidateNamespace();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "TOpcItemServer.h"
+
+#include <functional>
+
+// The program's one item server: it answers the OPC UA layer from TagsList
+// and logs what clients do. Runs on the main thread, like the tags; only
+// CallbackFailed may come from elsewhere.
+class TaskvaneOpc final : public TOpcItemServer {
+public:
+    // Throws std::logic_error when the process already has one.
+    TaskvaneOpc();
+    ~TaskvaneOpc() override;
+    TaskvaneOpc(const TaskvaneOpc&) = delete;
+    TaskvaneOpc& operator=(const TaskvaneOpc&) = delete;
+
+    OpcServerOptions ServerOptions() const override;
+    OpcItemHandle LookupItem(const QString& itemId, OpcItemProperties& properties) override;
+    OpcValue GetItemValue(OpcItemHandle handle, quint16& quality) override;
+    // Logs the write and stores the value in the tag. An unknown handle is
+    // logged and fails with InvalidHandle; a value the tag cannot take fails
+    // with TypeMismatch.
+    void WriteItemValue(OpcItemHandle handle, const OpcValue& value) override;
+    void EnumerateItems(std::vector<OpcItemEntry>& items) override;
+    bool StartItemUpdates(OpcItemHandle handle, OpcItemChangeCallback callback) override;
+    void StopItemUpdates(OpcItemHandle handle) override;
+    void ClientConnected(const OpcClient& client) override;
+    void ClientNamed(const OpcClient& client) override;
+    void ClientDisconnected(const OpcClient& client) override;
+    void GroupAdded(const OpcGroup& group) override;
+    void GroupRemoved(const OpcGroup& group) override;
+    void ItemAdded(const OpcGroupItem& item) override;
+    void ItemRemoved(const OpcGroupItem& item) override;
+    void CallbackFailed(const OpcGroup& group) override;
+
+    // Told true at every client connection and false when the last client
+    // has left; the program points it at the main window.
+    void SetClientsConnectedHook(std::function<void(bool connected)> hook);
+    // How InvalidateNamespace reaches the running OPC UA server's browse
+    // tree; empty while no server runs.
+    void SetNamespaceInvalidator(std::function<void()> invalidate);
+    void InvalidateNamespace();
+
+private:
+    std::function<void(bool)> clientsConnectedHook_;
+    std::function<void()> invalidateNamespace_;
+};
+
+// The one TaskvaneOpc while it exists, else null.
+extern TaskvaneOpc* OpcServer;
+// Connected OPC clients; a new item server starts from 0.
+extern qint16 OpcClientCount;
+
+// After a change of the set of tags: the next browse shows the new set.
+void InvalidateNamespace();

@@ -1,0 +1,338 @@
+#include "TaskvaneOpc.h"
+
+#include "LogCapture.h"
+#include "OpcError.h"
+#include "QtPrinters.h"
+#include "Tag.h"
+#include "TagsList.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// The code of the OpcError that call throws; 0 when it throws none.
+template <typename Call> quint32 ErrorCodeOf(Call&& call)
+{
+    try {
+        call();
+    } catch (const OpcError& error) {
+        return error.Code();
+    }
+    return 0;
+}
+
+// An item server over a TagsList of its own, with the log captured.
+class TaskvaneOpcTest : public ::testing::Test {
+protected:
+    TaskvaneOpcTest() { TagsList = &tags; }
+    ~TaskvaneOpcTest() override { TagsList = nullptr; }
+
+    template <typename Tag>
+    Tag& Add(const QString& itemId, VarType type, const TagValue& value, bool readOnly = false,
+             const QString& desc = {})
+    {
+        auto tag = std::make_unique<Tag>();
+        tag->SetItemId(itemId);
+        tag->SetType(static_cast<std::uint16_t>(type));
+        tag->SetValue(value);
+        tag->ReadOnly = readOnly;
+        tag->desc = desc;
+        tag->Quality = TTag::QualityGood;
+        Tag& added = *tag;
+        tags.Add(tag.get());
+        owned.push_back(std::move(tag));
+        return added;
+    }
+    TSystemTag& AddSystem(const QString& itemId, VarType type, const TagValue& value)
+    {
+        return Add<TSystemTag>(itemId, type, value);
+    }
+
+    // What a task does when it publishes a changed tag.
+    static void Publish(TTag& tag, FileTime time)
+    {
+        if (tag.OnDataChange)
+            tag.OnDataChange(tag.GetValue(), tag.Quality, time);
+    }
+
+    LogCapture log;
+    std::vector<std::unique_ptr<TTag>> owned;
+    TTagsList tags{false};
+    TaskvaneOpc server;
+};
+
+TEST_F(TaskvaneOpcTest, LookupAnswersHandleDescriptionAndRights)
+{
+    const TTag& readOnly = Add<TSystemTag>(QStringLiteral("A.Count"), VarType::UInt16,
+                                           std::uint16_t{5}, true, QStringLiteral("Счетчик"));
+    const TTag& writable = Add<TSimpleTag>(QStringLiteral("A.Params.Дата"), VarType::String,
+                                           QStringLiteral("x"), false, QStringLiteral("Дата"));
+
+    OpcItemProperties properties;
+    EXPECT_EQ(server.LookupItem(QStringLiteral("A.Count"), properties), readOnly.Handle());
+    EXPECT_EQ(properties.description, QStringLiteral("Счетчик"));
+    EXPECT_EQ(properties.accessRights, 1u);
+    EXPECT_EQ(server.LookupItem(QStringLiteral("A.Params.Дата"), properties), writable.Handle());
+    EXPECT_EQ(properties.description, QStringLiteral("Дата"));
+    EXPECT_EQ(properties.accessRights, 3u);
+    EXPECT_TRUE(log.Lines().isEmpty());
+}
+
+TEST_F(TaskvaneOpcTest, UnknownItemIdsAreLoggedAndInvalid)
+{
+    AddSystem(QStringLiteral("Задача 1.Execute"), VarType::Boolean, false);
+
+    // Item ids compare exactly: letter case and the whole id count.
+    const QStringList unknown = {QStringLiteral("Задача 1.execute"), QStringLiteral("Задача 1"),
+                                 QStringLiteral("Задача 1.Execute "), QString()};
+    for (const QString& itemId : unknown) {
+        OpcItemProperties properties;
+        EXPECT_EQ(ErrorCodeOf([&] { server.LookupItem(itemId, properties); }),
+                  OpcResult::InvalidItemId)
+            << itemId.toStdString();
+    }
+    EXPECT_EQ(log.Lines(), (QStringList{QStringLiteral("OPC_E_INVALIDITEMID - Задача 1.execute"),
+                                        QStringLiteral("OPC_E_INVALIDITEMID - Задача 1"),
+                                        QStringLiteral("OPC_E_INVALIDITEMID - Задача 1.Execute "),
+                                        QStringLiteral("OPC_E_INVALIDITEMID - ")}));
+}
+
+TEST_F(TaskvaneOpcTest, DuplicateItemIdsReachTheTagNearerTheFront)
+{
+    const TTag& front = AddSystem(QStringLiteral("A.Path"), VarType::String, QStringLiteral("1"));
+    AddSystem(QStringLiteral("A.Path"), VarType::String, QStringLiteral("2"));
+
+    OpcItemProperties properties;
+    const OpcItemHandle handle = server.LookupItem(QStringLiteral("A.Path"), properties);
+    EXPECT_EQ(handle, front.Handle());
+    quint16 quality = 0;
+    EXPECT_EQ(server.GetItemValue(handle, quality), OpcValue(QStringLiteral("1")));
+}
+
+TEST_F(TaskvaneOpcTest, ReadAnswersTheValueOfTheTagsTypeAndItsQuality)
+{
+    // A simple tag keeps what was written and serves it converted.
+    TSimpleTag& param =
+        Add<TSimpleTag>(QStringLiteral("A.Params.N"), VarType::String, QStringLiteral(""));
+    param.SetValue(std::int32_t{42});
+    param.Quality = 0x18;
+
+    quint16 quality = 0;
+    const OpcValue value = server.GetItemValue(param.Handle(), quality);
+    EXPECT_EQ(value, OpcValue(QStringLiteral("42")));
+    EXPECT_EQ(quality, 0x18);
+}
+
+TEST_F(TaskvaneOpcTest, ReadFailures)
+{
+    TSimpleTag& flag = Add<TSimpleTag>(QStringLiteral("A.Flag"), VarType::Boolean, false);
+    flag.SetValue(QStringLiteral("maybe"));
+
+    quint16 quality = 0;
+    EXPECT_EQ(ErrorCodeOf([&] { server.GetItemValue(flag.Handle() + 1000, quality); }),
+              OpcResult::InvalidHandle);
+    EXPECT_EQ(ErrorCodeOf([&] { server.GetItemValue(flag.Handle(), quality); }),
+              OpcResult::TypeMismatch);
+    EXPECT_TRUE(log.Lines().isEmpty());
+}
+
+TEST_F(TaskvaneOpcTest, WritesReachTheTagAndAreLogged)
+{
+    struct Case {
+        const char* name;
+        VarType type;
+        TagValue initial;
+        OpcValue written;
+        TagValue stored;
+        QString record;
+    };
+    const Case cases[] = {
+        {"Boolean", VarType::Boolean, false, OpcValue(true), true,
+         QStringLiteral("Запись в тег \"T.0\": True")},
+        {"text converted to the tag's type", VarType::Boolean, false, OpcValue(QStringLiteral("1")),
+         true, QStringLiteral("Запись в тег \"T.1\": 1")},
+        {"string", VarType::String, QStringLiteral(""), OpcValue(QStringLiteral("C:\\r.fr3")),
+         QStringLiteral("C:\\r.fr3"), QStringLiteral("Запись в тег \"T.2\": C:\\r.fr3")},
+        {"number to a string tag", VarType::String, QStringLiteral(""), OpcValue(qint32(-7)),
+         QStringLiteral("-7"), QStringLiteral("Запись в тег \"T.3\": -7")},
+        {"word", VarType::UInt16, std::uint16_t{0}, OpcValue(quint16(65535)), std::uint16_t{65535},
+         QStringLiteral("Запись в тег \"T.4\": 65535")},
+    };
+    QStringList records;
+    int index = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        TSystemTag& tag = AddSystem(QStringLiteral("T.%1").arg(index++), row.type, row.initial);
+        server.WriteItemValue(tag.Handle(), row.written);
+        EXPECT_EQ(tag.Value.Type(), row.stored.Type());
+        EXPECT_TRUE(tag.Value == row.stored) << tag.Value.Describe().toStdString();
+        records << row.record;
+    }
+    EXPECT_EQ(log.Lines(), records);
+}
+
+TEST_F(TaskvaneOpcTest, AValueWithoutTextIsStoredUnrecorded)
+{
+    TSimpleTag& param =
+        Add<TSimpleTag>(QStringLiteral("A.Params.P"), VarType::String, QStringLiteral("old"));
+
+    server.WriteItemValue(param.Handle(), OpcValue::Null());
+    EXPECT_TRUE(param.Value.IsNull());
+    EXPECT_TRUE(log.Lines().isEmpty());
+}
+
+TEST_F(TaskvaneOpcTest, AConversionErrorGoesBackAndKeepsTheValue)
+{
+    TSystemTag& execute = AddSystem(QStringLiteral("A.Execute"), VarType::Boolean, false);
+
+    EXPECT_EQ(ErrorCodeOf([&] {
+                  server.WriteItemValue(execute.Handle(), OpcValue(QStringLiteral("maybe")));
+              }),
+              OpcResult::TypeMismatch);
+    EXPECT_TRUE(execute.Value == TagValue(false));
+    EXPECT_EQ(log.Lines(), QStringList{QStringLiteral("Запись в тег \"A.Execute\": maybe")});
+}
+
+TEST_F(TaskvaneOpcTest, AWriteToAnUnknownHandleIsLoggedAndRefused)
+{
+    const TSystemTag& tag =
+        AddSystem(QStringLiteral("A.Path"), VarType::String, QStringLiteral(""));
+    const OpcItemHandle gone = tag.Handle() + 1000;
+
+    EXPECT_EQ(ErrorCodeOf([&] { server.WriteItemValue(gone, OpcValue(QStringLiteral("x"))); }),
+              OpcResult::InvalidHandle);
+    EXPECT_EQ(log.Lines(),
+              QStringList{QStringLiteral("Идентификатор тега %1 не найден").arg(gone)});
+}
+
+TEST_F(TaskvaneOpcTest, EnumerationListsEveryTagInListOrder)
+{
+    Add<TSystemTag>(QStringLiteral("B.Execute"), VarType::Boolean, false, false,
+                    QStringLiteral("Команда"));
+    Add<TSimpleTag>(QStringLiteral("A.Params.K"), VarType::String, QStringLiteral("v"), true);
+    Add<TSystemTag>(QStringLiteral("A.Count"), VarType::UInt16, std::uint16_t{1});
+
+    std::vector<OpcItemEntry> entries;
+    server.EnumerateItems(entries);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].itemId, QStringLiteral("B.Execute"));
+    EXPECT_EQ(entries[0].accessRights, 3u);
+    EXPECT_EQ(entries[0].description, QStringLiteral("Команда"));
+    EXPECT_EQ(entries[0].type, OpcVarType::Boolean);
+    EXPECT_EQ(entries[1].itemId, QStringLiteral("A.Params.K"));
+    EXPECT_EQ(entries[1].accessRights, 1u);
+    EXPECT_EQ(entries[1].type, OpcVarType::String);
+    EXPECT_EQ(entries[2].itemId, QStringLiteral("A.Count"));
+    EXPECT_EQ(entries[2].type, OpcVarType::UInt16);
+    EXPECT_TRUE(server.ServerOptions().hierarchicalSpace);
+}
+
+TEST_F(TaskvaneOpcTest, PushedChangesReachTheCallbackOnlyWhileSubscribed)
+{
+    TSystemTag& execute = AddSystem(QStringLiteral("A.Execute"), VarType::Boolean, false);
+    struct Change {
+        OpcValue value;
+        quint16 quality;
+        quint64 time;
+    };
+    std::vector<Change> changes;
+    auto record = [&](const OpcValue& value, quint16 quality, quint64 time) {
+        changes.push_back({value, quality, time});
+    };
+
+    EXPECT_FALSE(server.StartItemUpdates(execute.Handle() + 1000, record));
+    ASSERT_TRUE(server.StartItemUpdates(execute.Handle(), record));
+    execute.SetValue(true);
+    Publish(execute, 133'000'000'000'000'000ULL);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].value, OpcValue(true));
+    EXPECT_EQ(changes[0].quality, TTag::QualityGood);
+    EXPECT_EQ(changes[0].time, 133'000'000'000'000'000ULL);
+
+    server.StopItemUpdates(execute.Handle() + 1000);
+    server.StopItemUpdates(execute.Handle());
+    execute.SetValue(false);
+    Publish(execute, 133'000'000'000'000'001ULL);
+    EXPECT_EQ(changes.size(), 1u);
+}
+
+TEST_F(TaskvaneOpcTest, TheHookFollowsTheConnectedClients)
+{
+    std::vector<bool> told;
+    server.SetClientsConnectedHook([&](bool connected) { told.push_back(connected); });
+
+    server.ClientConnected({1, {}});
+    server.ClientConnected({2, QStringLiteral("SCADA")});
+    EXPECT_EQ(OpcClientCount, 2);
+    EXPECT_EQ(told, (std::vector<bool>{true, true}));
+
+    server.ClientDisconnected({2, QStringLiteral("SCADA")});
+    EXPECT_EQ(OpcClientCount, 1);
+    EXPECT_EQ(told, (std::vector<bool>{true, true}));
+
+    server.ClientDisconnected({1, {}});
+    EXPECT_EQ(OpcClientCount, 0);
+    EXPECT_EQ(told, (std::vector<bool>{true, true, false}));
+
+    EXPECT_EQ(log.Lines(), (QStringList{QStringLiteral("Подключение OPC клиента"),
+                                        QStringLiteral("Подключение OPC клиента: SCADA"),
+                                        QStringLiteral("Отключение OPC клиента: SCADA"),
+                                        QStringLiteral("Отключение OPC клиента")}));
+}
+
+TEST_F(TaskvaneOpcTest, ClientGroupAndItemEventsAreLogged)
+{
+    const OpcGroup group{7, 1, QStringLiteral("Группа 1")};
+    const OpcGroupItem item{7, 1, QStringLiteral("Задача 1.Execute"), 3};
+    server.ClientNamed({1, QStringLiteral("SCADA")});
+    server.GroupAdded(group);
+    server.ItemAdded(item);
+    server.ItemRemoved(item);
+    server.GroupRemoved(group);
+
+    EXPECT_EQ(log.Lines(), (QStringList{QStringLiteral("Имя OPC клиента: SCADA"),
+                                        QStringLiteral("Добавление OPC группы: Группа 1"),
+                                        QStringLiteral("Добавление OPC тега: Задача 1.Execute"),
+                                        QStringLiteral("Удаление OPC тега: Задача 1.Execute"),
+                                        QStringLiteral("Удаление OPC группы: Группа 1")}));
+}
+
+TEST_F(TaskvaneOpcTest, AFailedCallbackIsLoggedFromAnyThread)
+{
+    std::thread delivery([this] { server.CallbackFailed({7, 1, QStringLiteral("Группа 1")}); });
+    delivery.join();
+
+    EXPECT_EQ(log.Lines(),
+              QStringList{QStringLiteral("Сбой при callback вызове, отключение от OPC клиента")});
+}
+
+TEST_F(TaskvaneOpcTest, TheProcessHasOneItemServer)
+{
+    EXPECT_EQ(OpcServer, &server);
+    EXPECT_THROW(TaskvaneOpc second, std::logic_error);
+    EXPECT_EQ(OpcServer, &server);
+}
+
+TEST_F(TaskvaneOpcTest, InvalidateNamespaceReachesTheAttachedServer)
+{
+    int invalidated = 0;
+    InvalidateNamespace(); // nothing attached: nothing to tell
+    server.SetNamespaceInvalidator([&] { ++invalidated; });
+    InvalidateNamespace();
+    EXPECT_EQ(invalidated, 1);
+}
+
+TEST(TaskvaneOpcLifetime, OpcServerIsSetForTheLifeOfTheItemServer)
+{
+    {
+        TaskvaneOpc server;
+        EXPECT_EQ(OpcServer, &server);
+    }
+    EXPECT_EQ(OpcServer, nullptr);
+    TaskvaneOpc again; // the one before has gone, so this one may exist
+    EXPECT_EQ(OpcServer, &again);
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "LaunchTask.h"
+#include "LogCapture.h"
+#include "QtPrinters.h"
+#include "Tag.h"
+#include "TaskGlobals.h"
+#include "TaskvaneOpc.h"
+#include "UaServerFixture.h"
+#include "UaStatusCodes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A task published through the protocol core: TaskvaneOpc instead of the
+// fixture's sample items, one client connection to it.
+class TaskvaneOpcUaTest : public UaServerFixture {
+protected:
+    TaskvaneOpcUaTest()
+    {
+        server = std::make_unique<UaServer>(UaServerConfig{}, opc, now, limits);
+        opc.SetNamespaceInvalidator([this] { server->InvalidateNamespace(); });
+        task = new TLaunchTask();
+        TasksList->Add(task);
+        Rename(QStringLiteral("Отчет 1"));
+        task->AddParam(QStringLiteral("Дата"), QStringLiteral("01.12.2026"));
+    }
+    ~TaskvaneOpcUaTest() override
+    {
+        // The server tells the item server of its sessions as it goes.
+        connection.reset();
+        server.reset();
+    }
+
+    void Rename(const QString& name)
+    {
+        task->SetName(name);
+        task->SetTagNames();
+    }
+    QStringList BrowseNames(const UaNodeId& node)
+    {
+        QStringList names;
+        for (const auto& [target, name] : BrowseResultOf(Call(client.Browse(node))).targets)
+            names << name;
+        return names;
+    }
+    quint32 WriteOne(const QString& itemId, const QString& text)
+    {
+        const auto statuses = StatusResults(
+            Call(client.Write({{Item(itemId), UaVariant::Scalar(UaType::String, text)}})));
+        return statuses.size() == 1 ? statuses.front() : UaStatus::Bad;
+    }
+
+    LogCapture log;
+    TaskGlobals globals;
+    TaskvaneOpc opc;
+    TLaunchTask* task = nullptr;
+};
+
+TEST_F(TaskvaneOpcUaTest, BrowsingShowsTheTaskAsABranchOfItsTags)
+{
+    Connect();
+    EXPECT_TRUE(
+        BrowseNames(UaNodeId::Numeric(UaId::ObjectsFolder)).contains(QStringLiteral("Отчет 1")));
+    EXPECT_EQ(BrowseNames(Item(QStringLiteral("Отчет 1"))),
+              (QStringList{QStringLiteral("Execute"), QStringLiteral("ExportPath"),
+                           QStringLiteral("Path"), QStringLiteral("Params")}));
+    EXPECT_EQ(BrowseNames(Item(QStringLiteral("Отчет 1.Params"))),
+              QStringList{QStringLiteral("Дата")});
+}
+
+TEST_F(TaskvaneOpcUaTest, WritesReachTheTagsAndTheTaskAtItsNextCheck)
+{
+    Connect();
+    EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Path"), QStringLiteral("C:/r.fr3")), UaStatus::Good);
+    // Text reaches the Boolean item as the item's own type.
+    EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Execute"), QStringLiteral("1")), UaStatus::Good);
+    EXPECT_EQ(task->PathTag()->Value.ToString(), QStringLiteral("C:/r.fr3"));
+    EXPECT_EQ(task->ExecuteTag()->Value.Type(), VarType::Boolean);
+    EXPECT_TRUE(task->ExecuteTag()->Value.ToBoolean());
+    EXPECT_TRUE(task->path.isEmpty());
+
+    task->ApplyTagWrites();
+    EXPECT_EQ(task->path, QStringLiteral("C:/r.fr3"));
+
+    const QStringList lines = log.Lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Запись в тег \"Отчет 1.Path\": C:/r.fr3")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Запись в тег \"Отчет 1.Execute\": True")))
+        << lines.join(u'\n').toStdString();
+}
+
+TEST_F(TaskvaneOpcUaTest, ItemIdsAreCaseSensitive)
+{
+    Connect();
+    EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.execute"), QStringLiteral("1")),
+              UaStatus::BadNodeIdUnknown);
+    EXPECT_FALSE(task->ExecuteTag()->Value.ToBoolean());
+    EXPECT_TRUE(log.Lines().contains(QStringLiteral("OPC_E_INVALIDITEMID - Отчет 1.execute")));
+}
+
+TEST_F(TaskvaneOpcUaTest, BrowsingShowsANewSetOfTagsOnlyAfterInvalidateNamespace)
+{
+    Connect();
+    const UaNodeId objects = UaNodeId::Numeric(UaId::ObjectsFolder);
+    ASSERT_TRUE(BrowseNames(objects).contains(QStringLiteral("Отчет 1")));
+
+    Rename(QStringLiteral("Отчет 2"));
+    EXPECT_TRUE(BrowseNames(objects).contains(QStringLiteral("Отчет 1")));
+    InvalidateNamespace();
+    const QStringList names = BrowseNames(objects);
+    EXPECT_TRUE(names.contains(QStringLiteral("Отчет 2")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Отчет 1")));
+}
+
+TEST_F(TaskvaneOpcUaTest, ASessionIsAClientUntilTheServerEnds)
+{
+    std::vector<bool> told;
+    opc.SetClientsConnectedHook([&](bool connected) { told.push_back(connected); });
+    Connect();
+    EXPECT_EQ(OpcClientCount, 1);
+    EXPECT_EQ(told, std::vector<bool>{true});
+
+    connection.reset();
+    server.reset();
+    EXPECT_EQ(OpcClientCount, 0);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    EXPECT_EQ(log.Lines(), (QStringList{QStringLiteral("Подключение OPC клиента"),
+                                        QStringLiteral("Имя OPC клиента: test"),
+                                        QStringLiteral("Отключение OPC клиента: test")}));
+}
+
+} // namespace
