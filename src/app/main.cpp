@@ -1,8 +1,12 @@
+#include "Clock.h"
 #include "CrashReporter.h"
+#include "FileSettingsStore.h"
 #include "Languages.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
 #include "MainForm.h"
+#include "OpcClientsWarning.h"
+#include "OpcServerModule.h"
 #include "ProgramFolder.h"
 #include "RegionalFormats.h"
 #include "SessionSignals.h"
@@ -13,8 +17,10 @@
 #include "VersionInfo.h"
 
 #include <QDir>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -25,6 +31,15 @@ QString VersionRecord(const QString& text)
 
 // The session is ending: the window agrees, and the process ends at once
 // without the orderly shutdown; only what is logged so far is written.
+// Freed tasks take their tags out of TagsList, so the tasks go first.
+void FreeTaskLists()
+{
+    delete TasksList;
+    TasksList = nullptr;
+    delete TagsList;
+    TagsList = nullptr;
+}
+
 [[noreturn]] void EndWithTheSession()
 {
     if (MainForm)
@@ -37,6 +52,9 @@ QString VersionRecord(const QString& text)
 
 int main(int argc, char* argv[])
 {
+    // The OPC server's vendor and description texts are taken before any
+    // language is loaded; it listens from the registration step on.
+    OpcServerModule opc;
     // Held until the process ends; a second copy leaves before touching anything.
     SingleInstanceLock instance(QStringLiteral("tkvn"));
     if (!instance.TryAcquire())
@@ -46,7 +64,9 @@ int main(int argc, char* argv[])
     TaskvaneApplication application(argc, argv);
     // Before anything is logged, so that a signal sent once the run shows in the log is handled.
     SessionSignals session;
-    QObject::connect(&session, &SessionSignals::InterruptRequested, [] {
+    bool interrupted = false;
+    QObject::connect(&session, &SessionSignals::InterruptRequested, [&interrupted] {
+        interrupted = true;
         if (MainForm)
             MainForm->StopPlanning();
         QCoreApplication::quit();
@@ -68,7 +88,29 @@ int main(int argc, char* argv[])
     TagsList = new TTagsList(false);
     TasksList = new TLaunchTasksList(true);
 
-    // The OPC server takes its place here as it comes into being.
+    // The registration step: "/regserver" and "/unregserver" end the program here.
+    try {
+        if (UpdateOpcServerRegistration(OpcServerStartModeOf(application.arguments().mid(1)),
+                                        UserSettings(), opc.Registration(UserSettings()))) {
+            FreeTaskLists();
+            StopLog();
+            return EXIT_SUCCESS;
+        }
+    } catch (const std::runtime_error& error) {
+        const QString message = QString::fromUtf8(error.what());
+        WriteLog(message);
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        FreeTaskLists();
+        StopLog();
+        return EXIT_FAILURE;
+    }
+    // Client requests are served on this thread's event loop, so none arrives
+    // before the main window exists.
+    opc.ItemServer().SetClientsConnectedHook([](bool connected) {
+        if (MainForm)
+            MainForm->SetOpcClientConnected(connected);
+    });
+    opc.Start(UserSettings(), TheSystemClock());
 
     // Only the notification-area icon shows at start; preview windows closing
     // must not end the program.
@@ -77,16 +119,20 @@ int main(int argc, char* argv[])
         Localize(QStringLiteral("qr0657"), QStringLiteral("Планировщик")));
     const auto mainForm = std::make_unique<TMainForm>(ProgramEnvironment());
     MainForm = mainForm.get();
+    MainForm->InvalidateNamespace = ::InvalidateNamespace;
 
-    const int exitCode = TaskvaneApplication::exec();
+    int exitCode = TaskvaneApplication::exec();
+    // Clients still connected lose the program: the user may keep it running
+    // (planning stays stopped, as the window's close left it). Ctrl+C in a
+    // terminal asks nothing.
+    while (!interrupted && OpcClientCount > 0 && !ConfirmEndWithOpcClients())
+        exitCode = TaskvaneApplication::exec();
 
     // The window stopped planning when it closed; no run may outlive the tasks.
     MainForm->StopPlanning();
-    // Freed tasks take their tags out of TagsList.
-    delete TasksList;
-    TasksList = nullptr;
-    delete TagsList;
-    TagsList = nullptr;
+    // No client request may reach the tasks once they are freed.
+    opc.Stop();
+    FreeTaskLists();
     WriteLog(VersionRecord(Localize(QStringLiteral("qr0669"), QStringLiteral("Останов Taskvane"))));
     StopLog();
     return exitCode;

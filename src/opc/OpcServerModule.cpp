@@ -1,5 +1,6 @@
 #include "OpcServerModule.h"
 
+#include "Log.h"
 #include "OpcUaServer.h"
 #include "OpcUaSettings.h"
 #include "ProgramFolder.h"
@@ -41,7 +42,18 @@ bool OpcServerModule::Start(const SettingsStore& settings, const Clock& clock)
     Stop();
     server_ = std::make_unique<OpcUaServer>(items_, settings, clock, identity_);
     items_.SetNamespaceInvalidator([server = server_.get()] { server->InvalidateNamespace(); });
-    return server_->Start();
+    if (!server_->Start())
+        return false;
+    // Anyone who reaches the address can read and write every task, and nothing is encrypted.
+    const QHostAddress address = ReadOpcUaSettings(settings).listenAddress;
+    if (!address.isLoopback()) {
+        WriteLog(QStringLiteral("%1: %2").arg(
+            Localize(QStringLiteral("qr0701"),
+                     QStringLiteral("OPC UA сервер доступен из сети без шифрования и проверки "
+                                    "клиентов")),
+            address.toString()));
+    }
+    return true;
 }
 
 void OpcServerModule::Stop()

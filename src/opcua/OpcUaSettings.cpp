@@ -19,20 +19,34 @@ OpcUaSettings ReadOpcUaSettings(const SettingsStore& settings)
     result.endpointUrl = settings.ReadString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"))
                              .value_or(DefaultEndpointUrl)
                              .trimmed();
-    const QUrl url(result.endpointUrl, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("opc.tcp") || url.host().isEmpty()) {
-        result.problem =
-            QStringLiteral("EndpointUrl \"%1\" is not an opc.tcp URL").arg(result.endpointUrl);
+    result.problem = EndpointUrlProblem(result.endpointUrl);
+    if (!result.problem.isEmpty())
         result.endpointUrl = DefaultEndpointUrl;
-    }
     result.port = static_cast<quint16>(QUrl(result.endpointUrl).port(DefaultPort));
 
     const QString address =
         settings.ReadString(OpcUaSettingsKey, QStringLiteral("ListenAddress")).value_or(QString());
     result.listenAddress = QHostAddress(QHostAddress::LocalHost);
-    if (!address.trimmed().isEmpty() && !result.listenAddress.setAddress(address.trimmed())) {
-        result.problem = QStringLiteral("ListenAddress \"%1\" is not an IP address").arg(address);
-        result.listenAddress = QHostAddress(QHostAddress::LocalHost);
+    if (!address.trimmed().isEmpty()) {
+        if (const QString problem = ListenAddressProblem(address); !problem.isEmpty())
+            result.problem = problem;
+        else
+            result.listenAddress.setAddress(address.trimmed());
     }
     return result;
+}
+
+QString EndpointUrlProblem(const QString& endpointUrl)
+{
+    const QUrl url(endpointUrl.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("opc.tcp") || url.host().isEmpty())
+        return QStringLiteral("EndpointUrl \"%1\" is not an opc.tcp URL").arg(endpointUrl);
+    return {};
+}
+
+QString ListenAddressProblem(const QString& listenAddress)
+{
+    if (QHostAddress().setAddress(listenAddress.trimmed()))
+        return {};
+    return QStringLiteral("ListenAddress \"%1\" is not an IP address").arg(listenAddress);
 }

@@ -20,3 +20,7 @@ struct OpcUaSettings {
 extern const QString OpcUaSettingsKey;
 
 OpcUaSettings ReadOpcUaSettings(const SettingsStore& settings);
+
+// Why a text cannot serve as the value; empty when it can.
+QString EndpointUrlProblem(const QString& endpointUrl);
+QString ListenAddressProblem(const QString& listenAddress);

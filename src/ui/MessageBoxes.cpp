@@ -18,6 +18,8 @@ QMessageBox::StandardButton TMessageBoxes::Show(const TMessageBoxRequest& reques
         return nextAnswers.isEmpty() ? QMessageBox::NoButton : nextAnswers.dequeue();
     }
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.owner);
+    if (request.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(request.defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

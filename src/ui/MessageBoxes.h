@@ -12,6 +12,8 @@ struct TMessageBoxRequest {
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    // The button Enter presses; NoButton lets the style choose.
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 // The program's message boxes, answerable by tests.

@@ -19,6 +19,14 @@ TaskvaneSandbox::TaskvaneSandbox()
 {
     QDir().mkpath(ProgramFolder());
     QDir().mkpath(root_.filePath(QStringLiteral("runtime")));
+    // Any free port, so that runs never meet each other or a real Taskvane.
+    Settings().WriteString(QStringLiteral("\\Software\\Taskvane\\OpcUa"),
+                           QStringLiteral("EndpointUrl"), QStringLiteral("opc.tcp://127.0.0.1:0"));
+}
+
+FileSettingsStore TaskvaneSandbox::Settings() const
+{
+    return FileSettingsStore(QDir(ConfigHome()).filePath(QStringLiteral("taskvane/registry")));
 }
 
 void TaskvaneSandbox::WriteProgramFile(const QString& name, const QByteArray& content) const
@@ -30,9 +38,8 @@ void TaskvaneSandbox::WriteProgramFile(const QString& name, const QByteArray& co
 
 void TaskvaneSandbox::SetLanguage(const QString& name) const
 {
-    FileSettingsStore store(QDir(ConfigHome()).filePath(QStringLiteral("taskvane/registry")));
-    store.WriteString(QStringLiteral("\\Software\\Quorix Reporter\\Resources"),
-                      QStringLiteral("Language"), name);
+    Settings().WriteString(QStringLiteral("\\Software\\Quorix Reporter\\Resources"),
+                           QStringLiteral("Language"), name);
 }
 
 QStringList TaskvaneSandbox::LogFiles() const
@@ -76,11 +83,12 @@ int TaskvaneSandbox::RunAdmin(const QStringList& arguments) const
     return admin.exitCode();
 }
 
-QProcess* TaskvaneSandbox::Start()
+QProcess* TaskvaneSandbox::Start(const QStringList& arguments)
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(Environment());
     process->setProgram(QStringLiteral(TASKVANE_BINARY));
+    process->setArguments(arguments);
     process->start();
     process->waitForStarted();
     processes_.push_back(std::move(process));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileSettingsStore.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,6 +19,8 @@ public:
     QString LogsFolder() const { return QDir(ProgramFolder()).filePath(QStringLiteral("logs")); }
     QString ConfigHome() const { return root_.filePath(QStringLiteral("config")); }
 
+    // The settings store the program reads.
+    FileSettingsStore Settings() const;
     void WriteProgramFile(const QString& name, const QByteArray& content) const;
     void SetLanguage(const QString& name) const;
 
@@ -25,7 +29,7 @@ public:
     static QStringList ReadLines(const QString& path);
 
     // A started copy; the caller ends it.
-    QProcess* Start();
+    QProcess* Start(const QStringList& arguments = {});
     // Runs the admin tool over this program folder and settings; its exit code.
     int RunAdmin(const QStringList& arguments) const;
     // Lines of every log file that end in text.

@@ -114,6 +114,19 @@ void Language(const QStringList& arguments, AdminConsole& console)
     LanguageSetCommand(arguments.first(), UserSettings(), console);
 }
 
+void Opc(const QStringList& arguments, AdminConsole& console)
+{
+    if (arguments.isEmpty())
+        return OpcShowCommand(UserSettings(), console);
+    ExpectCount(arguments, 2, "opc");
+    if (arguments[0] == QLatin1String("endpoint"))
+        OpcEndpointCommand(arguments[1], UserSettings());
+    else if (arguments[0] == QLatin1String("listen"))
+        OpcListenCommand(arguments[1], UserSettings(), console);
+    else
+        WrongUse("opc");
+}
+
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands{
@@ -138,6 +151,7 @@ const std::vector<Command>& Commands()
         {"next", "FILE [--from \"dd.MM.yyyy hh:mm:ss\"] [--count N]", Next},
         {"password", "add|remove|list", Password},
         {"language", "[NAME]", Language},
+        {"opc", "[endpoint URL | listen ADDRESS]", Opc},
     };
     return commands;
 }
@@ -171,6 +185,8 @@ QString AdminUsage()
                  "  password  read a password from standard input and add or remove its digest\n"
                  "            key, or list the digests of the valid passwords\n"
                  "  language  set the language Taskvane loads at start, or print it\n"
+                 "  opc       set the OPC UA endpoint URL (its port is listened on) or the IP\n"
+                 "            address listened on (default 127.0.0.1), or print both\n"
                  "\n"
                  "Files are encrypted with the key in the setting %3\\%4\n"
                  "(128 hexadecimal digits), else with the built-in key.\n"

@@ -2,6 +2,7 @@
 
 #include "AdminConsole.h"
 #include "AdminErrors.h"
+#include "OpcUaSettings.h"
 #include "PasswordInput.h"
 #include "PasswordKeys.h"
 #include "ProgramFolder.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <algorithm>
 
 namespace {
@@ -83,4 +85,31 @@ void LanguageShowCommand(const SettingsStore& settings, AdminConsole& console)
 {
     if (const std::optional<QString> name = settings.ReadString(LanguageKey, LanguageValue))
         console.out << *name << '\n';
+}
+
+void OpcShowCommand(const SettingsStore& settings, AdminConsole& console)
+{
+    const OpcUaSettings opc = ReadOpcUaSettings(settings);
+    if (!opc.problem.isEmpty())
+        console.Warn(opc.problem + QStringLiteral("; Taskvane uses the default"));
+    console.out << QStringLiteral("EndpointUrl: ") << opc.endpointUrl << '\n'
+                << QStringLiteral("ListenAddress: ") << opc.listenAddress.toString() << '\n';
+}
+
+void OpcEndpointCommand(const QString& endpointUrl, SettingsStore& settings)
+{
+    if (const QString problem = EndpointUrlProblem(endpointUrl); !problem.isEmpty())
+        throw UsageError(problem);
+    settings.WriteString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"), endpointUrl.trimmed());
+}
+
+void OpcListenCommand(const QString& listenAddress, SettingsStore& settings, AdminConsole& console)
+{
+    if (const QString problem = ListenAddressProblem(listenAddress); !problem.isEmpty())
+        throw UsageError(problem);
+    settings.WriteString(OpcUaSettingsKey, QStringLiteral("ListenAddress"),
+                         listenAddress.trimmed());
+    if (!QHostAddress(listenAddress.trimmed()).isLoopback())
+        console.Warn(QStringLiteral("clients from the network can then read, change and run "
+                                    "every task, without encryption or login"));
 }

@@ -21,3 +21,11 @@ void PasswordListCommand(const SettingsStore& settings, AdminConsole& console);
 void LanguageSetCommand(const QString& name, SettingsStore& settings, AdminConsole& console);
 // Prints the language set, if any.
 void LanguageShowCommand(const SettingsStore& settings, AdminConsole& console);
+
+// Prints where Taskvane's OPC UA server listens, from the settings or their defaults.
+void OpcShowCommand(const SettingsStore& settings, AdminConsole& console);
+// Set the endpoint URL (its port is the port listened on) and the address
+// listened on. Throw UsageError for a text the server could not use.
+void OpcEndpointCommand(const QString& endpointUrl, SettingsStore& settings);
+void OpcListenCommand(const QString& listenAddress, SettingsStore& settings,
+                      AdminConsole& console);

@@ -99,4 +99,36 @@ TEST_F(AdminSettingsTest, ALanguageWithoutItsFileIsSetWithAWarning)
               QStringLiteral("Deutsch"));
 }
 
+TEST_F(AdminSettingsTest, TheOpcEndpointIsShownAndSetOnlyToUsableValues)
+{
+    const AdminRun defaults = sandbox.Run({"opc"});
+    EXPECT_EQ(defaults.exitCode, 0);
+    EXPECT_EQ(defaults.out,
+              QStringLiteral("EndpointUrl: opc.tcp://127.0.0.1:4840\nListenAddress: 127.0.0.1\n"));
+
+    EXPECT_EQ(sandbox.Run({"opc", "endpoint", "opc.tcp://plant-pc:4841"}).exitCode, 0);
+    const AdminRun listen = sandbox.Run({"opc", "listen", "0.0.0.0"});
+    EXPECT_EQ(listen.exitCode, 0);
+    EXPECT_EQ(listen.errorLines.size(), 1) << "a warning that the network can reach every task";
+    EXPECT_EQ(sandbox.Run({"opc"}).out,
+              QStringLiteral("EndpointUrl: opc.tcp://plant-pc:4841\nListenAddress: 0.0.0.0\n"));
+
+    const struct {
+        QStringList arguments;
+        int exitCode;
+    } refused[] = {{{"opc", "endpoint", "http://plant-pc:4841"}, 2},
+                   {{"opc", "endpoint", "opc.tcp://"}, 2},
+                   {{"opc", "listen", "plant-pc"}, 2},
+                   {{"opc", "port", "4841"}, 2},
+                   {{"opc", "endpoint"}, 2}};
+    for (const auto& c : refused) {
+        const AdminRun run = sandbox.Run(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(u' ');
+        EXPECT_EQ(run.errorLines.size(), 1) << c.arguments.join(u' ');
+    }
+    EXPECT_EQ(sandbox.Run({"opc"}).out,
+              QStringLiteral("EndpointUrl: opc.tcp://plant-pc:4841\nListenAddress: 0.0.0.0\n"))
+        << "refused values change nothing";
+}
+
 } // namespace

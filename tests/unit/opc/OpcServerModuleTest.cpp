@@ -113,4 +113,33 @@ TEST_F(OpcServerModuleTest, ClientsReachTheServerFromStartUntilStop)
                                         QStringLiteral("Отключение OPC клиента: test")}));
 }
 
+TEST_F(OpcServerModuleTest, AnEndpointBeyondLoopbackIsLoggedAsReachableFromTheNetwork)
+{
+    int argc = 1;
+    char name[] = "unit_opcserver";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    const struct {
+        const char* listenAddress;
+        bool warned;
+    } cases[] = {{"127.0.0.1", false}, {"::1", false}, {"0.0.0.0", true}};
+    for (const auto& c : cases) {
+        settings.WriteString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"),
+                             QStringLiteral("opc.tcp://localhost:0"));
+        settings.WriteString(OpcUaSettingsKey, QStringLiteral("ListenAddress"),
+                             QString::fromLatin1(c.listenAddress));
+        LogCapture log;
+        OpcServerModule module;
+        ASSERT_TRUE(module.Start(settings, TheSystemClock())) << c.listenAddress;
+        module.Stop();
+        const QStringList warnings = log.Lines().filter(QStringLiteral("доступен из сети"));
+        EXPECT_EQ(warnings.size(), c.warned ? 1 : 0) << c.listenAddress;
+        if (c.warned) {
+            EXPECT_EQ(warnings.first(),
+                      QStringLiteral("OPC UA сервер доступен из сети без шифрования и проверки "
+                                     "клиентов: 0.0.0.0"));
+        }
+    }
+}
+
 } // namespace
