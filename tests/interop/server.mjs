@@ -2,7 +2,7 @@
 import { spawn } from "node:child_process";
 import net from "node:net";
 
-async function freePort() {
+export async function freePort() {
     return new Promise((resolve, reject) => {
         const probe = net.createServer();
         probe.once("error", reject);

@@ -1,0 +1,155 @@
+// node-opcua's client against the real Taskvane: the tasks as OPC items,
+// runs commanded through Execute, and client activity in the log.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { startTaskvane } from "./program.mjs";
+import { createClient, opcua } from "./client.mjs";
+
+const { AttributeIds, DataType, StatusCodes } = opcua;
+const timeout = 30000;
+
+async function connect(endpointUrl, sessionName) {
+    const client = createClient();
+    await client.connect(endpointUrl);
+    const session = await client.createSession();
+    return {
+        client,
+        session,
+        sessionName: session.name,
+        async close() {
+            await session.close().catch(() => {});
+            await client.disconnect().catch(() => {});
+            client.removeTemporaryFolder();
+        },
+    };
+}
+
+const names = (result) => result.references.map((reference) => reference.browseName.toString());
+
+function write(session, nodeId, dataType, value) {
+    return session.write({ nodeId, attributeId: AttributeIds.Value, value: { value: { dataType, value } } });
+}
+
+describe("Taskvane over OPC UA", { timeout: 120000 }, () => {
+    let program;
+    let connection;
+    let session;
+
+    before(async () => {
+        program = await startTaskvane([
+            { name: "Задача 1", path: "/srv/reports/first.fr3", exportPath: "/srv/out/first.pdf",
+              params: { Shift: "1" } },
+            { name: "A.B", path: "/srv/reports/nested.fr3" },
+        ]);
+        connection = await connect(program.endpointUrl);
+        session = connection.session;
+    });
+
+    after(async () => {
+        await connection?.close();
+        await program?.stop();
+    });
+
+    test("a client's connection and name are logged", { timeout }, async () => {
+        await program.waitFor("Подключение OPC клиента");
+        await program.waitFor("Имя OPC клиента: ");
+    });
+
+    test("every task is a folder with its command items", { timeout }, async () => {
+        const objects = names(await session.browse("i=85"));
+        assert.ok(objects.includes("1:Задача 1"), objects.join());
+        assert.ok(objects.includes("1:A"), objects.join());
+        const task = names(await session.browse("ns=1;s=Задача 1")).sort();
+        assert.deepEqual(task, ["1:Execute", "1:ExportPath", "1:Params", "1:Path"]);
+        assert.deepEqual(names(await session.browse("ns=1;s=Задача 1.Params")), ["1:Shift"]);
+        // A "." in a task name is one more branch level.
+        assert.deepEqual(names(await session.browse("ns=1;s=A")), ["1:B"]);
+        assert.ok(names(await session.browse("ns=1;s=A.B")).includes("1:Execute"));
+
+        const types = await session.read([
+            { nodeId: "ns=1;s=Задача 1.Execute", attributeId: AttributeIds.DataType },
+            { nodeId: "ns=1;s=Задача 1.Path", attributeId: AttributeIds.DataType },
+            { nodeId: "ns=1;s=Задача 1.Execute", attributeId: AttributeIds.AccessLevel },
+        ]);
+        assert.equal(types[0].value.value.value, DataType.Boolean);
+        assert.equal(types[1].value.value.value, DataType.String);
+        assert.equal(types[2].value.value, 3);
+        const path = await session.read({ nodeId: "ns=1;s=Задача 1.Path", attributeId: AttributeIds.Value });
+        assert.equal(path.value.value, "/srv/reports/first.fr3");
+    });
+
+    test("item ids are case-sensitive, and an unknown one is logged", { timeout }, async () => {
+        const read = await session.read({ nodeId: "ns=1;s=Задача 1.execute", attributeId: AttributeIds.Value });
+        assert.equal(read.statusCode, StatusCodes.BadNodeIdUnknown);
+        await program.waitFor("OPC_E_INVALIDITEMID - Задача 1.execute");
+    });
+
+    test("the text 1 written to Execute runs the task once", { timeout }, async () => {
+        const before = program.matching("Запуск Docvane: \"/srv/reports/first.fr3\"").length;
+        assert.equal(await write(session, "ns=1;s=Задача 1.Execute", DataType.String, "1"), StatusCodes.Good);
+        await program.waitFor("Запись в тег \"Задача 1.Execute\": ");
+        await program.waitFor("Запуск Docvane: \"/srv/reports/first.fr3\"", before + 1);
+        await program.waitFor("Задача выполнена", 1);
+    });
+
+    test("two writes of true before a tick make one run", { timeout }, async () => {
+        const runs = () => program.matching("Запуск Docvane: \"/srv/reports/nested.fr3\"").length;
+        const execute = { nodeId: "ns=1;s=A.B.Execute", attributeId: AttributeIds.Value,
+                          value: { value: { dataType: DataType.Boolean, value: true } } };
+        const results = await session.write([execute, execute]);
+        assert.deepEqual(results, [StatusCodes.Good, StatusCodes.Good]);
+        await program.waitFor("Запуск Docvane: \"/srv/reports/nested.fr3\"");
+        // Several ticks later, still one run.
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        assert.equal(runs(), 1);
+    });
+
+    test("written paths and parameters reach the generator at the next run", { timeout }, async () => {
+        assert.equal(await write(session, "ns=1;s=Задача 1.Path", DataType.String, "/srv/reports/changed.fr3"),
+                     StatusCodes.Good);
+        // A client that sends C strings leaves their NUL; it is not part of the path.
+        assert.equal(await write(session, "ns=1;s=Задача 1.ExportPath", DataType.String, "/srv/out/changed.pdf\0"),
+                     StatusCodes.Good);
+        assert.equal(await write(session, "ns=1;s=Задача 1.Params.Shift", DataType.String, "3"), StatusCodes.Good);
+        assert.equal(await write(session, "ns=1;s=Задача 1.Execute", DataType.Boolean, true), StatusCodes.Good);
+        const [run] = await program.waitFor("Запуск Docvane: \"/srv/reports/changed.fr3\"");
+        assert.equal(run, "Запуск Docvane: \"/srv/reports/changed.fr3\" -csilent \"-vShift=3\" " +
+                          "\"-cexport:pdf:/srv/out/changed.pdf\"");
+    });
+
+    test("a second client comes and goes; each is logged", { timeout }, async () => {
+        const connected = program.matching("Подключение OPC клиента").length;
+        const disconnected = program.matching("Отключение OPC клиента").length;
+        const second = await connect(program.endpointUrl);
+        await program.waitFor("Подключение OPC клиента", connected + 1);
+        await second.close();
+        await program.waitFor("Отключение OPC клиента", disconnected + 1);
+    });
+});
+
+describe("Taskvane with two tasks of the same name", { timeout: 60000 }, () => {
+    let program;
+    let connection;
+
+    before(async () => {
+        program = await startTaskvane([
+            { name: "Двойник", path: "/srv/reports/front.fr3" },
+            { name: "Двойник", path: "/srv/reports/back.fr3" },
+        ]);
+        connection = await connect(program.endpointUrl);
+    });
+
+    after(async () => {
+        await connection?.close();
+        await program?.stop();
+    });
+
+    test("browsing fails while reads reach the front task", { timeout }, async () => {
+        // No tree can show two items of one id: the tasks are not browsable at all.
+        assert.deepEqual(names(await connection.session.browse("i=85")), ["Server"]);
+        const task = await connection.session.browse("ns=1;s=Двойник");
+        assert.equal(task.statusCode, StatusCodes.BadNodeIdUnknown);
+        const read = await connection.session.read({ nodeId: "ns=1;s=Двойник.Path", attributeId: AttributeIds.Value });
+        assert.equal(read.value.value, "/srv/reports/front.fr3");
+    });
+});
