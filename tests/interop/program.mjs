@@ -34,8 +34,8 @@ function configurationXml(tasks) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-export async function startTaskvane(tasks) {
-    const binary = requireEnvironment("TASKVANE_BINARY");
+// binary: another copy of the program (the report generator is looked for beside it).
+export async function startTaskvane(tasks, { binary = requireEnvironment("TASKVANE_BINARY") } = {}) {
     const admin = requireEnvironment("TASKVANE_ADMIN");
     const root = fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-program-"));
     const programFolder = path.join(root, "program");
