@@ -115,7 +115,8 @@ void ActivateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBina
 
 void CloseSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder&)
 {
-    request.ReadBoolean(); // delete subscriptions: there are none yet
+    // Subscriptions end with their session either way: none can be transferred.
+    request.ReadBoolean(); // delete subscriptions
     if (context.session->channelId != context.channelId)
         throw UaServiceError(UaStatus::BadSecureChannelIdInvalid);
     context.server.Sessions().Close(context.session);
