@@ -228,6 +228,7 @@ void ModifyMonitoredItems(UaServiceContext& context, UaBinaryDecoder& request,
         }
         const UaMonitoringSettings& settings = std::get<UaMonitoringSettings>(revised);
         item->Modify(timestamps, settings);
+        item->nextSample = std::min(item->nextSample, context.now + settings.samplingInterval);
         response.WriteStatusCode(UaStatus::Good);
         WriteRevised(response, settings);
     }
