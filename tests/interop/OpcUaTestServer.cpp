@@ -27,7 +27,8 @@ int main(int argc, char* argv[])
     const int extraItems = arguments.value(2, QStringLiteral("0")).toInt();
     const int changePeriodMs = arguments.value(3, QStringLiteral("0")).toInt();
     if (!ok) {
-        std::fprintf(stderr, "usage: opcua_test_server <port> [<extra items> [<change period ms>]]\n");
+        std::fprintf(stderr,
+                     "usage: opcua_test_server <port> [<extra items> [<change period ms>]]\n");
         return EXIT_FAILURE;
     }
 
