@@ -106,7 +106,10 @@ void ActivateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBina
     if (const quint32 status = CheckIdentity(identity))
         throw UaServiceError(status);
     session.activated = true;
-    session.channelId = context.channelId;
+    if (session.channelId != context.channelId) {
+        session.channelId = context.channelId;
+        context.server.Subscriptions().SessionMoved(session);
+    }
 
     response.WriteByteString(Nonce(context));
     response.WriteArrayLength(0); // results

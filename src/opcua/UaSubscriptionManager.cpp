@@ -167,6 +167,21 @@ std::vector<UaSession*> UaSubscriptionManager::TakeFailedSessions()
     return std::exchange(failed_, {});
 }
 
+void UaSubscriptionManager::SessionMoved(UaSession& session)
+{
+    std::deque<UaPublishRequest> kept;
+    for (UaPublishRequest& request : std::exchange(session.publishRequests, {})) {
+        if (request.channelId == session.channelId)
+            kept.push_back(std::move(request));
+        else
+            Deliver(
+                request.channelId, request.requestId,
+                EncodeServiceFault(0, request.requestHandle, UaStatus::BadSecureChannelIdInvalid),
+                request.requestHandle);
+    }
+    session.publishRequests = std::move(kept);
+}
+
 void UaSubscriptionManager::SessionEnding(UaSession& session)
 {
     RefuseQueued(session, UaStatus::BadSessionClosed, 0);

@@ -46,6 +46,10 @@ public:
     void ChannelClosed(quint32 channelId);
     // Sessions whose callbacks failed since the last call, to be closed.
     std::vector<UaSession*> TakeFailedSessions();
+    // The session was activated on another channel: Publish requests left on
+    // the old one are refused there, so that its end does not count as a
+    // failed delivery.
+    void SessionMoved(UaSession& session);
     // The session closes: its subscriptions go, its Publish requests are answered.
     void SessionEnding(UaSession& session);
     // The item server's items changed.

@@ -594,6 +594,35 @@ TEST_F(UaSubscriptionTest, APublishResponseThatCannotBeDeliveredEndsTheClient)
                                          QStringLiteral("disconnected 1 test")}));
 }
 
+TEST_F(UaSubscriptionTest, ASessionActivatedOnAnotherChannelLeavesItsOldRequestsBehind)
+{
+    const quint32 subscription = Subscribe(100, 30, 1);
+    EXPECT_TRUE(Exchange(client.Publish()).empty());
+
+    UaConnection newConnection(*server, now);
+    UaTestClient moved;
+    moved.authenticationToken = client.authenticationToken;
+    const auto call = [&](const QByteArray& request) {
+        newConnection.ReceiveData(request, now);
+        return moved.Receive(newConnection.TakeBytesToSend());
+    };
+    call(moved.Hello());
+    call(moved.Open());
+    ASSERT_EQ(UaTestClient::ResultOf(call(moved.ActivateSession()).at(0)), UaStatus::Good);
+    const std::vector<Reply> refused = client.Receive(connection->TakeBytesToSend());
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(UaTestClient::ResultOf(refused[0]), UaStatus::BadSecureChannelIdInvalid);
+
+    connection.reset();
+    EXPECT_FALSE(Saw(QStringLiteral("callback failed 1 %1").arg(subscription)));
+    EXPECT_TRUE(call(moved.Publish()).empty());
+    now += 100ms;
+    server->ProcessTimers(now);
+    const std::vector<Reply> published = moved.Receive(newConnection.TakeBytesToSend());
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(UaTestClient::PublishResultOf(published[0]).subscriptionId, subscription);
+}
+
 TEST_F(UaSubscriptionTest, TheNextDeadlineIsTheEarliestCycleOrSample)
 {
     EXPECT_FALSE(server->NextDeadline());
