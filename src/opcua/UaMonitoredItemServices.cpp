@@ -4,14 +4,9 @@
 #include "UaStatusCodes.h"
 #include "UaWellKnownIds.h"
 
-#include <cmath>
-
 namespace {
 
-using std::chrono::milliseconds;
-
-// Every part of one item's requested parameters; the client handle always
-// goes back to the client, whatever else fails.
+// A monitored item's parameters as the client asked for them.
 struct RequestedParameters {
     quint32 clientHandle = 0;
     double samplingInterval = 0;
@@ -67,13 +62,8 @@ std::variant<UaMonitoringSettings, quint32> ReviseParameters(const RequestedPara
     settings.clientHandle = requested.clientHandle;
     settings.trigger = std::get<UaDataChangeTrigger>(trigger);
     // 0 asks for the fastest rate and -1 for the subscription's; both get the fastest.
-    const double interval = requested.samplingInterval;
-    if (!std::isfinite(interval) || interval <= double(limits.minSamplingInterval.count()))
-        settings.samplingInterval = limits.minSamplingInterval;
-    else if (interval >= double(limits.maxSamplingInterval.count()))
-        settings.samplingInterval = limits.maxSamplingInterval;
-    else
-        settings.samplingInterval = milliseconds(static_cast<qint64>(std::ceil(interval)));
+    settings.samplingInterval = ReviseInterval(
+        requested.samplingInterval, limits.minSamplingInterval, limits.maxSamplingInterval);
     settings.queueSize =
         std::clamp<quint32>(requested.queueSize, 1, limits.maxMonitoredItemQueueSize);
     settings.discardOldest = requested.discardOldest;
@@ -86,14 +76,6 @@ UaTimestampsToReturn ReadTimestampsToReturn(UaBinaryDecoder& request)
     if (timestamps > quint32(UaTimestampsToReturn::Neither))
         throw UaServiceError(UaStatus::BadTimestampsToReturnInvalid);
     return static_cast<UaTimestampsToReturn>(timestamps);
-}
-
-UaSubscription& OwnSubscription(UaServiceContext& context, quint32 id)
-{
-    UaSubscription* subscription = context.server.Subscriptions().Find(*context.session, id);
-    if (!subscription)
-        throw UaServiceError(UaStatus::BadSubscriptionIdInvalid);
-    return *subscription;
 }
 
 void WriteRevised(UaBinaryEncoder& response, const UaMonitoringSettings& settings)

@@ -5,6 +5,7 @@
 #include "UaMessageHeaders.h"
 
 class UaServer;
+class UaSubscription;
 struct UaSession;
 
 // What a service function gets besides its request and response.
@@ -68,6 +69,9 @@ void CreateMonitoredItems(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&)
 void ModifyMonitoredItems(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
 void SetMonitoringMode(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
 void DeleteMonitoredItems(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+
+// The session's own subscription of that id; BadSubscriptionIdInvalid otherwise.
+UaSubscription& OwnSubscription(UaServiceContext& context, quint32 id);
 
 // The number of operations in a request, refused as a whole when there are
 // none or more than the limit.

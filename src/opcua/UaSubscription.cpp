@@ -9,17 +9,6 @@
 
 namespace {
 
-using std::chrono::milliseconds;
-
-milliseconds ReviseInterval(double requestedMs, milliseconds least, milliseconds most)
-{
-    if (!std::isfinite(requestedMs) || requestedMs <= double(least.count()))
-        return least;
-    if (requestedMs >= double(most.count()))
-        return most;
-    return milliseconds(static_cast<qint64>(std::ceil(requestedMs)));
-}
-
 QByteArray EncodeNotificationMessage(quint32 sequenceNumber, UaDateTime publishTime,
                                      const std::vector<UaItemNotification>& notifications)
 {
@@ -48,6 +37,16 @@ QByteArray EncodeNotificationMessage(quint32 sequenceNumber, UaDateTime publishT
 }
 
 } // namespace
+
+std::chrono::milliseconds ReviseInterval(double requestedMs, std::chrono::milliseconds least,
+                                         std::chrono::milliseconds most)
+{
+    if (!std::isfinite(requestedMs) || requestedMs <= double(least.count()))
+        return least;
+    if (requestedMs >= double(most.count()))
+        return most;
+    return std::chrono::milliseconds(static_cast<qint64>(std::ceil(requestedMs)));
+}
 
 UaSubscriptionSettings ReviseSubscriptionSettings(double publishingIntervalMs,
                                                   quint32 lifetimeCount, quint32 maxKeepAliveCount,

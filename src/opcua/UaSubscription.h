@@ -18,6 +18,10 @@ struct UaSubscriptionSettings {
     quint8 priority = 0;
 };
 
+// An interval a client asked for, in milliseconds, brought between least and most.
+std::chrono::milliseconds ReviseInterval(double requestedMs, std::chrono::milliseconds least,
+                                         std::chrono::milliseconds most);
+
 // The settings a client asked for, brought inside the server's limits.
 UaSubscriptionSettings ReviseSubscriptionSettings(double publishingIntervalMs,
                                                   quint32 lifetimeCount, quint32 maxKeepAliveCount,

@@ -5,14 +5,6 @@
 
 namespace {
 
-UaSubscription& OwnSubscription(UaServiceContext& context, quint32 id)
-{
-    UaSubscription* subscription = context.server.Subscriptions().Find(*context.session, id);
-    if (!subscription)
-        throw UaServiceError(UaStatus::BadSubscriptionIdInvalid);
-    return *subscription;
-}
-
 void WriteRevisedCycle(UaBinaryEncoder& response, const UaSubscriptionSettings& settings)
 {
     response.WriteDouble(double(settings.publishingInterval.count()));
@@ -39,6 +31,14 @@ void ForEachSubscriptionId(UaServiceContext& context, UaBinaryDecoder& request,
 }
 
 } // namespace
+
+UaSubscription& OwnSubscription(UaServiceContext& context, quint32 id)
+{
+    UaSubscription* subscription = context.server.Subscriptions().Find(*context.session, id);
+    if (!subscription)
+        throw UaServiceError(UaStatus::BadSubscriptionIdInvalid);
+    return *subscription;
+}
 
 void CreateSubscription(UaServiceContext& context, UaBinaryDecoder& request,
                         UaBinaryEncoder& response)
