@@ -86,6 +86,8 @@ void UaItemUpdates::Poll(SystemTimePoint now)
         if (feed->pushed)
             continue;
         for (UaMonitoredItem* item : feed->items) {
+            // A clock set back does not hold sampling back by as much.
+            item->nextSample = std::min(item->nextSample, now + item->Settings().samplingInterval);
             if (item->IsGone() || item->nextSample > now)
                 continue;
             SampleNow(*item, now);

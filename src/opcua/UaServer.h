@@ -39,7 +39,8 @@ public:
 
     // Closes the sessions that have been idle longer than their timeout.
     void CheckTimeouts(SystemTimePoint now);
-    // Sampling and publishing: when they are next due, and running what is due.
+    // Sampling and publishing: when they are next due, and running what is due
+    // (also now and then, so that a clock set back is noticed).
     std::optional<SystemTimePoint> NextDeadline() const { return subscriptions_.NextDeadline(); }
     void ProcessTimers(SystemTimePoint now);
     // The item tree is built anew on the next browse; monitored items whose

@@ -117,6 +117,11 @@ std::unique_ptr<UaMonitoredItem> UaSubscription::TakeItem(quint32 id)
     return item;
 }
 
+void UaSubscription::FollowClock(SystemTimePoint now)
+{
+    nextCycle_ = std::min(nextCycle_, now + settings_.publishingInterval);
+}
+
 UaSubscription::Cycle UaSubscription::RunCycle(bool publishRequestQueued)
 {
     nextCycle_ += settings_.publishingInterval;

@@ -60,6 +60,8 @@ public:
     // Publishing
     enum class Cycle { Idle, Publish, Expired };
     SystemTimePoint NextCycle() const { return nextCycle_; }
+    // A clock set back does not hold the cycle back by as much.
+    void FollowClock(SystemTimePoint now);
     // Runs the cycle that was due at NextCycle. Publish: send a message now
     // with one of the session's queued Publish requests.
     Cycle RunCycle(bool publishRequestQueued);

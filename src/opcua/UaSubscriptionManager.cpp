@@ -122,6 +122,7 @@ void UaSubscriptionManager::ProcessTimers(SystemTimePoint now)
     updates_.Poll(now);
     for (auto& [id, subscription] : subscriptions_) {
         UaSession& session = subscription->Session();
+        subscription->FollowClock(now);
         while (!HasFailed(session) && subscription->NextCycle() <= now) {
             switch (subscription->RunCycle(!session.publishRequests.empty())) {
             case UaSubscription::Cycle::Idle:

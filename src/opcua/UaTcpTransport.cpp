@@ -106,6 +106,7 @@ void UaTcpTransport::CheckTimeouts()
 {
     const SystemTimePoint now = clock_.Now();
     server_.CheckTimeouts(now);
+    server_.ProcessTimers(now);
     for (auto& [socket, connection] : connections_) {
         if (connection->IsClosed()) {
             // A peer that does not read cannot keep a closed connection open.

@@ -623,6 +623,16 @@ TEST_F(UaSubscriptionTest, ASessionActivatedOnAnotherChannelLeavesItsOldRequests
     EXPECT_EQ(UaTestClient::PublishResultOf(published[0]).subscriptionId, subscription);
 }
 
+TEST_F(UaSubscriptionTest, AClockSetBackHoldsCyclesAndSamplesBackByOneIntervalAtMost)
+{
+    const quint32 subscription = Subscribe(100);
+    Monitor(subscription, {Watch(Item(PathId), 1, 30)});
+    now -= 1h;
+    server->ProcessTimers(now);
+    EXPECT_EQ(server->NextDeadline(), now + 30ms);
+    EXPECT_EQ(PublishAfter(100ms).message.notifications.size(), 1u);
+}
+
 TEST_F(UaSubscriptionTest, TheNextDeadlineIsTheEarliestCycleOrSample)
 {
     EXPECT_FALSE(server->NextDeadline());
