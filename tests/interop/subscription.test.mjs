@@ -14,7 +14,7 @@ const pathId = "ns=1;s=Задача 1.Path";
 const executeId = "ns=1;s=Задача 1.Execute";
 const counterId = "ns=1;s=Счетчик";
 
-// Resolves once condition() holds, checking at every change it is told of.
+// Resolves once condition() holds, looking every few milliseconds.
 function until(condition, what, timeoutMs = 5000) {
     return new Promise((resolve, reject) => {
         const timer = setTimeout(() => reject(new Error(`no ${what} within ${timeoutMs} ms`)), timeoutMs);
