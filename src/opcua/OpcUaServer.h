@@ -25,7 +25,7 @@ public:
     bool Start();
     quint16 Port() const;
     // The next browse builds the item tree anew from EnumerateItems.
-    void InvalidateNamespace() { core_.InvalidateNamespace(); }
+    void InvalidateNamespace() { core_.InvalidateNamespace(clock_.Now()); }
 
 private:
     OpcUaServer(TOpcItemServer& items, const OpcUaSettings& settings, const Clock& clock,

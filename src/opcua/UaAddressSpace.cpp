@@ -51,6 +51,13 @@ std::optional<std::vector<UaReferenceDescription>> UaAddressSpace::Browse(const 
     return descriptions;
 }
 
+quint32 UaAddressSpace::ResolveItem(const UaNodeId& id, OpcItemHandle& handle)
+{
+    if (zero_.Find(id))
+        return UaStatus::BadNotSupported;
+    return items_.ResolveItem(id, handle);
+}
+
 UaDataValue UaAddressSpace::Read(const UaNodeId& id, quint32 attributeId, SystemTimePoint now)
 {
     if (const UaNode* node = zero_.Find(id))

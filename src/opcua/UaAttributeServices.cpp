@@ -5,8 +5,6 @@
 
 namespace {
 
-enum class TimestampsToReturn : quint32 { Source = 0, Server = 1, Both = 2, Neither = 3 };
-
 const QString DefaultBinary = QStringLiteral("Default Binary");
 
 bool KnownAttribute(quint32 attributeId)
@@ -46,13 +44,11 @@ void Read(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& 
     const quint32 timestamps = request.ReadUInt32();
     if (maxAge < 0)
         throw UaServiceError(UaStatus::BadMaxAgeInvalid);
-    if (timestamps > quint32(TimestampsToReturn::Neither))
+    if (timestamps > quint32(UaTimestampsToReturn::Neither))
         throw UaServiceError(UaStatus::BadTimestampsToReturnInvalid);
-    const auto toReturn = static_cast<TimestampsToReturn>(timestamps);
-    const bool source =
-        toReturn == TimestampsToReturn::Source || toReturn == TimestampsToReturn::Both;
-    const bool server =
-        toReturn == TimestampsToReturn::Server || toReturn == TimestampsToReturn::Both;
+    const auto toReturn = static_cast<UaTimestampsToReturn>(timestamps);
+    const bool source = WantsSourceTimestamp(toReturn);
+    const bool server = WantsServerTimestamp(toReturn);
     // Items are read from the device at each request, so the read happens now.
     const UaDateTime now = ToUaDateTime(context.now);
 

@@ -100,24 +100,38 @@ void UaConnection::HandleMessage(const UaChunk& chunk, SystemTimePoint now)
     std::optional<UaRequestMessage> request = Channel().ReceiveMessage(chunk, now);
     if (!request)
         return;
-    const UaServer::Response response =
-        server_.HandleRequest(channel_->ChannelId(), request->body, now);
-    if (auto chunks = channel_->EncodeResponse(request->requestId, response.body)) {
-        output_.append(*chunks);
-        return;
-    }
-    const QByteArray fault = EncodeServiceFault(ToUaDateTime(now), response.requestHandle,
-                                                UaStatus::BadResponseTooLarge);
-    const auto faultChunks = channel_->EncodeResponse(request->requestId, fault);
-    if (!faultChunks)
+    const std::optional<UaServer::Response> response =
+        server_.HandleRequest(channel_->ChannelId(), request->requestId, request->body, now);
+    if (response && !Answer(request->requestId, response->body, response->requestHandle))
         throw UaProtocolError(UaStatus::BadResponseTooLarge, "the client takes no answer at all");
+}
+
+void UaConnection::SendResponse(quint32 requestId, const QByteArray& body, quint32 requestHandle)
+{
+    // A later answer that fits nowhere, not even as a fault, is dropped.
+    if (channel_)
+        Answer(requestId, body, requestHandle);
+}
+
+bool UaConnection::Answer(quint32 requestId, const QByteArray& body, quint32 requestHandle)
+{
+    if (auto chunks = channel_->EncodeResponse(requestId, body)) {
+        output_.append(*chunks);
+        return true;
+    }
+    // The fault needs no time stamp of its own: the answer is refused, not late.
+    const QByteArray fault = EncodeServiceFault(0, requestHandle, UaStatus::BadResponseTooLarge);
+    const auto faultChunks = channel_->EncodeResponse(requestId, fault);
+    if (!faultChunks)
+        return false;
     output_.append(*faultChunks);
+    return true;
 }
 
 UaSecureChannel& UaConnection::Channel()
 {
     if (!channel_) {
-        const std::optional<quint32> id = server_.OpenChannel();
+        const std::optional<quint32> id = server_.OpenChannel(*this);
         if (!id)
             throw UaProtocolError(UaStatus::BadTcpNotEnoughResources, "too many secure channels");
         channel_.emplace(*id, server_.Limits(), sendLimits_);

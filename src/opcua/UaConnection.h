@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UaResponseSink.h"
 #include "UaSecureChannel.h"
 #include "UaServer.h"
 
@@ -12,10 +13,11 @@
 //
 // The peer's protocol errors end in an Error message and a closed
 // connection; a failure of the item server only fails its own request.
-class UaConnection {
+// Answers the server gives later (Publish) join the bytes to send.
+class UaConnection final : public UaResponseSink {
 public:
     UaConnection(UaServer& server, SystemTimePoint now);
-    ~UaConnection();
+    ~UaConnection() override;
 
     UaConnection(const UaConnection&) = delete;
     UaConnection& operator=(const UaConnection&) = delete;
@@ -28,12 +30,16 @@ public:
     // Ends a connection that never opened a channel in time, or whose channel expired.
     void CheckTimeouts(SystemTimePoint now);
 
+    void SendResponse(quint32 requestId, const QByteArray& body, quint32 requestHandle) override;
+
 private:
     enum class State { AwaitingHello, Connected, Closed };
 
     void HandleChunk(const UaChunk& chunk, SystemTimePoint now);
     void HandleHello(const UaChunk& chunk);
     void HandleMessage(const UaChunk& chunk, SystemTimePoint now);
+    // The response, or a fault when it is too large; false when not even that fits.
+    bool Answer(quint32 requestId, const QByteArray& body, quint32 requestHandle);
     UaSecureChannel& Channel();
     void Fail(quint32 status, const QString& reason);
     void Close();

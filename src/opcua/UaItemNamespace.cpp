@@ -287,3 +287,15 @@ quint32 UaItemNamespace::WriteValue(const UaNodeId& id, const UaDataValue& value
     }
     return UaStatus::Good;
 }
+
+quint32 UaItemNamespace::ResolveItem(const UaNodeId& id, OpcItemHandle& handle)
+{
+    const QString* itemId = StringIdentifier(id);
+    if (!itemId)
+        return UaStatus::BadNodeIdUnknown;
+    const TreeNode* branch = Branch(*itemId);
+    if (branch && !branch->isItem)
+        return UaStatus::BadNotSupported;
+    OpcItemProperties properties;
+    return StatusOfCall([&] { handle = items_.LookupItem(*itemId, properties); });
+}

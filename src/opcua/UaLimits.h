@@ -30,6 +30,19 @@ struct UaLimits {
     quint32 maxNodesPerRegisterNodes = 10000;
     quint32 maxNodesPerTranslateBrowsePaths = 1000;
     quint32 maxReferencesPerNode = 1000;
+    quint32 maxMonitoredItemsPerCall = 10000;
+
+    // Subscriptions
+    int maxSubscriptionsPerSession = 100;
+    quint32 maxMonitoredItemsPerSubscription = 100000;
+    // Publish requests a session may park; the oldest fails beyond this.
+    int maxPublishRequestsPerSession = 10;
+    quint32 maxNotificationsPerPublish = 10000;
+    // Sent messages kept per subscription for Republish until acknowledged.
+    int maxRetransmissionQueue = 20;
+    quint32 maxMonitoredItemQueueSize = 1000;
+    quint32 maxKeepAliveCount = 10000;
+    quint32 maxLifetimeCount = 100000;
 
     // Time
     std::chrono::milliseconds helloTimeout{10000};
@@ -37,4 +50,9 @@ struct UaLimits {
     std::chrono::milliseconds maxChannelLifetime{3600000};
     std::chrono::milliseconds minSessionTimeout{1000};
     std::chrono::milliseconds maxSessionTimeout{3600000};
+    // No item is sampled, and no subscription publishes, more often than this.
+    std::chrono::milliseconds minSamplingInterval{20};
+    std::chrono::milliseconds minPublishingInterval{20};
+    std::chrono::milliseconds maxPublishingInterval{3600000};
+    std::chrono::milliseconds maxSamplingInterval{3600000};
 };

@@ -6,8 +6,6 @@ namespace {
 
 constexpr qint32 ServerStateRunning = 0;
 constexpr quint8 ServiceLevelFull = 255;
-// Sampling is never faster than this, in milliseconds.
-constexpr double MinSupportedSampleRate = 20;
 
 UaVariant Scalar(UaType type, UaScalar value)
 {
@@ -361,7 +359,7 @@ void UaNamespaceZero::AddServerObject(const UaServerConfig& config, const UaLimi
         .valueRank = 1;
     AddVariable(capabilities, UaId::HasProperty, UaId::MinSupportedSampleRate,
                 QStringLiteral("MinSupportedSampleRate"), UaId::Duration,
-                Fixed(Scalar(UaType::Double, MinSupportedSampleRate)));
+                Fixed(Scalar(UaType::Double, double(limits.minSamplingInterval.count()))));
     AddVariable(capabilities, UaId::HasProperty, UaId::MaxBrowseContinuationPoints,
                 QStringLiteral("MaxBrowseContinuationPoints"), UaId::UInt16,
                 Fixed(Scalar(UaType::UInt16, quint64(limits.maxBrowseContinuationPoints))));
@@ -387,6 +385,8 @@ void UaNamespaceZero::AddServerObject(const UaServerConfig& config, const UaLimi
          limits.maxNodesPerRegisterNodes},
         {UaId::MaxNodesPerTranslateBrowsePathsToNodeIds, "MaxNodesPerTranslateBrowsePathsToNodeIds",
          limits.maxNodesPerTranslateBrowsePaths},
+        {UaId::MaxMonitoredItemsPerCall, "MaxMonitoredItemsPerCall",
+         limits.maxMonitoredItemsPerCall},
     };
     for (const Limit& limit : operationLimits) {
         AddVariable(UaId::OperationLimits, UaId::HasProperty, limit.id,

@@ -8,36 +8,48 @@ UaServer::UaServer(UaServerConfig config, TOpcItemServer& items, SystemTimePoint
                    UaLimits limits, UaRandomSource random)
     : config_(std::move(config)), limits_(limits),
       addressSpace_(config_, limits_, items, startTime),
-      sessions_(items, limits_, std::move(random))
+      subscriptions_(items, limits_,
+                     [this](quint32 channelId) -> UaResponseSink* {
+                         const auto found = sinks_.find(channelId);
+                         return found == sinks_.end() ? nullptr : found->second;
+                     }),
+      sessions_(items, limits_, std::move(random),
+                [this](UaSession& session) { subscriptions_.SessionEnding(session); })
 {}
 
-std::optional<quint32> UaServer::OpenChannel()
+std::optional<quint32> UaServer::OpenChannel(UaResponseSink& sink)
 {
     if (openChannels_ >= limits_.maxSecureChannels)
         return std::nullopt;
     ++openChannels_;
+    sinks_.emplace(nextChannelId_, &sink);
     return nextChannelId_++;
 }
 
 void UaServer::CloseChannel(quint32 channelId)
 {
     --openChannels_;
+    sinks_.erase(channelId);
+    subscriptions_.ChannelClosed(channelId);
+    CloseFailedSessions();
     sessions_.DetachChannel(channelId);
 }
 
-UaServer::Response UaServer::HandleRequest(quint32 channelId, QByteArrayView body,
-                                           SystemTimePoint now)
+std::optional<UaServer::Response> UaServer::HandleRequest(quint32 channelId, quint32 requestId,
+                                                          QByteArrayView body, SystemTimePoint now)
 {
     UaBinaryDecoder request(body, UaDecodingLimits{limits_.maxDecodingDepth, limits_.maxArrayLength,
                                                    limits_.maxStringLength});
     const UaNodeId type = request.ReadNodeId();
     const UaRequestHeader header = ReadRequestHeader(request);
     const UaDateTime timestamp = ToUaDateTime(now);
+    const auto fault = [&](quint32 status) {
+        return Response{EncodeServiceFault(timestamp, header.requestHandle, status),
+                        header.requestHandle};
+    };
     const UaService* service = FindService(type.NumericInNamespaceZero());
     if (!service)
-        return {
-            EncodeServiceFault(timestamp, header.requestHandle, UaStatus::BadServiceUnsupported),
-            header.requestHandle};
+        return fault(UaStatus::BadServiceUnsupported);
 
     UaSession* session = nullptr;
     if (service->sessionNeed != UaSessionNeed::None) {
@@ -51,8 +63,7 @@ UaServer::Response UaServer::HandleRequest(quint32 channelId, QByteArrayView bod
         else if (service->sessionNeed == UaSessionNeed::Activated && !session->activated)
             refusal = UaStatus::BadSessionNotActivated;
         if (refusal != UaStatus::Good)
-            return {EncodeServiceFault(timestamp, header.requestHandle, refusal),
-                    header.requestHandle};
+            return fault(refusal);
         session->lastUsed = now;
     }
 
@@ -61,23 +72,43 @@ UaServer::Response UaServer::HandleRequest(quint32 channelId, QByteArrayView bod
     UaBinaryEncoder encoder(response);
     encoder.WriteNodeId(UaNodeId::Numeric(service->responseType));
     WriteResponseHeader(encoder, timestamp, header.requestHandle, UaStatus::Good);
-    UaServiceContext context{*this, channelId, now, header, session};
+    UaServiceContext context{*this, channelId, requestId, now, header, session};
     try {
         service->function(context, request, encoder);
+        CloseFailedSessions();
     } catch (const UaServiceError& error) {
-        return {EncodeServiceFault(timestamp, header.requestHandle, error.Status()),
-                header.requestHandle};
+        return fault(error.Status());
     } catch (const UaProtocolError&) {
         throw;
     } catch (const std::exception&) {
         // The item server failed where no item status can carry it.
-        return {EncodeServiceFault(timestamp, header.requestHandle, UaStatus::BadInternalError),
-                header.requestHandle};
+        return fault(UaStatus::BadInternalError);
     }
-    return {response, header.requestHandle};
+    if (context.answerLater)
+        return std::nullopt;
+    return Response{response, header.requestHandle};
 }
 
 void UaServer::CheckTimeouts(SystemTimePoint now)
 {
     sessions_.CloseExpired(now);
+}
+
+void UaServer::ProcessTimers(SystemTimePoint now)
+{
+    subscriptions_.ProcessTimers(now);
+    CloseFailedSessions();
+}
+
+void UaServer::InvalidateNamespace(SystemTimePoint now)
+{
+    addressSpace_.InvalidateItems();
+    subscriptions_.Revalidate(now);
+}
+
+void UaServer::CloseFailedSessions()
+{
+    // A failed callback ends the client as if it had gone away.
+    for (UaSession* session : subscriptions_.TakeFailedSessions())
+        sessions_.Close(session);
 }

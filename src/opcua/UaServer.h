@@ -3,8 +3,10 @@
 #include "UaAddressSpace.h"
 #include "UaServerConfig.h"
 #include "UaSessionManager.h"
+#include "UaSubscriptionManager.h"
 
 #include <QByteArray>
+#include <unordered_map>
 
 // The protocol core shared by all connections: configuration, limits, the
 // address space, the sessions and the services. It never touches a socket,
@@ -18,9 +20,11 @@ public:
     const UaLimits& Limits() const { return limits_; }
     UaAddressSpace& AddressSpace() { return addressSpace_; }
     UaSessionManager& Sessions() { return sessions_; }
+    UaSubscriptionManager& Subscriptions() { return subscriptions_; }
 
-    // A new secure channel's id; nothing when as many are open as allowed.
-    std::optional<quint32> OpenChannel();
+    // A new secure channel's id, its answers going to sink until it closes;
+    // nothing when as many are open as allowed.
+    std::optional<quint32> OpenChannel(UaResponseSink& sink);
     void CloseChannel(quint32 channelId);
 
     struct Response {
@@ -28,18 +32,30 @@ public:
         quint32 requestHandle = 0;
     };
     // One request body (type id first) from a channel; returns the response
-    // body. Throws UaProtocolError for a request that cannot be decoded.
-    Response HandleRequest(quint32 channelId, QByteArrayView body, SystemTimePoint now);
+    // body, or nothing when the answer comes later through the channel's
+    // sink. Throws UaProtocolError for a request that cannot be decoded.
+    std::optional<Response> HandleRequest(quint32 channelId, quint32 requestId, QByteArrayView body,
+                                          SystemTimePoint now);
 
     // Closes the sessions that have been idle longer than their timeout.
     void CheckTimeouts(SystemTimePoint now);
-    // The item tree is built anew on the next browse.
-    void InvalidateNamespace() { addressSpace_.InvalidateItems(); }
+    // Sampling and publishing: when they are next due, and running what is due
+    // (also now and then, so that a clock set back is noticed).
+    std::optional<SystemTimePoint> NextDeadline() const { return subscriptions_.NextDeadline(); }
+    void ProcessTimers(SystemTimePoint now);
+    // The item tree is built anew on the next browse; monitored items whose
+    // item has gone say so.
+    void InvalidateNamespace(SystemTimePoint now);
 
 private:
+    void CloseFailedSessions();
+
     const UaServerConfig config_;
     const UaLimits limits_;
     UaAddressSpace addressSpace_;
+    std::unordered_map<quint32, UaResponseSink*> sinks_;
+    // Before the sessions, which end their subscriptions when they go.
+    UaSubscriptionManager subscriptions_;
     UaSessionManager sessions_;
     quint32 nextChannelId_ = 1;
     int openChannels_ = 0;

@@ -5,15 +5,19 @@
 #include "UaMessageHeaders.h"
 
 class UaServer;
+class UaSubscription;
 struct UaSession;
 
 // What a service function gets besides its request and response.
 struct UaServiceContext {
     UaServer& server;
     quint32 channelId;
+    quint32 requestId;
     SystemTimePoint now;
     const UaRequestHeader& header;
     UaSession* session; // set when the service needs one
+    // Set by a service that answers later through the channel's sink.
+    bool answerLater = false;
 };
 
 // Reads the rest of the request and writes the response after its header.
@@ -52,6 +56,22 @@ void UnregisterNodes(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
 // Attributes
 void Read(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
 void Write(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+// Subscriptions
+void CreateSubscription(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+void ModifySubscription(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+void SetPublishingMode(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+void Publish(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+void Republish(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+void TransferSubscriptions(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+void DeleteSubscriptions(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+// Monitored items
+void CreateMonitoredItems(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+void ModifyMonitoredItems(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+void SetMonitoringMode(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+void DeleteMonitoredItems(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);
+
+// The session's own subscription of that id; BadSubscriptionIdInvalid otherwise.
+UaSubscription& OwnSubscription(UaServiceContext& context, quint32 id);
 
 // The number of operations in a request, refused as a whole when there are
 // none or more than the limit.

@@ -4,6 +4,7 @@
 #include "UaNode.h"
 
 #include <chrono>
+#include <deque>
 #include <vector>
 
 // The references a Browse could not return at once, kept for BrowseNext.
@@ -12,6 +13,15 @@ struct UaBrowseContinuation {
     std::vector<UaReferenceDescription> remaining;
     quint32 maxReferences = 0;
     quint32 resultMask = 0;
+};
+
+// A Publish request waiting for something to send.
+struct UaPublishRequest {
+    quint32 channelId = 0;
+    quint32 requestId = 0;
+    quint32 requestHandle = 0;
+    // The results of the acknowledgements it carried.
+    std::vector<quint32> acknowledgementResults;
 };
 
 struct UaSession {
@@ -25,4 +35,6 @@ struct UaSession {
     SystemTimePoint lastUsed;
     std::vector<UaBrowseContinuation> continuations;
     quint32 nextContinuationId = 1;
+    // Oldest first.
+    std::deque<UaPublishRequest> publishRequests;
 };

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 UaSessionManager::UaSessionManager(TOpcItemServer& items, const UaLimits& limits,
-                                   UaRandomSource random)
-    : items_(items), limits_(limits), random_(std::move(random))
+                                   UaRandomSource random, std::function<void(UaSession&)> ending)
+    : items_(items), limits_(limits), random_(std::move(random)), ending_(std::move(ending))
 {}
 
 UaSessionManager::~UaSessionManager()
@@ -78,6 +78,7 @@ void UaSessionManager::CloseExpired(SystemTimePoint now)
 
 void UaSessionManager::End(UaSession& session)
 {
+    ending_(session);
     // An item server that fails here cannot keep a session alive.
     try {
         items_.ClientDisconnected(session.client);

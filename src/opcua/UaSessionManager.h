@@ -5,6 +5,7 @@
 #include "UaSession.h"
 
 #include <QHash>
+#include <functional>
 #include <memory>
 
 // The sessions of the server. A session is a client of the item server:
@@ -13,7 +14,9 @@
 // channel until its timeout so that the client can re-activate it on another.
 class UaSessionManager {
 public:
-    UaSessionManager(TOpcItemServer& items, const UaLimits& limits, UaRandomSource random);
+    // ending runs for every session that closes, before the item server hears of it.
+    UaSessionManager(TOpcItemServer& items, const UaLimits& limits, UaRandomSource random,
+                     std::function<void(UaSession&)> ending);
 
     QByteArray RandomBytes(int count) const { return random_(count); }
     ~UaSessionManager();
@@ -37,6 +40,7 @@ private:
     TOpcItemServer& items_;
     const UaLimits& limits_;
     const UaRandomSource random_;
+    const std::function<void(UaSession&)> ending_;
     QHash<UaNodeId, std::shared_ptr<UaSession>> sessions_; // by authentication token
     quint32 nextClientId_ = 1;
 };

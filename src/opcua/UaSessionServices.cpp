@@ -106,7 +106,10 @@ void ActivateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBina
     if (const quint32 status = CheckIdentity(identity))
         throw UaServiceError(status);
     session.activated = true;
-    session.channelId = context.channelId;
+    if (session.channelId != context.channelId) {
+        session.channelId = context.channelId;
+        context.server.Subscriptions().SessionMoved(session);
+    }
 
     response.WriteByteString(Nonce(context));
     response.WriteArrayLength(0); // results
@@ -115,7 +118,8 @@ void ActivateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBina
 
 void CloseSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder&)
 {
-    request.ReadBoolean(); // delete subscriptions: there are none yet
+    // Subscriptions end with their session either way: none can be transferred.
+    request.ReadBoolean(); // delete subscriptions
     if (context.session->channelId != context.channelId)
         throw UaServiceError(UaStatus::BadSecureChannelIdInvalid);
     context.server.Sessions().Close(context.session);

@@ -51,4 +51,18 @@ struct UaStatus {
     static constexpr quint32 BadSecureChannelClosed = 0x80860000;
     static constexpr quint32 BadSecureChannelTokenUnknown = 0x80870000;
     static constexpr quint32 BadSequenceNumberInvalid = 0x80880000;
+    static constexpr quint32 BadTimeout = 0x800A0000;
+    static constexpr quint32 BadSessionClosed = 0x80260000;
+    static constexpr quint32 BadSubscriptionIdInvalid = 0x80280000;
+    static constexpr quint32 BadNotSupported = 0x803D0000;
+    static constexpr quint32 BadMonitoringModeInvalid = 0x80410000;
+    static constexpr quint32 BadMonitoredItemIdInvalid = 0x80420000;
+    static constexpr quint32 BadMonitoredItemFilterInvalid = 0x80430000;
+    static constexpr quint32 BadMonitoredItemFilterUnsupported = 0x80440000;
+    static constexpr quint32 BadTooManySubscriptions = 0x80770000;
+    static constexpr quint32 BadTooManyPublishRequests = 0x80780000;
+    static constexpr quint32 BadNoSubscription = 0x80790000;
+    static constexpr quint32 BadSequenceNumberUnknown = 0x807A0000;
+    static constexpr quint32 BadMessageNotAvailable = 0x807B0000;
+    static constexpr quint32 BadTooManyMonitoredItems = 0x80DB0000;
 };

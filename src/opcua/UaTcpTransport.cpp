@@ -19,6 +19,9 @@ UaTcpTransport::UaTcpTransport(UaServer& server, const Clock& clock, QObject* pa
     connect(&listener_, &QTcpServer::newConnection, this, &UaTcpTransport::Accept);
     connect(&timeoutTimer_, &QTimer::timeout, this, &UaTcpTransport::CheckTimeouts);
     timeoutTimer_.start(TimeoutCheckInterval);
+    publishTimer_.setSingleShot(true);
+    publishTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&publishTimer_, &QTimer::timeout, this, &UaTcpTransport::ProcessTimers);
 }
 
 UaTcpTransport::~UaTcpTransport()
@@ -68,8 +71,9 @@ void UaTcpTransport::Serve(QTcpSocket* socket)
            socket->bytesToWrite() < MaxUnsentBytes) {
         const QByteArray data = socket->read(SocketReadBuffer);
         connection.ReceiveData(data, clock_.Now());
-        Flush(socket, connection);
+        FlushAll();
     }
+    ArmTimer();
 }
 
 void UaTcpTransport::Flush(QTcpSocket* socket, UaConnection& connection)
@@ -82,17 +86,27 @@ void UaTcpTransport::Flush(QTcpSocket* socket, UaConnection& connection)
         socket->disconnectFromHost();
 }
 
+void UaTcpTransport::FlushAll()
+{
+    for (auto& [socket, connection] : connections_)
+        Flush(socket, *connection);
+}
+
 void UaTcpTransport::Drop(QTcpSocket* socket)
 {
+    // The connection's end can close sessions whose answers wait in other connections.
     connections_.erase(socket);
     lingering_.erase(socket);
     socket->deleteLater();
+    FlushAll();
+    ArmTimer();
 }
 
 void UaTcpTransport::CheckTimeouts()
 {
     const SystemTimePoint now = clock_.Now();
     server_.CheckTimeouts(now);
+    server_.ProcessTimers(now);
     for (auto& [socket, connection] : connections_) {
         if (connection->IsClosed()) {
             // A peer that does not read cannot keep a closed connection open.
@@ -101,6 +115,25 @@ void UaTcpTransport::CheckTimeouts()
             continue;
         }
         connection->CheckTimeouts(now);
-        Flush(socket, *connection);
     }
+    FlushAll();
+    ArmTimer();
+}
+
+void UaTcpTransport::ProcessTimers()
+{
+    server_.ProcessTimers(clock_.Now());
+    FlushAll();
+    ArmTimer();
+}
+
+void UaTcpTransport::ArmTimer()
+{
+    const std::optional<SystemTimePoint> deadline = server_.NextDeadline();
+    if (!deadline) {
+        publishTimer_.stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock_.Now());
+    publishTimer_.start(std::max(wait, std::chrono::milliseconds(0)));
 }

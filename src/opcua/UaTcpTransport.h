@@ -32,13 +32,19 @@ private:
     void Accept();
     void Serve(QTcpSocket* socket);
     void Flush(QTcpSocket* socket, UaConnection& connection);
+    // Answers the server gave outside a request's turn can be in any connection.
+    void FlushAll();
     void Drop(QTcpSocket* socket);
     void CheckTimeouts();
+    void ProcessTimers();
+    // Wakes up when sampling or publishing is next due.
+    void ArmTimer();
 
     UaServer& server_;
     const Clock& clock_;
     QTcpServer listener_;
     QTimer timeoutTimer_;
+    QTimer publishTimer_;
     std::unordered_map<QTcpSocket*, std::unique_ptr<UaConnection>> connections_;
     // Closed connections whose last bytes a peer has not taken by the next check.
     std::unordered_set<QTcpSocket*> lingering_;

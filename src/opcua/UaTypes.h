@@ -152,3 +152,14 @@ struct UaDataValue {
 
     friend bool operator==(const UaDataValue&, const UaDataValue&) = default;
 };
+
+// Which of a value's time stamps a client asked for.
+enum class UaTimestampsToReturn : quint32 { Source = 0, Server = 1, Both = 2, Neither = 3 };
+inline bool WantsSourceTimestamp(UaTimestampsToReturn which)
+{
+    return which == UaTimestampsToReturn::Source || which == UaTimestampsToReturn::Both;
+}
+inline bool WantsServerTimestamp(UaTimestampsToReturn which)
+{
+    return which == UaTimestampsToReturn::Server || which == UaTimestampsToReturn::Both;
+}

@@ -110,6 +110,7 @@ struct UaId {
     static constexpr quint32 MaxStringLength = 11703;
     static constexpr quint32 OperationLimits = 11704;
     static constexpr quint32 MaxNodesPerRead = 11705;
+    static constexpr quint32 MaxMonitoredItemsPerCall = 11714;
     static constexpr quint32 MaxNodesPerWrite = 11707;
     static constexpr quint32 MaxNodesPerBrowse = 11710;
     static constexpr quint32 MaxNodesPerRegisterNodes = 11711;
@@ -149,6 +150,32 @@ struct UaId {
     static constexpr quint32 ReadResponse = 634;
     static constexpr quint32 WriteRequest = 673;
     static constexpr quint32 WriteResponse = 676;
+    static constexpr quint32 CreateMonitoredItemsRequest = 751;
+    static constexpr quint32 CreateMonitoredItemsResponse = 754;
+    static constexpr quint32 ModifyMonitoredItemsRequest = 763;
+    static constexpr quint32 ModifyMonitoredItemsResponse = 766;
+    static constexpr quint32 SetMonitoringModeRequest = 769;
+    static constexpr quint32 SetMonitoringModeResponse = 772;
+    static constexpr quint32 DeleteMonitoredItemsRequest = 781;
+    static constexpr quint32 DeleteMonitoredItemsResponse = 784;
+    static constexpr quint32 CreateSubscriptionRequest = 787;
+    static constexpr quint32 CreateSubscriptionResponse = 790;
+    static constexpr quint32 ModifySubscriptionRequest = 793;
+    static constexpr quint32 ModifySubscriptionResponse = 796;
+    static constexpr quint32 SetPublishingModeRequest = 799;
+    static constexpr quint32 SetPublishingModeResponse = 802;
+    static constexpr quint32 PublishRequest = 826;
+    static constexpr quint32 PublishResponse = 829;
+    static constexpr quint32 RepublishRequest = 832;
+    static constexpr quint32 RepublishResponse = 835;
+    static constexpr quint32 TransferSubscriptionsRequest = 841;
+    static constexpr quint32 TransferSubscriptionsResponse = 844;
+    static constexpr quint32 DeleteSubscriptionsRequest = 847;
+    static constexpr quint32 DeleteSubscriptionsResponse = 850;
+
+    // Notifications and filters
+    static constexpr quint32 DataChangeFilterEncoding = 724;
+    static constexpr quint32 DataChangeNotificationEncoding = 811;
 };
 
 // Attribute identifiers.

@@ -1,7 +1,10 @@
 // An OPC UA server over a few sample items, for the interoperability tests
 // and the benchmark:
-//   opcua_test_server <port> [<number of extra UInt16 items "Bench.NNNN">]
-// It prints "listening <port>" once it accepts connections and runs until killed.
+//   opcua_test_server <port> [<number of extra UInt16 items "Bench.NNNN">
+//                             [<milliseconds between changes of every extra item>]]
+// It prints "listening <port>" once it accepts connections, then "event <text>"
+// for what the item server hears, and runs until killed. Every item pushes
+// its changes but the read-only counter, which is polled.
 
 #include "FileSettingsStore.h"
 #include "OpcUaServer.h"
@@ -10,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -21,8 +25,10 @@ int main(int argc, char* argv[])
     bool ok = false;
     const quint16 port = arguments.value(1).toUShort(&ok);
     const int extraItems = arguments.value(2, QStringLiteral("0")).toInt();
+    const int changePeriodMs = arguments.value(3, QStringLiteral("0")).toInt();
     if (!ok) {
-        std::fprintf(stderr, "usage: opcua_test_server <port> [<extra items>]\n");
+        std::fprintf(stderr,
+                     "usage: opcua_test_server <port> [<extra items> [<change period ms>]]\n");
         return EXIT_FAILURE;
     }
 
@@ -33,9 +39,27 @@ int main(int argc, char* argv[])
     items.Add(QStringLiteral("Задача 1.ExportPath"), OpcValue(QStringLiteral("")));
     items.Add(QStringLiteral("Задача 1.Params.Дата"), OpcValue(QStringLiteral("01.01.2024")));
     items.Add(QStringLiteral("A.B.Флаг"), OpcValue(true));
-    items.Add(QStringLiteral("Счетчик"), OpcValue(quint16(7)), OpcAccessReadable);
+    const OpcItemHandle counter =
+        items.Add(QStringLiteral("Счетчик"), OpcValue(quint16(7)), OpcAccessReadable);
+    const OpcItemHandle firstExtra = counter + 1;
     for (int i = 0; i < extraItems; ++i)
         items.Add(QStringLiteral("Bench.%1").arg(i, 4, 10, QLatin1Char('0')), OpcValue(quint16(i)));
+    items.EnablePushingAll();
+    items.ItemAt(counter).pushes = false;
+    items.onEvent = [](const QString& event) {
+        std::printf("event %s\n", qPrintable(event));
+        std::fflush(stdout);
+    };
+    // Every extra item counts up at each change, so that a client can tell a lost one.
+    QTimer changes;
+    QObject::connect(&changes, &QTimer::timeout, [&items, firstExtra, extraItems] {
+        for (OpcItemHandle handle = firstExtra; handle < firstExtra + extraItems; ++handle) {
+            const quint16 next = std::get<quint16>(items.ItemAt(handle).value.Get()) + 1;
+            items.Change(handle, OpcValue(next));
+        }
+    });
+    if (changePeriodMs > 0)
+        changes.start(changePeriodMs);
 
     UaServerConfig identity;
     identity.manufacturerName = QStringLiteral("Taskvane tests");

@@ -26,20 +26,50 @@ export async function startServer(extraItems = 0) {
 export async function startListening(command, argumentsFor) {
     const port = await freePort();
     const child = spawn(command, argumentsFor(port), { stdio: ["ignore", "pipe", "inherit"] });
-    await new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error("the server did not start")), 60000);
-        child.once("exit", (code) => reject(new Error(`the server ended with ${code}`)));
-        child.stdout.on("data", (data) => {
-            if (data.toString().includes("listening")) {
-                clearTimeout(timer);
-                resolve();
-            }
-        });
+    // Whole lines of the server's output, and those waiting for one.
+    const lines = [];
+    const waiters = new Set();
+    let partial = "";
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (data) => {
+        const parts = (partial + data).split("\n");
+        partial = parts.pop();
+        for (const line of parts) {
+            lines.push(line);
+            for (const waiter of waiters)
+                waiter();
+        }
     });
+    const waitForLine = (matches, timeoutMs) => new Promise((resolve, reject) => {
+        const check = () => {
+            const found = lines.find(matches);
+            if (found === undefined)
+                return;
+            waiters.delete(check);
+            clearTimeout(timer);
+            resolve(found);
+        };
+        const timer = setTimeout(() => {
+            waiters.delete(check);
+            reject(new Error(`the server did not say it within ${timeoutMs} ms`));
+        }, timeoutMs);
+        waiters.add(check);
+        check();
+    });
+    const exited = new Promise((resolve, reject) => child.once("exit", (code) => reject(new Error(`the server ended with ${code}`))));
+    const started = waitForLine((line) => line.startsWith("listening"), 60000);
+    started.catch(() => {});
+    exited.catch(() => {});
+    await Promise.race([started, exited]);
     return {
         port,
         endpointUrl: `opc.tcp://127.0.0.1:${port}`,
         process: child,
+        // "event ..." lines of the test server: the item server's record.
+        events: () => lines.filter((line) => line.startsWith("event ")).map((line) => line.slice(6)),
+        waitForEvent: (matches, timeoutMs = 10000) =>
+            waitForLine((line) => line.startsWith("event ") && matches(line.slice(6)), timeoutMs)
+                .then((line) => line.slice(6)),
         async stop() {
             if (child.exitCode !== null || child.signalCode !== null)
                 return;

@@ -32,8 +32,10 @@ std::optional<std::string> CheckConnection(QByteArrayView input)
 {
     SampleItemServer items;
     items.Add(QStringLiteral("Задача 1.Execute"), OpcValue(false));
-    items.Add(QStringLiteral("Задача 1.Path"), OpcValue(QStringLiteral("C:/x.fr3")));
+    const OpcItemHandle path =
+        items.Add(QStringLiteral("Задача 1.Path"), OpcValue(QStringLiteral("C:/x.fr3")));
     items.Add(QStringLiteral("Счетчик"), OpcValue(quint16(7)), OpcAccessReadable);
+    items.EnablePushing(QStringLiteral("Задача 1.Path")); // the others are polled
     const SystemTimePoint start(std::chrono::hours(24 * 365 * 50));
     UaServer server(UaServerConfig{}, items, start, UaLimits{}, RepeatableRandom());
     QByteArray output;
@@ -41,6 +43,14 @@ std::optional<std::string> CheckConnection(QByteArrayView input)
         UaConnection connection(server, start);
         connection.ReceiveData(input, start);
         output = connection.TakeBytesToSend();
+        // Whatever the input subscribed to sees a pushed change, then publishing cycles.
+        items.Change(path, OpcValue(QStringLiteral("C:/y.fr3")), 192, 1);
+        for (const std::chrono::milliseconds step : {20ms, 100ms, 1000ms, 5000ms}) {
+            server.ProcessTimers(start + step);
+            if (const auto next = server.NextDeadline(); next && *next <= start + step)
+                return "sampling or publishing stays due after its timers ran";
+            output += connection.TakeBytesToSend();
+        }
         connection.CheckTimeouts(start + 2h);
         const QByteArray late = connection.TakeBytesToSend();
         if (!connection.IsClosed())

@@ -1,5 +1,6 @@
 #include "SampleItemServer.h"
 
+#include <QDateTime>
 #include <stdexcept>
 
 OpcItemHandle SampleItemServer::Add(const QString& itemId, OpcValue value, quint32 accessRights,
@@ -44,7 +45,7 @@ OpcItemHandle SampleItemServer::LookupItem(const QString& itemId, OpcItemPropert
         properties.accessRights = item.accessRights;
         return *found;
     }
-    events << QStringLiteral("unknown ") + itemId;
+    Record(QStringLiteral("unknown ") + itemId);
     throw OpcError(OpcResult::InvalidItemId);
 }
 
@@ -60,10 +61,10 @@ OpcValue SampleItemServer::GetItemValue(OpcItemHandle handle, quint16& quality)
 void SampleItemServer::WriteItemValue(OpcItemHandle handle, const OpcValue& value)
 {
     Item& item = ItemAt(handle);
-    item.value = value;
-    events << QStringLiteral("write %1 %2")
-                  .arg(item.itemId,
-                       std::get<QString>(ConvertOpcValue(value, OpcVarType::String).Get()));
+    Change(handle, value);
+    Record(
+        QStringLiteral("write %1 %2")
+            .arg(item.itemId, std::get<QString>(ConvertOpcValue(value, OpcVarType::String).Get())));
 }
 
 void SampleItemServer::EnumerateItems(std::vector<OpcItemEntry>& entries)
@@ -77,15 +78,102 @@ void SampleItemServer::EnumerateItems(std::vector<OpcItemEntry>& entries)
 
 void SampleItemServer::ClientConnected(const OpcClient& client)
 {
-    events << QStringLiteral("connected %1").arg(client.id);
+    Record(QStringLiteral("connected %1").arg(client.id));
 }
 
 void SampleItemServer::ClientNamed(const OpcClient& client)
 {
-    events << QStringLiteral("named %1 %2").arg(client.id).arg(client.name);
+    Record(QStringLiteral("named %1 %2").arg(client.id).arg(client.name));
 }
 
 void SampleItemServer::ClientDisconnected(const OpcClient& client)
 {
-    events << QStringLiteral("disconnected %1 %2").arg(client.id).arg(client.name).trimmed();
+    Record(QStringLiteral("disconnected %1 %2").arg(client.id).arg(client.name).trimmed());
+}
+
+void SampleItemServer::EnablePushing(const QString& itemId)
+{
+    ItemAt(HandleOf(itemId)).pushes = true;
+}
+
+void SampleItemServer::EnablePushingAll()
+{
+    for (Item& item : items_)
+        item.pushes = true;
+}
+
+void SampleItemServer::Change(OpcItemHandle handle, const OpcValue& value, quint16 quality,
+                              quint64 fileTime)
+{
+    Item& item = ItemAt(handle);
+    item.value = value;
+    item.quality = quality;
+    if (!item.onChange)
+        return;
+    // 100 ns ticks from 1601 to 1970, then milliseconds since 1970.
+    constexpr quint64 UnixEpochTicks = 116444736000000000ULL;
+    const quint64 time =
+        fileTime ? fileTime : UnixEpochTicks + quint64(QDateTime::currentMSecsSinceEpoch()) * 10000;
+    // A copy: the callback may be cleared while it runs.
+    const OpcItemChangeCallback callback = item.onChange;
+    callback(ConvertOpcValue(value, item.type), quality, time);
+}
+
+bool SampleItemServer::StartItemUpdates(OpcItemHandle handle, OpcItemChangeCallback callback)
+{
+    if (handle < 1 || static_cast<size_t>(handle) > items_.size() || ItemAt(handle).removed)
+        return false;
+    Item& item = ItemAt(handle);
+    Record(QStringLiteral("start %1").arg(item.itemId));
+    if (!item.pushes)
+        return false;
+    item.onChange = std::move(callback);
+    return true;
+}
+
+void SampleItemServer::StopItemUpdates(OpcItemHandle handle)
+{
+    if (handle < 1 || static_cast<size_t>(handle) > items_.size())
+        return;
+    Item& item = ItemAt(handle);
+    Record(QStringLiteral("stop %1").arg(item.itemId));
+    item.onChange = nullptr;
+}
+
+void SampleItemServer::GroupAdded(const OpcGroup& group)
+{
+    Record(QStringLiteral("group added %1 %2").arg(group.clientId).arg(group.name));
+}
+
+void SampleItemServer::GroupRemoved(const OpcGroup& group)
+{
+    Record(QStringLiteral("group removed %1 %2").arg(group.clientId).arg(group.name));
+}
+
+void SampleItemServer::ItemAdded(const OpcGroupItem& item)
+{
+    Record(QStringLiteral("item added %1 %2 %3")
+               .arg(item.clientId)
+               .arg(item.groupId)
+               .arg(item.itemId));
+}
+
+void SampleItemServer::ItemRemoved(const OpcGroupItem& item)
+{
+    Record(QStringLiteral("item removed %1 %2 %3")
+               .arg(item.clientId)
+               .arg(item.groupId)
+               .arg(item.itemId));
+}
+
+void SampleItemServer::CallbackFailed(const OpcGroup& group)
+{
+    Record(QStringLiteral("callback failed %1 %2").arg(group.clientId).arg(group.name));
+}
+
+void SampleItemServer::Record(const QString& event)
+{
+    events << event;
+    if (onEvent)
+        onEvent(event);
 }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // An item server over a small list of items, for tests, the interoperability
@@ -20,6 +21,9 @@ public:
         QString description;
         quint16 quality = 192;
         bool removed = false;
+        // Whether the item agrees to push its changes, and where it pushes them.
+        bool pushes = false;
+        OpcItemChangeCallback onChange;
     };
 
     explicit SampleItemServer(bool hierarchical = true) : hierarchical_(hierarchical) {}
@@ -32,6 +36,14 @@ public:
     void Remove(const QString& itemId);
     Item& ItemAt(OpcItemHandle handle) { return items_.at(handle - 1); }
     const OpcValue& ValueOf(const QString& itemId) const;
+    // Makes the item push its changes when asked to.
+    void EnablePushing(const QString& itemId);
+    // Every item pushes its changes, written values included, when asked to.
+    void EnablePushingAll();
+    // A change of the item, pushed if the layer asked for pushes. fileTime 0: now.
+    void Change(OpcItemHandle handle, const OpcValue& value, quint16 quality = 192,
+                quint64 fileTime = 0);
+    OpcItemHandle HandleOf(const QString& itemId) const { return byId_.value(itemId); }
 
     OpcServerOptions ServerOptions() const override { return {hierarchical_}; }
     OpcItemHandle LookupItem(const QString& itemId, OpcItemProperties& properties) override;
@@ -41,13 +53,25 @@ public:
     void ClientConnected(const OpcClient& client) override;
     void ClientNamed(const OpcClient& client) override;
     void ClientDisconnected(const OpcClient& client) override;
+    bool StartItemUpdates(OpcItemHandle handle, OpcItemChangeCallback callback) override;
+    void StopItemUpdates(OpcItemHandle handle) override;
+    void GroupAdded(const OpcGroup& group) override;
+    void GroupRemoved(const OpcGroup& group) override;
+    void ItemAdded(const OpcGroupItem& item) override;
+    void ItemRemoved(const OpcGroupItem& item) override;
+    void CallbackFailed(const OpcGroup& group) override;
 
     // "connected 1", "named 1 <name>", "disconnected 1 <name>", "unknown <id>", "write <id>
-    // <value>"
+    // <value>", "start <id>", "stop <id>", "group added 1 <group>", "group removed 1 <group>",
+    // "item added 1 <group> <id>", "item removed 1 <group> <id>", "callback failed 1 <group>"
     QStringList events;
+    // Sees each event as it is recorded.
+    std::function<void(const QString&)> onEvent;
     int enumerations = 0;
 
 private:
+    void Record(const QString& event);
+
     std::vector<Item> items_;
     // The first live item of each id, so that large benchmark spaces stay quick to look up.
     QHash<QString, OpcItemHandle> byId_;

@@ -157,9 +157,9 @@ TEST_F(UaConnectionTest, AConnectionWithoutAChannelIsClosedAfterTheHelloTimeout)
 TEST_F(UaConnectionTest, UnsupportedServicesAnswerWithAFault)
 {
     Connect();
-    constexpr quint32 CreateSubscriptionRequest = 787;
-    const auto reply = Call(
-        client.Request(CreateSubscriptionRequest, [](UaBinaryEncoder& e) { e.WriteDouble(100); }));
+    constexpr quint32 CallRequest = 712;
+    const auto reply =
+        Call(client.Request(CallRequest, [](UaBinaryEncoder& e) { e.WriteArrayLength(0); }));
     EXPECT_EQ(UaTestClient::TypeOf(reply), UaId::ServiceFault);
     EXPECT_EQ(UaTestClient::ResultOf(reply), UaStatus::BadServiceUnsupported);
     EXPECT_FALSE(connection->IsClosed());

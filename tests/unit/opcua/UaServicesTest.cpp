@@ -281,7 +281,7 @@ TEST_F(UaServicesTest, ARemovedItemAnswersAsUnknownAndTheTreeChangesOnlyWhenInva
     items.Add(QStringLiteral("Новая"), OpcValue(quint16(1)));
     EXPECT_EQ(BrowseNames(UaNodeId::Numeric(UaId::ObjectsFolder)),
               (Names{"Server", "Задача 1", "A"}));
-    server->InvalidateNamespace();
+    server->InvalidateNamespace(now);
     EXPECT_EQ(BrowseNames(UaNodeId::Numeric(UaId::ObjectsFolder)),
               (Names{"Server", "Задача 1", "Новая"}));
 }
@@ -289,7 +289,7 @@ TEST_F(UaServicesTest, ARemovedItemAnswersAsUnknownAndTheTreeChangesOnlyWhenInva
 TEST_F(UaServicesTest, DuplicateItemIdsBreakBrowsingButNotReading)
 {
     items.Add(QStringLiteral("A.B.Execute"), OpcValue(false));
-    server->InvalidateNamespace();
+    server->InvalidateNamespace(now);
     using Names = std::vector<QString>;
     EXPECT_EQ(BrowseNames(UaNodeId::Numeric(UaId::ObjectsFolder)), (Names{"Server"}));
     EXPECT_EQ(BrowseResultOf(Call(client.Browse(Item(QStringLiteral("A"))))).status,

@@ -17,6 +17,49 @@ void SkipResponseHeader(UaBinaryDecoder& decoder)
     decoder.ReadExtensionObject();
 }
 
+void WriteParameters(UaBinaryEncoder& e, const UaTestClient::ItemToMonitor& item)
+{
+    e.WriteUInt32(item.clientHandle);
+    e.WriteDouble(item.samplingInterval);
+    e.WriteExtensionObject(item.filter);
+    e.WriteUInt32(item.queueSize);
+    e.WriteBoolean(item.discardOldest);
+}
+
+void WriteIds(UaBinaryEncoder& e, const std::vector<quint32>& ids)
+{
+    e.WriteArrayLength(static_cast<qsizetype>(ids.size()));
+    for (const quint32 id : ids)
+        e.WriteUInt32(id);
+}
+
+std::vector<quint32> ReadIds(UaBinaryDecoder& d)
+{
+    return d.ReadArray<quint32>([](UaBinaryDecoder& e) { return e.ReadUInt32(); }, 4);
+}
+
+UaTestClient::NotificationMessage ReadNotificationMessage(UaBinaryDecoder& d)
+{
+    UaTestClient::NotificationMessage message;
+    message.sequenceNumber = d.ReadUInt32();
+    message.publishTime = d.ReadDateTime();
+    const qint32 count = d.ReadArrayLength(3);
+    for (qint32 i = 0; i < count; ++i) {
+        const UaExtensionObject data = d.ReadExtensionObject();
+        if (!data.typeId.IsNumeric(UaId::DataChangeNotificationEncoding))
+            continue;
+        UaBinaryDecoder body(data.body);
+        const qint32 items = body.ReadArrayLength(5);
+        for (qint32 j = 0; j < items; ++j) {
+            UaTestClient::Notification notification;
+            notification.clientHandle = body.ReadUInt32();
+            notification.value = body.ReadDataValue();
+            message.notifications.push_back(std::move(notification));
+        }
+    }
+    return message;
+}
+
 } // namespace
 
 QByteArray UaTestClient::Hello(quint32 bufferSize, quint32 maxMessageSize,
@@ -289,4 +332,170 @@ UaBinaryDecoder UaTestClient::Payload(const Reply& reply)
 quint32 UaTestClient::ErrorOf(const Reply& reply)
 {
     return qFromLittleEndian<quint32>(reply.body.constData());
+}
+
+QByteArray UaTestClient::CreateSubscription(double publishingIntervalMs, quint32 lifetimeCount,
+                                            quint32 maxKeepAliveCount, quint32 maxNotifications,
+                                            bool publishingEnabled)
+{
+    return Request(UaId::CreateSubscriptionRequest, [&](UaBinaryEncoder& e) {
+        e.WriteDouble(publishingIntervalMs);
+        e.WriteUInt32(lifetimeCount);
+        e.WriteUInt32(maxKeepAliveCount);
+        e.WriteUInt32(maxNotifications);
+        e.WriteBoolean(publishingEnabled);
+        e.WriteByte(0);
+    });
+}
+
+QByteArray UaTestClient::ModifySubscription(quint32 subscriptionId, double publishingIntervalMs,
+                                            quint32 lifetimeCount, quint32 maxKeepAliveCount)
+{
+    return Request(UaId::ModifySubscriptionRequest, [&](UaBinaryEncoder& e) {
+        e.WriteUInt32(subscriptionId);
+        e.WriteDouble(publishingIntervalMs);
+        e.WriteUInt32(lifetimeCount);
+        e.WriteUInt32(maxKeepAliveCount);
+        e.WriteUInt32(0);
+        e.WriteByte(0);
+    });
+}
+
+QByteArray UaTestClient::SetPublishingMode(bool enabled,
+                                           const std::vector<quint32>& subscriptionIds)
+{
+    return Request(UaId::SetPublishingModeRequest, [&](UaBinaryEncoder& e) {
+        e.WriteBoolean(enabled);
+        WriteIds(e, subscriptionIds);
+    });
+}
+
+QByteArray UaTestClient::DeleteSubscriptions(const std::vector<quint32>& subscriptionIds)
+{
+    return Request(UaId::DeleteSubscriptionsRequest,
+                   [&](UaBinaryEncoder& e) { WriteIds(e, subscriptionIds); });
+}
+
+QByteArray UaTestClient::TransferSubscriptions(const std::vector<quint32>& subscriptionIds)
+{
+    return Request(UaId::TransferSubscriptionsRequest, [&](UaBinaryEncoder& e) {
+        WriteIds(e, subscriptionIds);
+        e.WriteBoolean(true);
+    });
+}
+
+QByteArray UaTestClient::Publish(const std::vector<std::pair<quint32, quint32>>& acknowledgements)
+{
+    return Request(UaId::PublishRequest, [&](UaBinaryEncoder& e) {
+        e.WriteArrayLength(static_cast<qsizetype>(acknowledgements.size()));
+        for (const auto& [subscription, sequenceNumber] : acknowledgements) {
+            e.WriteUInt32(subscription);
+            e.WriteUInt32(sequenceNumber);
+        }
+    });
+}
+
+QByteArray UaTestClient::Republish(quint32 subscriptionId, quint32 sequenceNumber)
+{
+    return Request(UaId::RepublishRequest, [&](UaBinaryEncoder& e) {
+        e.WriteUInt32(subscriptionId);
+        e.WriteUInt32(sequenceNumber);
+    });
+}
+
+QByteArray UaTestClient::CreateMonitoredItems(quint32 subscriptionId,
+                                              const std::vector<ItemToMonitor>& items,
+                                              quint32 timestampsToReturn)
+{
+    return Request(UaId::CreateMonitoredItemsRequest, [&](UaBinaryEncoder& e) {
+        e.WriteUInt32(subscriptionId);
+        e.WriteUInt32(timestampsToReturn);
+        e.WriteArrayLength(static_cast<qsizetype>(items.size()));
+        for (const ItemToMonitor& item : items) {
+            e.WriteNodeId(item.node);
+            e.WriteUInt32(item.attribute);
+            e.WriteString({});
+            e.WriteQualifiedName({});
+            e.WriteUInt32(item.mode);
+            WriteParameters(e, item);
+        }
+    });
+}
+
+QByteArray UaTestClient::ModifyMonitoredItem(quint32 subscriptionId, quint32 itemId,
+                                             const ItemToMonitor& parameters,
+                                             quint32 timestampsToReturn)
+{
+    return Request(UaId::ModifyMonitoredItemsRequest, [&](UaBinaryEncoder& e) {
+        e.WriteUInt32(subscriptionId);
+        e.WriteUInt32(timestampsToReturn);
+        e.WriteArrayLength(1);
+        e.WriteUInt32(itemId);
+        WriteParameters(e, parameters);
+    });
+}
+
+QByteArray UaTestClient::SetMonitoringMode(quint32 subscriptionId, quint32 mode,
+                                           const std::vector<quint32>& itemIds)
+{
+    return Request(UaId::SetMonitoringModeRequest, [&](UaBinaryEncoder& e) {
+        e.WriteUInt32(subscriptionId);
+        e.WriteUInt32(mode);
+        WriteIds(e, itemIds);
+    });
+}
+
+QByteArray UaTestClient::DeleteMonitoredItems(quint32 subscriptionId,
+                                              const std::vector<quint32>& itemIds)
+{
+    return Request(UaId::DeleteMonitoredItemsRequest, [&](UaBinaryEncoder& e) {
+        e.WriteUInt32(subscriptionId);
+        WriteIds(e, itemIds);
+    });
+}
+
+UaExtensionObject UaTestClient::DataChangeFilter(quint32 trigger, quint32 deadbandType)
+{
+    UaExtensionObject filter;
+    filter.typeId = UaNodeId::Numeric(UaId::DataChangeFilterEncoding);
+    filter.encoding = UaExtensionObject::Encoding::Binary;
+    UaBinaryEncoder e(filter.body);
+    e.WriteUInt32(trigger);
+    e.WriteUInt32(deadbandType);
+    e.WriteDouble(deadbandType ? 1.0 : 0.0);
+    return filter;
+}
+
+UaTestClient::PublishResult UaTestClient::PublishResultOf(const Reply& reply)
+{
+    UaBinaryDecoder d = Payload(reply);
+    PublishResult result;
+    result.subscriptionId = d.ReadUInt32();
+    result.availableSequenceNumbers = ReadIds(d);
+    result.moreNotifications = d.ReadBoolean();
+    result.message = ReadNotificationMessage(d);
+    result.acknowledgementResults = ReadIds(d);
+    return result;
+}
+
+UaTestClient::NotificationMessage UaTestClient::RepublishResultOf(const Reply& reply)
+{
+    UaBinaryDecoder d = Payload(reply);
+    return ReadNotificationMessage(d);
+}
+
+std::vector<UaTestClient::CreatedItem> UaTestClient::CreatedItemsOf(const Reply& reply)
+{
+    UaBinaryDecoder d = Payload(reply);
+    return d.ReadArray<CreatedItem>(
+        [](UaBinaryDecoder& e) {
+            CreatedItem item;
+            item.status = e.ReadStatusCode();
+            item.id = e.ReadUInt32();
+            item.samplingInterval = e.ReadDouble();
+            item.queueSize = e.ReadUInt32();
+            e.ReadExtensionObject();
+            return item;
+        },
+        20);
 }

@@ -43,6 +43,66 @@ public:
     QByteArray BrowseNext(const QByteArray& continuationPoint, bool release = false);
     QByteArray TranslatePath(const UaNodeId& start, const std::vector<UaQualifiedName>& path);
 
+    // Subscriptions and monitored items
+    QByteArray CreateSubscription(double publishingIntervalMs, quint32 lifetimeCount = 30,
+                                  quint32 maxKeepAliveCount = 10, quint32 maxNotifications = 0,
+                                  bool publishingEnabled = true);
+    QByteArray ModifySubscription(quint32 subscriptionId, double publishingIntervalMs,
+                                  quint32 lifetimeCount, quint32 maxKeepAliveCount);
+    QByteArray SetPublishingMode(bool enabled, const std::vector<quint32>& subscriptionIds);
+    QByteArray DeleteSubscriptions(const std::vector<quint32>& subscriptionIds);
+    QByteArray TransferSubscriptions(const std::vector<quint32>& subscriptionIds);
+    // acknowledgements: subscription id, sequence number
+    QByteArray Publish(const std::vector<std::pair<quint32, quint32>>& acknowledgements = {});
+    QByteArray Republish(quint32 subscriptionId, quint32 sequenceNumber);
+    struct ItemToMonitor {
+        UaNodeId node;
+        quint32 clientHandle = 0;
+        quint32 attribute = quint32(UaAttribute::Value);
+        quint32 mode = 2; // reporting
+        double samplingInterval = 0;
+        quint32 queueSize = 1;
+        bool discardOldest = true;
+        UaExtensionObject filter;
+    };
+    QByteArray CreateMonitoredItems(quint32 subscriptionId, const std::vector<ItemToMonitor>& items,
+                                    quint32 timestampsToReturn = 2);
+    // New parameters for one item, from the client handle on (the node is not sent).
+    QByteArray ModifyMonitoredItem(quint32 subscriptionId, quint32 itemId,
+                                   const ItemToMonitor& parameters, quint32 timestampsToReturn = 2);
+    QByteArray SetMonitoringMode(quint32 subscriptionId, quint32 mode,
+                                 const std::vector<quint32>& itemIds);
+    QByteArray DeleteMonitoredItems(quint32 subscriptionId, const std::vector<quint32>& itemIds);
+    // A data-change filter with deadband None unless another is given.
+    static UaExtensionObject DataChangeFilter(quint32 trigger, quint32 deadbandType = 0);
+
+    struct Notification {
+        quint32 clientHandle = 0;
+        UaDataValue value;
+    };
+    struct NotificationMessage {
+        quint32 sequenceNumber = 0;
+        UaDateTime publishTime = 0;
+        // Empty for a keep-alive.
+        std::vector<Notification> notifications;
+    };
+    struct PublishResult {
+        quint32 subscriptionId = 0;
+        std::vector<quint32> availableSequenceNumbers;
+        bool moreNotifications = false;
+        NotificationMessage message;
+        std::vector<quint32> acknowledgementResults;
+    };
+    static PublishResult PublishResultOf(const Reply& reply);
+    static NotificationMessage RepublishResultOf(const Reply& reply);
+    struct CreatedItem {
+        quint32 status = 0;
+        quint32 id = 0;
+        double samplingInterval = 0;
+        quint32 queueSize = 0;
+    };
+    static std::vector<CreatedItem> CreatedItemsOf(const Reply& reply);
+
     static UaExtensionObject Anonymous(const QString& policyId = QStringLiteral("anonymous"));
 
     // Takes the server's bytes apart into messages. OPN replies teach the

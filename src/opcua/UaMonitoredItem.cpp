@@ -1,0 +1,94 @@
+#include "UaMonitoredItem.h"
+
+UaMonitoredItem::UaMonitoredItem(quint32 id, QString itemId, OpcItemHandle handle,
+                                 UaTimestampsToReturn timestamps, UaMonitoringMode mode,
+                                 const UaMonitoringSettings& settings)
+    : id_(id), itemId_(std::move(itemId)), handle_(handle), timestamps_(timestamps), mode_(mode),
+      settings_(settings)
+{}
+
+void UaMonitoredItem::Modify(UaTimestampsToReturn timestamps, const UaMonitoringSettings& settings)
+{
+    timestamps_ = timestamps;
+    settings_ = settings;
+    while (queue_.size() > settings_.queueSize) {
+        if (settings_.discardOldest)
+            queue_.pop_front();
+        else
+            queue_.pop_back();
+    }
+}
+
+void UaMonitoredItem::SetMode(UaMonitoringMode mode)
+{
+    if (mode == UaMonitoringMode::Disabled) {
+        queue_.clear();
+        last_.reset();
+    }
+    mode_ = mode;
+}
+
+void UaMonitoredItem::Sample(const UaDataValue& value)
+{
+    if (gone_ || mode_ == UaMonitoringMode::Disabled || !Differs(value))
+        return;
+    last_ = value;
+    Enqueue(value);
+}
+
+void UaMonitoredItem::Lose(quint32 status, UaDateTime now)
+{
+    if (gone_)
+        return;
+    UaDataValue lost;
+    lost.status = status;
+    lost.sourceTimestamp = now;
+    lost.serverTimestamp = now;
+    if (mode_ != UaMonitoringMode::Disabled)
+        Enqueue(std::move(lost));
+    gone_ = true;
+}
+
+void UaMonitoredItem::TakeNotifications(std::vector<UaItemNotification>& out, size_t limit,
+                                        UaDateTime publishTime)
+{
+    while (!queue_.empty() && out.size() < limit) {
+        UaDataValue value = std::move(queue_.front());
+        queue_.pop_front();
+        if (!WantsSourceTimestamp(timestamps_))
+            value.sourceTimestamp.reset();
+        if (!WantsServerTimestamp(timestamps_))
+            value.serverTimestamp.reset();
+        else if (!value.serverTimestamp)
+            value.serverTimestamp = publishTime;
+        out.push_back({settings_.clientHandle, std::move(value)});
+    }
+}
+
+bool UaMonitoredItem::Differs(const UaDataValue& value) const
+{
+    if (!last_)
+        return true;
+    if (value.status != last_->status)
+        return true;
+    switch (settings_.trigger) {
+    case UaDataChangeTrigger::Status:
+        return false;
+    case UaDataChangeTrigger::StatusValue:
+        return !(value.value == last_->value);
+    case UaDataChangeTrigger::StatusValueTimestamp:
+        return !(value.value == last_->value) || value.sourceTimestamp != last_->sourceTimestamp;
+    }
+    return true;
+}
+
+void UaMonitoredItem::Enqueue(UaDataValue value)
+{
+    if (queue_.size() >= settings_.queueSize) {
+        if (settings_.discardOldest)
+            queue_.pop_front();
+        else
+            queue_.pop_back();
+    }
+    queue_.push_back(std::move(value));
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "TOpcItemServer.h"
+#include "UaTypes.h"
+
+#include <chrono>
+#include <deque>
+
+enum class UaMonitoringMode : quint32 { Disabled = 0, Sampling = 1, Reporting = 2 };
+// What makes a new sample differ from the last one.
+enum class UaDataChangeTrigger : quint32 { Status = 0, StatusValue = 1, StatusValueTimestamp = 2 };
+
+// What a client may set on a monitored item, as revised by the server.
+struct UaMonitoringSettings {
+    quint32 clientHandle = 0;
+    std::chrono::milliseconds samplingInterval{0};
+    quint32 queueSize = 1;
+    bool discardOldest = true;
+    UaDataChangeTrigger trigger = UaDataChangeTrigger::StatusValue;
+};
+
+struct UaItemNotification {
+    quint32 clientHandle = 0;
+    UaDataValue value;
+};
+
+// The Value of one item watched for a subscription: samples that differ
+// from the last one, by the trigger, wait in a bounded queue until published.
+class UaMonitoredItem {
+public:
+    UaMonitoredItem(quint32 id, QString itemId, OpcItemHandle handle,
+                    UaTimestampsToReturn timestamps, UaMonitoringMode mode,
+                    const UaMonitoringSettings& settings);
+
+    quint32 Id() const { return id_; }
+    const QString& ItemId() const { return itemId_; }
+    OpcItemHandle Handle() const { return handle_; }
+    const UaMonitoringSettings& Settings() const { return settings_; }
+    UaMonitoringMode Mode() const { return mode_; }
+    bool IsGone() const { return gone_; }
+
+    void Modify(UaTimestampsToReturn timestamps, const UaMonitoringSettings& settings);
+    // Disabling drops the queue; the next sample after enabling is reported whatever it is.
+    void SetMode(UaMonitoringMode mode);
+
+    void Sample(const UaDataValue& value);
+    // The item no longer exists: this status is reported once, then nothing.
+    void Lose(quint32 status, UaDateTime now);
+
+    bool HasNotifications() const
+    {
+        return mode_ == UaMonitoringMode::Reporting && !queue_.empty();
+    }
+    // Moves queued values out, oldest first, until out holds limit entries.
+    // A value without a server time stamp gets the publish time.
+    void TakeNotifications(std::vector<UaItemNotification>& out, size_t limit,
+                           UaDateTime publishTime);
+
+    // When a polled item is sampled next.
+    SystemTimePoint nextSample;
+
+private:
+    bool Differs(const UaDataValue& value) const;
+    void Enqueue(UaDataValue value);
+
+    const quint32 id_;
+    const QString itemId_;
+    const OpcItemHandle handle_;
+    UaTimestampsToReturn timestamps_;
+    UaMonitoringMode mode_;
+    UaMonitoringSettings settings_;
+    std::optional<UaDataValue> last_;
+    std::deque<UaDataValue> queue_;
+    bool gone_ = false;
+};
