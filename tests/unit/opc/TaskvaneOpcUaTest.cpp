@@ -18,7 +18,7 @@ protected:
     TaskvaneOpcUaTest()
     {
         server = std::make_unique<UaServer>(UaServerConfig{}, opc, now, limits);
-        opc.SetNamespaceInvalidator([this] { server->InvalidateNamespace(); });
+        opc.SetNamespaceInvalidator([this] { server->InvalidateNamespace(now); });
         task = new TLaunchTask();
         TasksList->Add(task);
         Rename(QStringLiteral("Отчет 1"));
