@@ -112,6 +112,86 @@ TEST_F(TaskvaneOpcUaTest, BrowsingShowsANewSetOfTagsOnlyAfterInvalidateNamespace
     EXPECT_FALSE(names.contains(QStringLiteral("Отчет 1")));
 }
 
+// A subscription over the task's items, published when the test moves the clock.
+class TaskvaneOpcSubscriptionTest : public TaskvaneOpcUaTest {
+protected:
+    void SetUp() override
+    {
+        Connect();
+        const Reply created = Call(client.CreateSubscription(100));
+        ASSERT_EQ(UaTestClient::ResultOf(created), UaStatus::Good);
+        subscription = UaTestClient::Payload(created).ReadUInt32();
+    }
+
+    quint32 Monitor(const QString& itemId, quint32 clientHandle)
+    {
+        UaTestClient::ItemToMonitor item;
+        item.node = Item(itemId);
+        item.clientHandle = clientHandle;
+        const auto created =
+            UaTestClient::CreatedItemsOf(Call(client.CreateMonitoredItems(subscription, {item})));
+        EXPECT_EQ(created.size(), 1u);
+        return created.empty() ? UaStatus::Bad : created.front().status;
+    }
+
+    // What one publishing cycle reports: (client handle, status, value).
+    using Reported = std::vector<std::tuple<quint32, quint32, UaVariant>>;
+    Reported NextCycle()
+    {
+        Reported reported;
+        Exchange(client.Publish());
+        now += std::chrono::milliseconds(100);
+        server->ProcessTimers(now);
+        for (const Reply& reply : client.Receive(connection->TakeBytesToSend())) {
+            for (const auto& notification :
+                 UaTestClient::PublishResultOf(reply).message.notifications) {
+                reported.emplace_back(notification.clientHandle,
+                                      notification.value.status.value_or(UaStatus::Good),
+                                      notification.value.value);
+            }
+        }
+        return reported;
+    }
+
+    static UaVariant Boolean(bool value) { return UaVariant::Scalar(UaType::Boolean, value); }
+    static UaVariant Text(const QString& text) { return UaVariant::Scalar(UaType::String, text); }
+
+    quint32 subscription = 0;
+};
+
+TEST_F(TaskvaneOpcSubscriptionTest, ExecuteShowsTrueFromTheQueuedRunToTheFirstCheckAfterIt)
+{
+    ASSERT_EQ(Monitor(QStringLiteral("Отчет 1.Execute"), 7), UaStatus::Good);
+    EXPECT_EQ(NextCycle(), (Reported{{7, UaStatus::Good, Boolean(false)}}));
+
+    ASSERT_EQ(WriteOne(QStringLiteral("Отчет 1.Execute"), QStringLiteral("1")), UaStatus::Good);
+    EXPECT_TRUE(NextCycle().empty()) << "a written value is published by the task's check";
+    ASSERT_TRUE(task->IsDue()); // the tick that queues the run
+    EXPECT_EQ(NextCycle(), (Reported{{7, UaStatus::Good, Boolean(true)}}));
+    EXPECT_FALSE(task->IsDue()); // the first tick after the run
+    EXPECT_EQ(NextCycle(), (Reported{{7, UaStatus::Good, Boolean(false)}}));
+}
+
+TEST_F(TaskvaneOpcSubscriptionTest, AnEditedTasksOldItemReportsABadStatusAndCanBeAddedAgain)
+{
+    ASSERT_EQ(Monitor(QStringLiteral("Отчет 1.Path"), 1), UaStatus::Good);
+    NextCycle();
+
+    // The editor's OK: the task takes a copy, with new tags under the same ids.
+    TLaunchTask edited;
+    edited.Assign(*task);
+    edited.SetPath(QStringLiteral("/srv/edited.fr3"));
+    task->Assign(edited);
+    task->SetTagNames();
+    opc.InvalidateNamespace();
+    EXPECT_EQ(NextCycle(), (Reported{{1, UaStatus::BadNodeIdUnknown, UaVariant()}}));
+    EXPECT_TRUE(NextCycle().empty());
+
+    ASSERT_EQ(Monitor(QStringLiteral("Отчет 1.Path"), 2), UaStatus::Good);
+    EXPECT_EQ(NextCycle(),
+              (Reported{{2, UaStatus::Good, Text(QStringLiteral("/srv/edited.fr3"))}}));
+}
+
 TEST_F(TaskvaneOpcUaTest, ASessionIsAClientUntilTheServerEnds)
 {
     std::vector<bool> told;
