@@ -104,6 +104,34 @@ describe("Taskvane over OPC UA", { timeout: 120000 }, () => {
         assert.equal(runs(), 1);
     });
 
+    test("a subscription sees Execute true from the queued run to the first tick after it", { timeout }, async () => {
+        const subscription = await session.createSubscription2({
+            requestedPublishingInterval: 20, requestedLifetimeCount: 1000,
+            requestedMaxKeepAliveCount: 10, publishingEnabled: true,
+        });
+        const seen = [];
+        const item = await subscription.monitor({ nodeId: "ns=1;s=A.B.Execute", attributeId: AttributeIds.Value },
+                                                { samplingInterval: 0, queueSize: 10 },
+                                                opcua.TimestampsToReturn.Both);
+        item.on("changed", (dataValue) => seen.push(dataValue.value.value));
+        const until = async (count) => {
+            const deadline = Date.now() + 20000;
+            while (seen.length < count && Date.now() < deadline)
+                await new Promise((resolve) => setTimeout(resolve, 10));
+        };
+        await until(1);
+        const runs = program.matching("Запуск Docvane: \"/srv/reports/nested.fr3\"").length;
+        assert.equal(await write(session, "ns=1;s=A.B.Execute", DataType.Boolean, true), StatusCodes.Good);
+        await until(3);
+        assert.deepEqual(seen, [false, true, false]);
+        await program.waitFor("Запуск Docvane: \"/srv/reports/nested.fr3\"", runs + 1);
+        await program.waitFor("Добавление OPC группы: ");
+        await program.waitFor("Добавление OPC тега: A.B.Execute");
+        await subscription.terminate();
+        await program.waitFor("Удаление OPC тега: A.B.Execute");
+        await program.waitFor("Удаление OPC группы: ");
+    });
+
     test("written paths and parameters reach the generator at the next run", { timeout }, async () => {
         assert.equal(await write(session, "ns=1;s=Задача 1.Path", DataType.String, "/srv/reports/changed.fr3"),
                      StatusCodes.Good);
