@@ -49,8 +49,9 @@ public:
     // after the new name; the run state and `detached` stay.
     void Assign(const TLaunchTask& source);
 
-    // The per-tick question: carry client writes in, test the schedule, then
-    // answer true anyway when a client wrote true to Execute (resetting it).
+    // The per-tick question: carry client writes in, test the schedule (due
+    // once in a due second, however often asked), then answer true anyway
+    // when a client wrote true to Execute (resetting it).
     bool IsDue();
     // The schedule test of the task's interval alone, as IsDue asks it.
     bool IsDueBySchedule() const;
@@ -128,6 +129,8 @@ private:
     TTagsList taskTags_{true};
     TTagsList paramTags_{true};
     TSystemTag* executeTag_ = nullptr;
+    // The second in which the schedule last made the task due (main thread only).
+    std::chrono::sys_seconds lastScheduledSecond_{};
     TSystemTag* exportPathTag_ = nullptr;
     TSystemTag* pathTag_ = nullptr;
     // The owning list that indexes this task by name, if any.

@@ -122,7 +122,13 @@ bool TLaunchTask::IsDueBySchedule() const
 bool TLaunchTask::IsDue()
 {
     ApplyTagWrites();
-    const bool due = IsDueBySchedule();
+    const auto thisSecond = std::chrono::floor<std::chrono::seconds>(clock_.Now());
+    bool due = IsDueBySchedule();
+    // A run that ends within its due second must not start once more in it.
+    if (due) {
+        due = thisSecond != lastScheduledSecond_;
+        lastScheduledSecond_ = thisSecond;
+    }
     // A client's run command makes the task due whatever the schedule says.
     if (executeTag_->GetValue().ToBoolean()) {
         executeTag_->SetValue(false);

@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -57,16 +59,17 @@ TEST(ScheduledRun, ADueTaskRunsTheReportGeneratorAndIsLogged)
         QStringLiteral("Добавлена задача: %1 (Не выполнялся)").arg(templatePath)));
     ASSERT_LT(QDateTime::currentDateTime(), due) << "the program started too late to see the run";
     ASSERT_TRUE(sandbox.WaitForLogLine(QStringLiteral(" - Задача выполнена")));
+    // Past the due second, so that a run started again within it would show.
+    QThread::msleep(static_cast<unsigned long>(
+        std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(due.addMSecs(1300)))));
     ASSERT_TRUE(EndWith(*run, SIGINT));
 
     const QStringList lines = TaskvaneSandbox::ReadLines(sandbox.LogFiles().first());
     const QStringList starts = lines.filter(QStringLiteral(" - Запуск Docvane: "));
-    // A run that ends within its due second is due again in that second.
-    ASSERT_FALSE(starts.isEmpty()) << lines.join(QLatin1Char('\n'));
-    for (const QString& start : starts) {
-        EXPECT_TRUE(start.contains(templatePath)) << start;
-        EXPECT_TRUE(start.contains(QStringLiteral("Shift=2"))) << start;
-    }
+    // The generator ends well within the due second; the task still runs once.
+    ASSERT_EQ(starts.size(), 1) << lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(starts.first().contains(templatePath)) << starts.first();
+    EXPECT_TRUE(starts.first().contains(QStringLiteral("Shift=2"))) << starts.first();
     EXPECT_TRUE(lines.last().endsWith(
         QStringLiteral(" - Останов Taskvane (%1)").arg(QStringLiteral(TASKVANE_VERSION))))
         << lines.last();

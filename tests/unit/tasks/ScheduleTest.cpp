@@ -124,8 +124,27 @@ TEST_F(Schedule, AnswersTheTable)
         task.second = row.task.second;
         clock.SetLocal(row.now);
         EXPECT_EQ(task.IsDue(), row.due) << row.what;
-        EXPECT_EQ(task.IsDue(), row.due) << row.what << " (asked again in the same second)";
+        EXPECT_FALSE(task.IsDue()) << row.what << " (asked again in the same second)";
     }
+}
+
+TEST_F(Schedule, ARunThatEndsWithinItsDueSecondDoesNotStartAgainInIt)
+{
+    TLaunchTask task(false, clock);
+    task.interval = IntervalHourly;
+    task.minute = 30;
+    clock.SetLocal({2026, 3, 1, 8, 30, 0, 0});
+    EXPECT_TRUE(task.IsDue());
+    clock.Advance(std::chrono::milliseconds(100)); // the next tick, the run already done
+    EXPECT_FALSE(task.IsDue());
+    clock.Advance(std::chrono::milliseconds(800));
+    EXPECT_FALSE(task.IsDue());
+    clock.SetLocal({2026, 3, 1, 9, 30, 0, 0});
+    EXPECT_TRUE(task.IsDue()) << "the next hour";
+
+    // A client's run command is not held back by it.
+    task.ExecuteTag()->SetValue(true);
+    EXPECT_TRUE(task.IsDue());
 }
 
 TEST_F(Schedule, ExecuteRunsAnyIdleTaskOnceAndReadsFalseAfterwards)
