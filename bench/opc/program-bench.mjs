@@ -11,6 +11,7 @@ import path from "node:path";
 import { performance } from "node:perf_hooks";
 import { startTaskvane } from "../../tests/interop/program.mjs";
 import { createClient, opcua } from "../../tests/interop/client.mjs";
+import { percentile } from "../opcua/side-by-side.mjs";
 
 const [binary, admin] = process.argv.slice(2);
 if (!binary || !admin) {
@@ -41,8 +42,6 @@ const program = await startTaskvane(tasks, { binary: path.join(folder, "taskvane
 const client = createClient();
 await client.connect(program.endpointUrl);
 const session = await client.createSession();
-
-const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 
 try {
     // Full browse: Objects, then every folder found, one Browse request per level.

@@ -3,31 +3,12 @@
 // request from four sessions at once. Each server's CPU time comes from
 // /proc; latency is per request.
 //   node bench/opcua/opcua-bench.mjs <bench_opcua_server binary>
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { startListening } from "../../tests/interop/server.mjs";
 import { createClient, opcua } from "../../tests/interop/client.mjs";
+import { cpuSeconds, itemCount, itemId, percentile, runSideBySide } from "./side-by-side.mjs";
 
-const itemCount = 1000;
 const singleReads = Number(process.env.SINGLE_READS ?? 5000);
 const bulkSessions = 4;
 const bulkRequestsPerSession = Number(process.env.BULK_REQUESTS ?? 100);
-const here = path.dirname(fileURLToPath(import.meta.url));
-const ticksPerSecond = 100; // USER_HZ on Linux
-
-function cpuSeconds(pid) {
-    const fields = fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
-    return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond; // utime + stime
-}
-
-function percentile(sorted, fraction) {
-    return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * fraction))];
-}
-
-const itemId = (i) => `ns=1;s=Bench.${String(i).padStart(4, "0")}`;
-
 async function measure(pid, requests, valuesPerRequest, work) {
     const latencies = [];
     const cpuBefore = cpuSeconds(pid);
@@ -91,32 +72,7 @@ async function runWorkload(server) {
     return { single, bulk };
 }
 
-async function benchmark(name, start) {
-    const server = await start();
-    try {
-        return { name, ...(await runWorkload(server)) };
-    } finally {
-        await server.stop();
-    }
-}
-
-const ours = process.argv[2];
-if (!ours) {
-    console.error("usage: node opcua-bench.mjs <bench_opcua_server binary>");
-    process.exit(2);
-}
-// node-opcua's server keeps its certificates here; it is killed, so the folder is removed for it.
-const pki = fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-bench-pki-"));
-let results;
-try {
-    results = [
-        await benchmark("taskvane", () => startListening(ours, (port) => [String(port), String(itemCount)])),
-        await benchmark("node-opcua", () =>
-            startListening(process.execPath, (port) => [path.join(here, "node-opcua-server.mjs"), String(port), String(itemCount), pki])),
-    ];
-} finally {
-    fs.rmSync(pki, { recursive: true, force: true });
-}
+const results = await runSideBySide("opcua-bench.mjs", [], runWorkload);
 
 const format = (n) => n.toFixed(n < 10 ? 3 : 1);
 console.log(`\n${singleReads} sequential single reads; ${bulkSessions} sessions x ${bulkRequestsPerSession} reads of ${itemCount} values`);

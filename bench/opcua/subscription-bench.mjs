@@ -6,28 +6,14 @@
 // second, changes lost, and the server's CPU time per 100 000 notifications
 // (from /proc).
 //   node bench/opcua/subscription-bench.mjs <bench_opcua_server binary>
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { startListening } from "../../tests/interop/server.mjs";
 import { createClient, opcua } from "../../tests/interop/client.mjs";
+import { cpuSeconds, itemCount, itemId, runSideBySide } from "./side-by-side.mjs";
 
-const itemCount = 1000;
 const changePeriodMs = 50;
 const publishingIntervalMs = Number(process.env.PUBLISHING_INTERVAL ?? 100);
 const warmUpSeconds = Number(process.env.WARM_UP_SECONDS ?? 3);
 const windowSeconds = Number(process.env.WINDOW_SECONDS ?? 20);
-const here = path.dirname(fileURLToPath(import.meta.url));
-const ticksPerSecond = 100; // USER_HZ on Linux
-
-function cpuSeconds(pid) {
-    const fields = fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
-    return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond; // utime + stime
-}
-
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const itemId = (i) => `ns=1;s=Bench.${String(i).padStart(4, "0")}`;
 
 async function runWorkload(server) {
     const client = createClient();
@@ -81,34 +67,7 @@ async function runWorkload(server) {
     };
 }
 
-async function benchmark(name, start) {
-    const server = await start();
-    try {
-        return { name, ...(await runWorkload(server)) };
-    } finally {
-        await server.stop();
-    }
-}
-
-const ours = process.argv[2];
-if (!ours) {
-    console.error("usage: node subscription-bench.mjs <bench_opcua_server binary>");
-    process.exit(2);
-}
-// node-opcua's server keeps its certificates here; it is killed, so the folder is removed for it.
-const pki = fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-bench-pki-"));
-let results;
-try {
-    results = [
-        await benchmark("taskvane", () =>
-            startListening(ours, (port) => [String(port), String(itemCount), String(changePeriodMs)])),
-        await benchmark("node-opcua", () =>
-            startListening(process.execPath, (port) => [path.join(here, "node-opcua-server.mjs"), String(port),
-                                                        String(itemCount), pki, String(changePeriodMs)])),
-    ];
-} finally {
-    fs.rmSync(pki, { recursive: true, force: true });
-}
+const results = await runSideBySide("subscription-bench.mjs", [String(changePeriodMs)], runWorkload);
 
 const expected = (itemCount * 1000) / changePeriodMs;
 console.log(`\n${itemCount} items changing every ${changePeriodMs} ms (${expected} changes/s), ` +
