@@ -45,7 +45,7 @@ bool OpcServerModule::Start(const SettingsStore& settings, const Clock& clock)
     if (!server_->Start())
         return false;
     // Anyone who reaches the address can read and write every task, and nothing is encrypted.
-    const QHostAddress address = ReadOpcUaSettings(settings).listenAddress;
+    const QHostAddress& address = server_->ListenAddress();
     if (!address.isLoopback()) {
         WriteLog(QStringLiteral("%1: %2").arg(
             Localize(QStringLiteral("qr0701"),

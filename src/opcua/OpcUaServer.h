@@ -24,6 +24,7 @@ public:
     // one log line; the program goes on without the server.
     bool Start();
     quint16 Port() const;
+    const QHostAddress& ListenAddress() const { return listenAddress_; }
     // The next browse builds the item tree anew from EnumerateItems.
     void InvalidateNamespace() { core_.InvalidateNamespace(clock_.Now()); }
 
