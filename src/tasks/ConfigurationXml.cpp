@@ -269,6 +269,11 @@ bool ReadTaskAttributes(const ConfigurationElement& element, TLaunchTask& task,
     task.minute = static_cast<std::uint16_t>(a.Integer("minute"));
     task.second = static_cast<std::uint16_t>(a.Integer("second"));
     task.waittime = static_cast<std::int32_t>(a.Integer("waittime"));
+    // Read as unsigned milliseconds, a negative wait would mean a limit of weeks.
+    if (task.waittime < 0)
+        Fail(QStringLiteral("Task \"%1\": the attribute \"waittime\" holds %2, a negative wait")
+                 .arg(task.Name())
+                 .arg(task.waittime));
     task.print = a.Boolean("print");
     task.printer = a.Text("printer");
     task.export_ = a.Boolean("export");
