@@ -3,6 +3,7 @@
 #include "TfrxResources.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <mutex>
 
 namespace {
@@ -16,6 +17,23 @@ bool IsPlainFileName(const QString& name)
 {
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
            !name.contains(QChar(0)) && name != QLatin1String("..");
+}
+
+// The file named name + ".frc", found as the list finds it: without regard to
+// letter case, the exact spelling first.
+QString LanguageFile(const QString& programFolder, const QString& name)
+{
+    const QDir folder(programFolder);
+    const QString wanted = name + Extension;
+    if (QFileInfo::exists(folder.filePath(wanted)))
+        return folder.filePath(wanted);
+    const QStringList entries = folder.entryList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            return folder.filePath(entry);
+    }
+    return folder.filePath(wanted);
 }
 
 std::mutex languageNameGuard;
@@ -51,7 +69,7 @@ LanguageLoadResult LoadLanguage(TfrxResources& table, const SettingsStore& store
                 {},
                 false,
                 QStringLiteral("language name \"%1\" is not a plain file name").arg(name)};
-    LanguageLoadResult result = table.LoadFile(QDir(programFolder).filePath(name + Extension));
+    LanguageLoadResult result = table.LoadFile(LanguageFile(programFolder, name));
     result.languageName = name;
     return result;
 }

@@ -63,6 +63,36 @@ TEST_F(LanguagesTest, LoadsTheFileNamedInTheSettings)
     EXPECT_EQ(table->Localize("qr0642", "Период"), "Period");
 }
 
+TEST_F(LanguagesTest, AFileNamedInOtherLetterCaseIsLoadedAsListed)
+{
+    struct Row {
+        const char* setting;
+        QStringList files;
+        const char* loaded; // the file whose text is taken
+    };
+    const Row rows[] = {
+        {"English", {"ENGLISH.FRC"}, "ENGLISH.FRC"},
+        {"English", {"english.frc"}, "english.frc"},
+        {"ENGLISH", {"English.frc"}, "English.frc"},
+        {"English", {"ENGLISH.FRC", "English.frc"}, "English.frc"},
+    };
+    for (const Row& row : rows) {
+        QTemporaryDir folder;
+        for (const QString& name : row.files) {
+            QFile file(QDir(folder.path()).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(
+                FrcFile(QStringLiteral(R"(<StrRes Name="qr0642" Text="%1"/>)").arg(name).toUtf8()));
+        }
+        SetLanguage(QString::fromUtf8(row.setting));
+        TfrxResources languages(ScanLanguages(folder.path()));
+        const LanguageLoadResult result = LoadLanguage(languages, store, folder.path());
+        EXPECT_TRUE(result.loaded) << row.setting << " " << row.loaded;
+        EXPECT_EQ(result.fileName, QDir(folder.path()).filePath(row.loaded));
+        EXPECT_EQ(languages.Localize("qr0642", "Период"), row.loaded);
+    }
+}
+
 TEST_F(LanguagesTest, LoadsNothingAndReportsNothingWhenThereIsNothingToLoad)
 {
     struct Case {
