@@ -99,7 +99,8 @@ void DecryptCommand(const QString& fileName, AdminConsole& console)
         FailAbout(fileName,
                   QStringLiteral("the file is damaged or was encrypted with another key"));
     try {
-        console.out << WithDeclaredEncoding(DecodeXmlDocument(*document), QStringLiteral("utf-8"));
+        console.out << WithCharactersForReferences(
+            WithDeclaredEncoding(DecodeXmlDocument(*document), QStringLiteral("utf-8")));
     } catch (const CommandFailure& error) {
         FailAbout(fileName, QString::fromStdString(error.what()));
     }

@@ -83,7 +83,94 @@ QByteArray EncodeWithReferences(const QString& text)
     return bytes;
 }
 
+// Whether the character a reference stands for may be written as itself:
+// not one that ends or starts markup or a value, nor one that an attribute
+// value turns into a blank or an editor does not show.
+bool ReadableAsItself(char32_t codePoint)
+{
+    switch (codePoint) {
+    case U'&':
+    case U'<':
+    case U'>':
+    case U'"':
+    case U'\'':
+        return false;
+    default:
+        break;
+    }
+    if (codePoint > QChar::LastValidCodePoint || QChar::isSurrogate(codePoint) ||
+        QChar::isNonCharacter(codePoint))
+        return false;
+    switch (QChar::category(codePoint)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The text of a run of character data or markup with its readable references replaced.
+QString ReplaceReferences(QStringView text)
+{
+    static const QRegularExpression reference(QStringLiteral("&#(x[0-9A-Fa-f]+|[0-9]+);"));
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QStringView digits = match.capturedView(1);
+        bool ok = false;
+        const uint codePoint =
+            digits.startsWith(u'x') ? digits.sliced(1).toUInt(&ok, 16) : digits.toUInt(&ok, 10);
+        if (!ok || !ReadableAsItself(codePoint))
+            continue;
+        out += text.sliced(copied, match.capturedStart() - copied);
+        out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&codePoint), 1);
+        copied = match.capturedEnd();
+    }
+    out += text.sliced(copied);
+    return out;
+}
+
 } // namespace
+
+QString WithCharactersForReferences(const QString& text)
+{
+    // A document type may declare entities and a processing instruction or a
+    // CDATA section holds no references: such documents stay as they are.
+    if (text.contains(QLatin1String("<!DOCTYPE")) || text.contains(QLatin1String("<![CDATA[")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype at = 0;
+    while (at < text.size()) {
+        // Comments and processing instructions are copied as they are.
+        qsizetype special = text.size();
+        QLatin1StringView end;
+        for (const auto& [start, stop] :
+             {std::pair{QLatin1StringView("<!--"), QLatin1StringView("-->")},
+              std::pair{QLatin1StringView("<?"), QLatin1StringView("?>")}}) {
+            const qsizetype found = text.indexOf(start, at);
+            if (found >= 0 && found < special) {
+                special = found;
+                end = stop;
+            }
+        }
+        out += ReplaceReferences(QStringView(text).sliced(at, special - at));
+        if (special == text.size())
+            break;
+        const qsizetype stop = text.indexOf(end, special);
+        const qsizetype after = stop < 0 ? text.size() : stop + end.size();
+        out += QStringView(text).sliced(special, after - special);
+        at = after;
+    }
+    // Whatever would read differently keeps its references.
+    return ReadTokens(out.toUtf8()).tokens == ReadTokens(text.toUtf8()).tokens ? out : text;
+}
 
 QString DecodeXmlDocument(const QByteArray& document)
 {

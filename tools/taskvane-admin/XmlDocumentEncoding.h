@@ -15,6 +15,13 @@ QString DecodeXmlDocument(const QByteArray& document);
 // added when there is none.
 QString WithDeclaredEncoding(const QString& text, const QString& encoding);
 
+// The document with characters in place of the numeric character references
+// in its attribute values and text, for people to edit. References stay where
+// a character would read differently (markup characters, controls and other
+// invisible characters) and wherever the document is not plain elements, text
+// and comments.
+QString WithCharactersForReferences(const QString& text);
+
 // The document in windows-1251, declared so, with numeric character
 // references for the characters the code page lacks. Refuses a document that
 // is not well-formed, whose document element is not `root`, or that would

@@ -21,18 +21,42 @@ protected:
     AdminSandbox sandbox;
 };
 
-TEST_F(AdminCipherTest, DecryptPrintsTheDocumentAsUtf8)
+TEST_F(AdminCipherTest, DecryptPrintsTheDocumentAsUtf8WithCharactersForReferences)
 {
-    const QString document = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
-        "<root><report name=\"Отчёт &#937; &#128512;\" path=\"a &amp; b\"/></root>\r\n");
-    sandbox.WriteConfiguration(QStringLiteral("taskvane.cr"), Windows1251(document));
+    struct Row {
+        const char* what;
+        const char* stored; // after the declaration; UTF-8 here, windows-1251 in the file
+        const char* printed;
+    };
+    const Row rows[] = {
+        {"attribute values and text",
+         "<root><report name=\"Отчёт &#937; &#128512;\" path=\"a &amp; b\">&#x3A9;</report></root>",
+         "<root><report name=\"Отчёт Ω 😀\" path=\"a &amp; b\">Ω</report></root>"},
+        {"markup characters stay references",
+         "<root><report name=\"&#38;&#60;&#62;&#34;&#39;\"/></root>",
+         "<root><report name=\"&#38;&#60;&#62;&#34;&#39;\"/></root>"},
+        {"controls and invisible characters stay references",
+         "<root><report name=\"a&#9;b&#10;c&#13;&#133;&#8232;&#8238;&#65279;\"/></root>",
+         "<root><report name=\"a&#9;b&#10;c&#13;&#133;&#8232;&#8238;&#65279;\"/></root>"},
+        {"comments and processing instructions stay as they are",
+         "<root><!-- &#937; --><?note &#937;?><report name=\"&#937;\"/></root>",
+         "<root><!-- &#937; --><?note &#937;?><report name=\"Ω\"/></root>"},
+    };
+    for (const Row& row : rows) {
+        const QString declaration =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n");
+        sandbox.WriteConfiguration(QStringLiteral("taskvane.cr"),
+                                   Windows1251(declaration + QString::fromUtf8(row.stored)));
 
-    const AdminRun run = sandbox.Run({"decrypt", "taskvane.cr"});
+        const AdminRun run = sandbox.Run({"decrypt", "taskvane.cr"});
 
-    EXPECT_EQ(run.exitCode, 0) << run.errorLines.join(u'\n');
-    EXPECT_EQ(run.out,
-              QString(document).replace(QLatin1String("windows-1251"), QLatin1String("utf-8")));
+        EXPECT_EQ(run.exitCode, 0) << row.what << run.errorLines.join(u'\n').toStdString();
+        EXPECT_EQ(
+            run.out,
+            QString(declaration).replace(QLatin1String("windows-1251"), QLatin1String("utf-8")) +
+                QString::fromUtf8(row.printed))
+            << row.what;
+    }
 }
 
 struct Encoding {
@@ -55,8 +79,11 @@ TEST_P(AdminEncryptTest, StoresTheDocumentInWindows1251AndDecryptGivesItBack)
     EXPECT_TRUE(encrypt.out.isEmpty() && encrypt.errorLines.isEmpty());
     EXPECT_EQ(Stored(), Windows1251(stored));
     EXPECT_EQ(decrypt.exitCode, 0) << decrypt.errorLines.join(u'\n');
-    EXPECT_EQ(decrypt.out, QString(stored).replace(QLatin1String("\"windows-1251\""),
-                                                   QLatin1String("\"utf-8\"")));
+    EXPECT_EQ(decrypt.out,
+              QString(stored)
+                  .replace(QLatin1String("\"windows-1251\""), QLatin1String("\"utf-8\""))
+                  .replace(QLatin1String("&#937;"), QStringLiteral("Ω"))
+                  .replace(QLatin1String("&#128512;"), QStringLiteral("😀")));
 }
 
 #define BODY "<root><report name=\"Отчёт Ω 😀\" path=\"a &amp; b\"/><!-- заметка --></root>"
