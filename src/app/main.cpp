@@ -57,8 +57,12 @@ int main(int argc, char* argv[])
     OpcServerModule opc;
     // Held until the process ends; a second copy leaves before touching anything.
     SingleInstanceLock instance(QStringLiteral("tkvn"));
-    if (!instance.TryAcquire())
-        return EXIT_SUCCESS;
+    if (!instance.TryAcquire()) {
+        if (instance.Problem().isEmpty())
+            return EXIT_SUCCESS;
+        std::fprintf(stderr, "cannot take the lock: %s\n", qPrintable(instance.Problem()));
+        return EXIT_FAILURE;
+    }
 
     CrashReporter::Install(QDir(ProgramFolder()).filePath(QStringLiteral("logs")));
     TaskvaneApplication application(argc, argv);

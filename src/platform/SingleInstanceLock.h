@@ -12,12 +12,21 @@ public:
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-    // False when another copy holds the lock or the lock file cannot be used.
+    // False when another copy holds the lock or the lock file cannot be used;
+    // Problem() then tells which.
     bool TryAcquire();
+
+    // Why the lock file could not be used by the last TryAcquire: another
+    // user's file, a symlink, not a regular file, no access. Empty when the
+    // lock was taken or another copy holds it.
+    QString Problem() const { return problem_; }
 
     QString LockFilePath() const { return path_; }
 
 private:
+    bool Refuse(const QString& reason);
+
     QString path_;
+    QString problem_;
     int fd_ = -1;
 };

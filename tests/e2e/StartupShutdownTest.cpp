@@ -107,6 +107,21 @@ TEST_F(StartupShutdown, ASecondCopyLeavesNoTrace)
     EXPECT_TRUE(lines.last().endsWith(StopRecord));
 }
 
+TEST_F(StartupShutdown, ALockFileThatCannotBeUsedIsReported)
+{
+    const QString runtime = QFileInfo(sandbox.ProgramFolder()).dir().filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    const QString lockFile = QDir(runtime).filePath("tkvn.lock");
+    ASSERT_TRUE(QFile::link(QDir(runtime).filePath("elsewhere"), lockFile));
+
+    QProcess* process = sandbox.Start();
+    ASSERT_TRUE(process->waitForFinished(20000));
+    EXPECT_EQ(process->exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(process->readAllStandardError()),
+              "cannot take the lock: " + lockFile + ": it is a symbolic link\n");
+    EXPECT_EQ(sandbox.LogFiles(), QStringList());
+}
+
 TEST_F(StartupShutdown, TheSessionEndingSkipsTheOrderlyShutdown)
 {
     RunOnce(SIGTERM);
