@@ -5,6 +5,7 @@
 #include "LaunchTasksList.h"
 #include "Log.h"
 #include "MainForm.h"
+#include "MessageBoxes.h"
 #include "OpcClientsWarning.h"
 #include "OpcServerModule.h"
 #include "ProgramFolder.h"
@@ -38,6 +39,15 @@ void FreeTaskLists()
     TasksList = nullptr;
     delete TagsList;
     TagsList = nullptr;
+}
+
+// A failure the user must know of before anything runs: on standard error
+// for a terminal or a service log, and in a message box for the desktop.
+void ReportAtStart(const QString& message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    TMessageBoxes::ShowError(
+        nullptr, Localize(QStringLiteral("qr0657"), QStringLiteral("Планировщик")), message);
 }
 
 [[noreturn]] void EndWithTheSession()
@@ -79,6 +89,16 @@ int main(int argc, char* argv[])
     // The desktop's session manager asks the same when the user logs out.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, EndWithTheSession);
 
+    // Defaults in place of settings that exist would listen where the
+    // administrator did not want and encrypt with another key.
+    try {
+        CheckUserSettingsReadable();
+    } catch (const std::runtime_error& error) {
+        ReportAtStart(QStringLiteral("%1: %2").arg(
+            Localize(QStringLiteral("qr0783"), QStringLiteral("Настройки не читаются")),
+            QString::fromLocal8Bit(error.what())));
+        return EXIT_FAILURE;
+    }
     const LanguageLoadResult language = LoadLanguage();
     // The log file's name carries the date in the short date format set here.
     ApplyRegionalFormats();

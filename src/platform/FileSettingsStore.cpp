@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
@@ -12,6 +13,23 @@
 namespace {
 
 const QString ValuesFileName = QStringLiteral("values.ini");
+
+[[noreturn]] void CannotRead(const QString& folder, const QString& reason)
+{
+    throw std::runtime_error(
+        QStringLiteral("cannot read the settings folder %1: %2").arg(folder, reason).toStdString());
+}
+
+// A folder of the store that exists must be readable: taking it for an empty
+// key would put defaults in place of the user's settings.
+void CheckReadableFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        CannotRead(folder, QStringLiteral("it is not a folder"));
+    if (!info.isReadable() || !info.isExecutable())
+        CannotRead(folder, QStringLiteral("permission denied"));
+}
 
 // Key path segments, or nothing when one of them could leave the store's root.
 std::optional<QStringList> KeySegments(const QString& key)
@@ -73,8 +91,10 @@ Values LoadValues(const QString& folder)
 {
     Values values;
     QFile file(QDir(folder).filePath(ValuesFileName));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.exists())
         return values;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        CannotRead(folder, file.errorString());
     QTextStream in(&file);
     while (!in.atEnd()) {
         const QString line = in.readLine();
@@ -139,13 +159,16 @@ QString FileSettingsStore::DefaultRoot()
 QString FileSettingsStore::FindKeyFolder(const QString& key) const
 {
     const auto segments = KeySegments(key);
-    if (!segments || !QFileInfo(root_).isDir())
+    // A store that does not exist yet is empty.
+    if (!segments || !QFileInfo::exists(root_))
         return {};
     QString folder = root_;
+    CheckReadableFolder(folder);
     for (const QString& segment : *segments) {
         folder = FindChild(QDir(folder), segment);
         if (folder.isEmpty())
             return {};
+        CheckReadableFolder(folder);
     }
     return folder;
 }
@@ -156,7 +179,9 @@ QString FileSettingsStore::CreateKeyFolder(const QString& key)
     if (!segments)
         throw std::runtime_error("invalid settings key: " + key.toStdString());
     QString folder = root_;
-    if (!QDir().mkpath(folder))
+    if (QFileInfo::exists(folder))
+        CheckReadableFolder(folder);
+    else if (!QDir().mkpath(folder))
         throw std::runtime_error("cannot create the settings folder " + folder.toStdString());
     for (const QString& segment : *segments) {
         QString child = FindChild(QDir(folder), segment);
@@ -165,6 +190,7 @@ QString FileSettingsStore::CreateKeyFolder(const QString& key)
             if (!QDir().mkdir(child))
                 throw std::runtime_error("cannot create the settings key " + key.toStdString());
         }
+        CheckReadableFolder(child);
         folder = child;
     }
     return folder;
@@ -235,8 +261,37 @@ bool FileSettingsStore::DeleteKey(const QString& key)
     return QDir(folder).removeRecursively();
 }
 
-SettingsStore& UserSettings()
+void FileSettingsStore::CheckReadable() const
+{
+    if (!QFileInfo::exists(root_))
+        return;
+    QStringList folders{root_};
+    while (!folders.isEmpty()) {
+        const QString folder = folders.takeLast();
+        CheckReadableFolder(folder);
+        LoadValues(folder);
+        for (const QString& child : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot |
+                                                           QDir::Hidden | QDir::NoSymLinks))
+            folders << QDir(folder).filePath(child);
+    }
+}
+
+namespace {
+
+FileSettingsStore& UserStore()
 {
     static FileSettingsStore store(FileSettingsStore::DefaultRoot());
     return store;
+}
+
+} // namespace
+
+SettingsStore& UserSettings()
+{
+    return UserStore();
+}
+
+void CheckUserSettingsReadable()
+{
+    UserStore().CheckReadable();
 }

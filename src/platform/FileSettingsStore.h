@@ -13,6 +13,11 @@ public:
 
     static QString DefaultRoot();
 
+    // Throws std::runtime_error naming the folder when the store exists but a
+    // folder or a values file of it cannot be read. A store that does not
+    // exist yet is the empty store. Every read throws the same way.
+    void CheckReadable() const;
+
     bool KeyExists(const QString& key) const override;
     std::optional<QString> ReadString(const QString& key, const QString& name) const override;
     QStringList SubKeys(const QString& key) const override;
@@ -31,3 +36,6 @@ private:
 
 // The store of the current user, created on first use.
 SettingsStore& UserSettings();
+
+// CheckReadable of the current user's store.
+void CheckUserSettingsReadable();

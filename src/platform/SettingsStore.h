@@ -7,7 +7,9 @@
 // The current user's settings with the semantics of a registry: keys are
 // backslash-separated paths ("\Software\Quorix Reporter\Resources"), compared
 // without regard to letter case, holding named string values. Reading never
-// creates a key; writing a value creates its key with every parent.
+// creates a key; writing a value creates its key with every parent. A store
+// that exists but cannot be read makes every operation throw
+// std::runtime_error naming the folder: it is never taken for an empty one.
 class SettingsStore {
 public:
     virtual ~SettingsStore() = default;

@@ -122,6 +122,38 @@ TEST_F(StartupShutdown, ALockFileThatCannotBeUsedIsReported)
     EXPECT_EQ(sandbox.LogFiles(), QStringList());
 }
 
+// The line of standard error that starts with the prefix, said at start
+// before the message box that waits for the user (and for which the test
+// does not wait); empty when none came. Other lines may come from Qt.
+QString ErrorLineAtStart(QProcess& process, const QString& prefix)
+{
+    process.setReadChannel(QProcess::StandardError);
+    QString found;
+    QByteArray error;
+    while (found.isEmpty() && process.waitForReadyRead(20000)) {
+        error += process.readAllStandardError();
+        for (const QString& line : QString::fromUtf8(error).split(u'\n')) {
+            if (line.startsWith(prefix) && error.endsWith('\n'))
+                found = line;
+        }
+    }
+    process.kill();
+    process.waitForFinished();
+    return found;
+}
+
+TEST_F(StartupShutdown, ASettingsStoreThatCannotBeReadStopsTheStartNamingTheFolder)
+{
+    const QString key =
+        QDir(sandbox.ConfigHome()).filePath("taskvane/registry/Software/Taskvane/OpcUa");
+    ASSERT_TRUE(QFile::remove(QDir(key).filePath("values.ini")));
+    ASSERT_TRUE(QDir(key).mkdir("values.ini"));
+
+    const QString prefix = "Настройки не читаются: cannot read the settings folder " + key + ": ";
+    EXPECT_EQ(ErrorLineAtStart(*sandbox.Start(), prefix), prefix + "file to open is a directory");
+    EXPECT_EQ(sandbox.LogFiles(), QStringList()) << "nothing runs on defaults";
+}
+
 TEST_F(StartupShutdown, TheSessionEndingSkipsTheOrderlyShutdown)
 {
     RunOnce(SIGTERM);

@@ -2,6 +2,8 @@
 #include "QtPrinters.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,6 +131,28 @@ TEST_F(AdminSettingsTest, TheOpcEndpointIsShownAndSetOnlyToUsableValues)
     EXPECT_EQ(sandbox.Run({"opc"}).out,
               QStringLiteral("EndpointUrl: opc.tcp://plant-pc:4841\nListenAddress: 0.0.0.0\n"))
         << "refused values change nothing";
+}
+
+TEST_F(AdminSettingsTest, ASettingsStoreThatCannotBeReadIsAnErrorNamingTheFolder)
+{
+    sandbox.WriteConfiguration(QStringLiteral("taskvane.cr"), ConfigurationText(ReportElement({})));
+    sandbox.WriteFile(QStringLiteral("in.xml"), ConfigurationText(ReportElement({})));
+    // A file where the store's folder belongs: unreadable for every user, root included.
+    const QString root = sandbox.Path(QStringLiteral("config/taskvane/registry"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(root).path()));
+    sandbox.WriteFile(QStringLiteral("config/taskvane/registry"), "not a folder");
+
+    for (const QStringList& arguments :
+         {QStringList{"encrypt", "in.xml", "out.cr"}, QStringList{"decrypt", "taskvane.cr"},
+          QStringList{"check", "taskvane.cr"}, QStringList{"password", "list"},
+          QStringList{"language"}}) {
+        const AdminRun run = sandbox.Run(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments.join(u' ');
+        EXPECT_EQ(run.errorLines, QStringList{"taskvane-admin: cannot read the settings folder " +
+                                              root + ": it is not a folder"})
+            << arguments.join(u' ');
+        EXPECT_FALSE(QFileInfo::exists(sandbox.Path(QStringLiteral("out.cr"))));
+    }
 }
 
 } // namespace

@@ -4,8 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +29,7 @@ TEST_F(FileSettingsStoreTest, ReadingNeverCreatesAnything)
     EXPECT_FALSE(store.KeyExists(LanguageKey));
     EXPECT_EQ(store.ReadString(LanguageKey, QStringLiteral("Language")), std::nullopt);
     EXPECT_FALSE(store.DeleteValue(LanguageKey, QStringLiteral("Language")));
+    EXPECT_NO_THROW(store.CheckReadable()) << "a store that does not exist yet is empty";
     EXPECT_FALSE(QFile::exists(root));
 }
 
@@ -100,5 +107,87 @@ TEST_F(FileSettingsStoreTest, AFailedWriteIsAnError)
     EXPECT_THROW(store.WriteString(LanguageKey, QStringLiteral("a"), QStringLiteral("1")),
                  std::runtime_error);
 }
+
+// A store that exists but cannot be read; the folder the error must name.
+struct Unreadable {
+    const char* name;
+    bool needsPermissions; // root reads whatever the permissions say
+    std::function<QString(const QString& root, const QString& keyFolder)> spoil;
+};
+
+class UnreadableSettingsStoreTest : public FileSettingsStoreTest,
+                                    public testing::WithParamInterface<Unreadable> {};
+
+TEST_P(UnreadableSettingsStoreTest, IsAnErrorNamingTheFolderNeverAnEmptyStore)
+{
+    if (GetParam().needsPermissions && ::geteuid() == 0)
+        GTEST_SKIP() << "running as root, which folder permissions do not stop";
+    store.WriteString(LanguageKey, QStringLiteral("Language"), QStringLiteral("English"));
+    const QString keyFolder =
+        QDir(root).filePath(QStringLiteral("Software/Quorix Reporter/Resources"));
+    ASSERT_TRUE(QFileInfo(keyFolder).isDir());
+    const QString folder = GetParam().spoil(root, keyFolder);
+    const std::string expected = "cannot read the settings folder " + folder.toStdString() + ": ";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> reads{
+        {"ReadString",
+         [&] {
+             (void)store.ReadString(LanguageKey, QStringLiteral("Language"));
+         }},
+        {"CheckReadable",
+         [&] {
+             store.CheckReadable();
+         }},
+        {"WriteString",
+         [&] {
+             store.WriteString(LanguageKey, QStringLiteral("Other"), QStringLiteral("1"));
+         }},
+    };
+    for (const auto& [what, read] : reads) {
+        try {
+            read();
+            ADD_FAILURE() << what << " did not throw";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected)
+                << what << ": " << error.what();
+        }
+    }
+    // Permissions back, so that the temporary folder can be removed.
+    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(keyFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void MakeFile(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableSettingsStoreTest,
+    testing::Values(Unreadable{"StoreIsAFile", false,
+                               [](const QString& root, const QString&) {
+                                   EXPECT_TRUE(QDir(root).removeRecursively());
+                                   MakeFile(root);
+                                   return root;
+                               }},
+                    Unreadable{"ValuesFileIsAFolder", false,
+                               [](const QString&, const QString& keyFolder) {
+                                   EXPECT_TRUE(
+                                       QFile::remove(QDir(keyFolder).filePath("values.ini")));
+                                   EXPECT_TRUE(QDir(keyFolder).mkdir("values.ini"));
+                                   return keyFolder;
+                               }},
+                    Unreadable{"KeyFolderWithoutPermission", true,
+                               [](const QString&, const QString& keyFolder) {
+                                   EXPECT_TRUE(QFile::setPermissions(keyFolder, QFile::WriteOwner));
+                                   return keyFolder;
+                               }},
+                    Unreadable{"StoreFolderWithoutPermission", true,
+                               [](const QString& root, const QString&) {
+                                   EXPECT_TRUE(QFile::setPermissions(root, QFile::WriteOwner));
+                                   return root;
+                               }}),
+    [](const testing::TestParamInfo<Unreadable>& test) { return test.param.name; });
 
 } // namespace
