@@ -102,11 +102,14 @@ int main(int argc, char* argv[])
     const LanguageLoadResult language = LoadLanguage();
     // The log file's name carries the date in the short date format set here.
     ApplyRegionalFormats();
-    StartLog();
+    const QString logFailure = StartLog();
     WriteLog(VersionRecord(Localize(QStringLiteral("qr0668"), QStringLiteral("Запуск Taskvane"))));
     // The language was chosen before the log could take its record.
     if (!language.error.isEmpty())
         WriteLog(LanguageRefusalRecord(language));
+    // The program runs on without a trace, but not without a word.
+    if (!logFailure.isEmpty())
+        ReportAtStart(LogFailureText(logFailure));
 
     // Tasks enter their tags into TagsList as they are created, so it comes first.
     TagsList = new TTagsList(false);

@@ -1,15 +1,16 @@
 #include "Log.h"
 
 #include "Clock.h"
-#include "CrashReporter.h"
 #include "ProgramFolder.h"
 #include "SaveLogThread.h"
+#include "TfrxResources.h"
 #include "ThreadSafeLog.h"
 
 #include <atomic>
+#include <cstdio>
+#include <deque>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace {
 
@@ -30,27 +31,36 @@ std::mutex startStopLock;
 // Also drops a record that a WriteLog racing the last StopLog appended late.
 void DiscardQueuedRecords()
 {
-    std::vector<TLogRecord> discarded;
+    std::deque<TLogRecord> discarded;
     LogQueue().TakeAll(discarded);
 }
 
-void ReportWriterError(const QString& where, const std::exception& error)
+// The log cannot hold its own failure while it lasts.
+void ReportWriterFailure(const QString& failure)
 {
-    CrashReporter::ReportException(where, error);
+    std::fprintf(stderr, "%s\n", qPrintable(LogFailureText(failure)));
 }
 
 } // namespace
 
-void StartLog()
+QString LogFailureText(const QString& failure)
+{
+    return QStringLiteral("%1: %2").arg(
+        Localize(QStringLiteral("qr0780"), QStringLiteral("Журнал не записывается")), failure);
+}
+
+QString StartLog()
 {
     const std::lock_guard guard(startStopLock);
     if (LogWriter)
-        return;
+        return {};
     DiscardQueuedRecords();
     LogWriter = std::make_unique<TSaveLogThread>(LogQueue(), TheSystemClock(), ProgramFolder(),
-                                                 ReportWriterError);
+                                                 ReportWriterFailure);
+    QString failure = LogWriter->FirstPass();
     logOpen.store(true, std::memory_order_release);
     LogWriter->Start();
+    return failure;
 }
 
 void WriteLog(const QString& text)

@@ -1,23 +1,47 @@
 #include "LogFileWriter.h"
 
-#include <QByteArray>
+#include "TfrxResources.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <stdexcept>
+
+std::unique_ptr<QIODevice> TLogFileWriter::OpenForAppending(const QString& fileName, QString& error)
+{
+    // Unbuffered: a write that fails part-way says how much reached the file,
+    // so the next pass neither repeats nor loses a line.
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        error =
+            QStringLiteral("cannot open the log file %1: %2").arg(fileName, file->errorString());
+        return nullptr;
+    }
+    return file;
+}
 
 TLogFileWriter::TLogFileWriter(TThreadSafeLog& log, const Clock& clock,
-                               const QString& programFolder)
-    : log_(log), clock_(clock), logFolder_(QDir(programFolder).filePath(QStringLiteral("logs")))
+                               const QString& programFolder, FileOpener openFile)
+    : log_(log), clock_(clock), logFolder_(QDir(programFolder).filePath(QStringLiteral("logs"))),
+      openFile_(std::move(openFile))
 {}
 
-void TLogFileWriter::Pass()
+QString TLogFileWriter::Pass()
 {
-    OpenLogFile();
-    if (!FileOpen())
-        return;
-    WriteQueuedRecords();
+    if (const QString error = OpenLogFile(); !error.isEmpty())
+        return Fail(error);
+    // What an earlier pass could not write goes first: it is older than the queue.
+    if (const QString error = WriteUnwritten(); !error.isEmpty())
+        return Fail(error);
+    FormatQueuedRecords();
+    if (const QString error = WriteUnwritten(); !error.isEmpty())
+        return Fail(error);
+    if (failureInBatch_) {
+        failure_.clear();
+        failureInBatch_ = false;
+    }
     if (bytesWritten_ >= MaxFileSize)
         CloseLogFile();
+    return {};
 }
 
 QString TLogFileWriter::NewLogFileName() const
@@ -36,47 +60,86 @@ QString TLogFileWriter::NewLogFileName() const
     }
 }
 
-void TLogFileWriter::OpenLogFile()
+QString TLogFileWriter::OpenLogFile()
 {
     if (FileOpen())
-        return;
+        return {};
+    QString error;
+    // A failure closed the file: go on with it if it can still be opened.
+    if (!fileName_.isEmpty()) {
+        file_ = openFile_(fileName_, error);
+        if (file_)
+            return {};
+    }
     bytesWritten_ = 0;
-    const QString name = NewLogFileName();
+    fileName_ = NewLogFileName();
     // Every run starts a file of its own: create it empty, then append to it.
-    if (QFile created(name); !created.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file_.setFileName(name);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
-        ThrowFileError(QStringLiteral("open"));
+    if (QFile created(fileName_); !created.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = QStringLiteral("cannot create the log file %1: %2")
+                    .arg(fileName_, created.errorString());
+        fileName_.clear();
+        return error;
+    }
+    file_ = openFile_(fileName_, error);
+    return file_ ? QString() : error;
 }
 
-void TLogFileWriter::WriteQueuedRecords()
+void TLogFileWriter::FormatQueuedRecords()
 {
-    log_.TakeAll(taken_);
-    QByteArray lines;
-    for (const TLogRecord& record : taken_) {
-        const QString line = FormatLogLine(record);
-        lines += line.toUtf8();
-        lines += '\n';
-        bytesWritten_ += line.size();
+    const qint64 lost = log_.TakeAll(taken_);
+    if (!failure_.isEmpty() && !failureInBatch_) {
+        // The records that give way are the oldest of the queue, so the gap
+        // lies right before the records taken now.
+        AppendLine({clock_.Now(), Localize(QStringLiteral("qr0781"),
+                                           QStringLiteral("Запись журнала прерывалась: %1"))
+                                      .arg(failure_)});
+        failureInBatch_ = true;
     }
+    if (lost > 0)
+        AppendLine({clock_.Now(), Localize(QStringLiteral("qr0782"),
+                                           QStringLiteral("Потеряно записей журнала: %1"))
+                                      .arg(lost)});
+    for (const TLogRecord& record : taken_)
+        AppendLine(record);
     taken_.clear();
-    if (file_.write(lines) != lines.size())
-        ThrowFileError(QStringLiteral("write"));
-    if (!file_.flush())
-        ThrowFileError(QStringLiteral("flush"));
+}
+
+void TLogFileWriter::AppendLine(const TLogRecord& record)
+{
+    const QString line = FormatLogLine(record);
+    unwritten_ += line.toUtf8();
+    unwritten_ += '\n';
+    unwrittenCharacters_ += line.size();
+}
+
+QString TLogFileWriter::WriteUnwritten()
+{
+    if (unwritten_.isEmpty())
+        return {};
+    while (!unwritten_.isEmpty()) {
+        const qint64 written = file_->write(unwritten_);
+        if (written <= 0) {
+            return QStringLiteral("cannot write the log file %1: %2")
+                .arg(fileName_, file_->errorString());
+        }
+        unwritten_.remove(0, written);
+    }
+    bytesWritten_ += std::exchange(unwrittenCharacters_, 0);
+    return {};
+}
+
+QString TLogFileWriter::Fail(const QString& error)
+{
+    // The next pass opens the file again, or a new one when it cannot.
+    file_.reset();
+    if (!failure_.isEmpty())
+        return {};
+    failure_ = error;
+    return error;
 }
 
 void TLogFileWriter::CloseLogFile()
 {
-    file_.close();
-    if (file_.error() != QFileDevice::NoError)
-        ThrowFileError(QStringLiteral("close"));
-}
-
-void TLogFileWriter::ThrowFileError(const QString& action) const
-{
-    throw std::runtime_error(QStringLiteral("Cannot %1 the log file %2: %3")
-                                 .arg(action, file_.fileName(), file_.errorString())
-                                 .toStdString());
+    file_.reset();
+    fileName_.clear();
 }

@@ -11,5 +11,7 @@ struct TLogRecord {
     QString Text;
 };
 
-// "dd.MM.yyyy hh:mm:ss.<milliseconds without leading zeros> - <text>".
+// "dd.MM.yyyy hh:mm:ss.<milliseconds without leading zeros> - <text>", with
+// the text's control characters escaped ("\r", "\n", "\t", "\xHH", "\uHHHH")
+// so that every record stays one line.
 QString FormatLogLine(const TLogRecord& record);

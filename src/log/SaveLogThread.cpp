@@ -5,9 +5,17 @@
 using namespace std::chrono_literals;
 
 TSaveLogThread::TSaveLogThread(TThreadSafeLog& log, const Clock& clock,
-                               const QString& programFolder, ErrorReporter reportError)
-    : writer_(log, clock, programFolder), reportError_(std::move(reportError))
+                               const QString& programFolder, FailureReporter reportFailure,
+                               TLogFileWriter::FileOpener openFile)
+    : writer_(log, clock, programFolder, std::move(openFile)),
+      reportFailure_(std::move(reportFailure))
 {}
+
+QString TSaveLogThread::FirstPass()
+{
+    Q_ASSERT(!isRunning());
+    return writer_.Pass();
+}
 
 TSaveLogThread::~TSaveLogThread()
 {
@@ -26,18 +34,15 @@ void TSaveLogThread::Stop()
 
 void TSaveLogThread::run()
 {
-    try {
-        for (;;) {
-            // Read before the pass takes the queue: the last pass then holds
-            // every record queued before the stop was requested.
-            const bool stopping = StopRequested();
-            writer_.Pass();
-            if (stopping)
-                return;
-            WaitForStop(100ms);
-        }
-    } catch (const std::exception& error) {
-        reportError_(QStringLiteral("log writer"), error);
+    for (;;) {
+        // Read before the pass takes the queue: the last pass then holds
+        // every record queued before the stop was requested.
+        const bool stopping = StopRequested();
+        if (const QString failure = writer_.Pass(); !failure.isEmpty())
+            reportFailure_(failure);
+        if (stopping)
+            return;
+        WaitForStop(100ms);
     }
 }
 

@@ -6,19 +6,24 @@
 #include <QString>
 #include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <functional>
 #include <mutex>
 
 // The log writer: runs a pass of TLogFileWriter every 100 ms until stopped.
-// An input/output error goes to the error reporter and ends the thread; the
-// records queued after it stay in the queue.
+// It survives failures to write: the first failure since writing last worked
+// goes to the failure reporter, and later passes try again.
 class TSaveLogThread final : public TAuxilThread {
 public:
-    using ErrorReporter = std::function<void(const QString& where, const std::exception& error)>;
+    using FailureReporter = std::function<void(const QString& failure)>;
 
     TSaveLogThread(TThreadSafeLog& log, const Clock& clock, const QString& programFolder,
-                   ErrorReporter reportError);
+                   FailureReporter reportFailure,
+                   TLogFileWriter::FileOpener openFile = TLogFileWriter::OpenForAppending);
+
+    // Runs the first pass on the calling thread, before Start: its failure
+    // (a log that cannot be written at all) comes back here and is not
+    // reported again while it lasts.
+    QString FirstPass();
     ~TSaveLogThread() override;
 
     // Returns once everything queued before the call is written, provided a
@@ -33,7 +38,7 @@ private:
     void WaitForStop(std::chrono::milliseconds timeout);
 
     TLogFileWriter writer_;
-    ErrorReporter reportError_;
+    FailureReporter reportFailure_;
     std::mutex stopLock_;
     std::condition_variable stopChanged_;
     bool stopRequested_ = false;

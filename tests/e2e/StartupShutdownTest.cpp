@@ -154,6 +154,17 @@ TEST_F(StartupShutdown, ASettingsStoreThatCannotBeReadStopsTheStartNamingTheFold
     EXPECT_EQ(sandbox.LogFiles(), QStringList()) << "nothing runs on defaults";
 }
 
+TEST_F(StartupShutdown, AProgramFolderWhereNoLogCanBeWrittenSaysSoAtStart)
+{
+    ASSERT_TRUE(QDir().mkpath(sandbox.ProgramFolder()));
+    sandbox.WriteProgramFile("logs", "a file in place of the folder");
+
+    const QString prefix =
+        "Журнал не записывается: cannot create the log file " + sandbox.LogsFolder();
+    const QString line = ErrorLineAtStart(*sandbox.Start(), prefix);
+    EXPECT_TRUE(line.endsWith(": Not a directory")) << line;
+}
+
 TEST_F(StartupShutdown, TheSessionEndingSkipsTheOrderlyShutdown)
 {
     RunOnce(SIGTERM);

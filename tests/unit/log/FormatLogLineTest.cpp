@@ -29,8 +29,14 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{{2024, 3, 3, 9, 5, 7, 0}, "abc", "03.03.2024 09:05:07.0 - abc"},
         FormatCase{{2024, 12, 31, 23, 59, 59, 999}, "abc", "31.12.2024 23:59:59.999 - abc"},
         FormatCase{{2024, 3, 3, 9, 5, 7, 50}, "", "03.03.2024 09:05:07.50 - "},
-        FormatCase{
-            {2024, 3, 3, 9, 5, 7, 50}, "first\nsecond", "03.03.2024 09:05:07.50 - first\nsecond"},
+        // Control characters are escaped: no value can forge a line of its own.
+        FormatCase{{2024, 3, 3, 9, 5, 7, 50},
+                   "value\r\n03.03.2024 09:05:08.0 - forged",
+                   "03.03.2024 09:05:07.50 - value\\r\\n03.03.2024 09:05:08.0 - forged"},
+        FormatCase{{2024, 3, 3, 9, 5, 7, 50},
+                   QStringLiteral("a\tb\x01"
+                                  "c\x7F\u0085d\u2028e\\n"),
+                   QStringLiteral("03.03.2024 09:05:07.50 - a\\tb\\x01c\\x7F\\x85d\\u2028e\\n")},
         FormatCase{
             {2024, 3, 3, 9, 5, 7, 50}, "Запуск: 50%", "03.03.2024 09:05:07.50 - Запуск: 50%"}));
 

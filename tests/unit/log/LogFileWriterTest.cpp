@@ -1,12 +1,12 @@
 #include "LogFileWriter.h"
 
 #include "FakeClock.h"
+#include "FillingDisk.h"
 #include "LogTestFolder.h"
 #include "ThreadSafeLog.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 namespace {
 
@@ -102,17 +102,102 @@ TEST_F(LogFileWriterTest, UncreatableLogFolderKeepsRecordsQueuedUntilAFileCanBeO
     ASSERT_TRUE(blocker.remove());
     writer.Pass();
     EXPECT_TRUE(writer.FileOpen());
-    EXPECT_EQ(folder.ReadTexts(FirstFile), QStringList{"queued"});
+    EXPECT_EQ(folder.ReadTexts(FirstFile),
+              (QStringList{"Запись журнала прерывалась: cannot create the log file " +
+                               folder.LogFile(FirstFile) + ": Not a directory",
+                           "queued"}));
 }
 
-TEST_F(LogFileWriterTest, WriteErrorThrows)
+TEST_F(LogFileWriterTest, AWriteErrorIsReturnedOnceAndTheRecordsAreKept)
 {
     ASSERT_TRUE(QDir().mkpath(folder.LogsPath()));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), folder.LogFile(FirstFile)));
     TLogFileWriter writer(log, clock, folder.ProgramFolder());
-    log.Add(QStringLiteral("lost"));
+    log.Add(QStringLiteral("kept"));
 
-    EXPECT_THROW(writer.Pass(), std::runtime_error);
+    const QString failure = writer.Pass();
+    EXPECT_TRUE(failure.startsWith("cannot write the log file " + folder.LogFile(FirstFile) + ": "))
+        << failure;
+    EXPECT_EQ(writer.Pass(), QString()) << "reported once, not per pass";
+    EXPECT_EQ(writer.FileName(), folder.LogFile(FirstFile)) << "the file is continued";
+}
+
+TEST_F(LogFileWriterTest, AControlCharacterInAValueCannotForgeALine)
+{
+    RunOnce(QStringLiteral("parameter=value\r\n03.03.2024 09:05:08.0 - forged"));
+
+    EXPECT_EQ(folder.ReadTexts(FirstFile),
+              QStringList{"parameter=value\\r\\n03.03.2024 09:05:08.0 - forged"});
+}
+
+// A log writer over a disk that fills up and is freed again, with a queue of four.
+class LogFullDiskTest : public LogFileWriterTest {
+protected:
+    QString FailureRecord(const QString& file) const
+    {
+        return QStringLiteral("Запись журнала прерывалась: cannot write the log file %1: No "
+                              "space left on device")
+            .arg(folder.LogFile(file));
+    }
+
+    FillingDisk disk;
+    TThreadSafeLog smallLog{clock, 4};
+    TLogFileWriter writer{smallLog, clock, folder.ProgramFolder(), disk.Opener()};
+};
+
+TEST_F(LogFullDiskTest, RecordsAfterTheGapReachTheFileAndTheLossIsCounted)
+{
+    smallLog.Add(QStringLiteral("before"));
+    ASSERT_EQ(writer.Pass(), QString());
+    disk.Fill();
+    smallLog.Add(QStringLiteral("unwritten"));
+    EXPECT_FALSE(writer.Pass().isEmpty());
+    for (int n = 1; n <= 6; ++n) {
+        smallLog.Add(QString::number(n));
+        EXPECT_EQ(writer.Pass(), QString()) << "reported once, not per pass";
+        EXPECT_LE(smallLog.Count(), smallLog.Limit());
+    }
+
+    disk.Free();
+    EXPECT_EQ(writer.Pass(), QString());
+
+    EXPECT_EQ(folder.LogFileNames(), QStringList{FirstFile});
+    EXPECT_EQ(folder.ReadTexts(FirstFile),
+              (QStringList{"before", "unwritten", FailureRecord(FirstFile),
+                           "Потеряно записей журнала: 2", "3", "4", "5", "6"}));
+    EXPECT_EQ(smallLog.Count(), 0);
+
+    disk.Fill();
+    smallLog.Add(QStringLiteral("next outage"));
+    EXPECT_FALSE(writer.Pass().isEmpty()) << "a new outage is reported again";
+}
+
+TEST_F(LogFullDiskTest, AWriteThatFailsPartWayNeitherRepeatsNorCutsALine)
+{
+    disk.Fill(30);
+    smallLog.Add(QStringLiteral("a line longer than the room left on the disk"));
+    EXPECT_FALSE(writer.Pass().isEmpty());
+    disk.Free();
+    smallLog.Add(QStringLiteral("after"));
+    EXPECT_EQ(writer.Pass(), QString());
+
+    EXPECT_EQ(folder.ReadTexts(FirstFile),
+              (QStringList{"a line longer than the room left on the disk", FailureRecord(FirstFile),
+                           "after"}));
+}
+
+TEST_F(LogFullDiskTest, AFileThatCannotBeContinuedGivesWayToANewOne)
+{
+    ASSERT_EQ(writer.Pass(), QString());
+    disk.Fill();
+    smallLog.Add(QStringLiteral("unwritten"));
+    EXPECT_FALSE(writer.Pass().isEmpty());
+    disk.Lose(folder.LogFile(FirstFile));
+    disk.Free();
+    EXPECT_EQ(writer.Pass(), QString());
+
+    EXPECT_EQ(folder.LogFileNames(), (QStringList{FirstFile, SecondFile}));
+    EXPECT_EQ(folder.ReadTexts(SecondFile), (QStringList{"unwritten", FailureRecord(FirstFile)}));
 }
 
 // A burst of 1024 lines of 1024 characters each, the last one shortened.

@@ -1,6 +1,7 @@
 #include "SaveLogThread.h"
 
 #include "FakeClock.h"
+#include "FillingDisk.h"
 #include "LogTestFolder.h"
 #include "ThreadSafeLog.h"
 
@@ -18,11 +19,11 @@ class SaveLogThreadTest : public testing::Test {
 protected:
     SaveLogThreadTest() { clock.SetLocal({2024, 3, 3, 9, 5, 7, 50}); }
 
-    TSaveLogThread::ErrorReporter Reporter()
+    TSaveLogThread::FailureReporter Reporter()
     {
-        return [this](const QString& where, const std::exception& error) {
+        return [this](const QString& failure) {
             const std::lock_guard guard(reportsLock);
-            reports << where + QStringLiteral(": ") + QString::fromLocal8Bit(error.what());
+            reports << failure;
         };
     }
 
@@ -58,23 +59,47 @@ TEST_F(SaveLogThreadTest, StopWritesEverythingQueuedBeforeIt)
     EXPECT_EQ(Reports(), QStringList());
 }
 
-TEST_F(SaveLogThreadTest, InputOutputErrorGoesToTheReporterAndEndsTheWriter)
+TEST_F(SaveLogThreadTest, AFailureIsReportedOnceAndTheWriterKeepsWriting)
 {
-    ASSERT_TRUE(QDir().mkpath(folder.LogsPath()));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), folder.LogFile(FirstFile)));
-    TSaveLogThread writer(log, clock, folder.ProgramFolder(), Reporter());
-    log.Add(QStringLiteral("lost"));
+    FillingDisk disk;
+    disk.Fill();
+    TSaveLogThread writer(log, clock, folder.ProgramFolder(), Reporter(), disk.Opener());
     writer.Start();
-
-    ASSERT_TRUE(writer.wait(QDeadlineTimer(std::chrono::seconds(30))));
-    const QStringList errors = Reports();
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().startsWith("log writer: ")) << errors.first().toStdString();
-    EXPECT_TRUE(errors.first().contains(FirstFile)) << errors.first().toStdString();
-
-    log.Add(QStringLiteral("kept in memory"));
-    EXPECT_EQ(log.Count(), 1);
+    log.Add(QStringLiteral("during the outage"));
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (Reports().isEmpty() && !deadline.hasExpired())
+        std::this_thread::yield();
+    ASSERT_EQ(Reports().size(), 1);
+    disk.Free();
+    log.Add(QStringLiteral("after"));
     writer.Stop();
+
+    ASSERT_EQ(Reports().size(), 1) << Reports().join(u'\n').toStdString();
+    const QString failure = Reports().first();
+    EXPECT_TRUE(failure.startsWith("cannot write the log file " + folder.LogFile(FirstFile)))
+        << failure.toStdString();
+    EXPECT_EQ(
+        folder.ReadTexts(FirstFile),
+        (QStringList{"during the outage", "Запись журнала прерывалась: " + failure, "after"}));
+}
+
+TEST_F(SaveLogThreadTest, TheFirstPassTellsTheStartThatNoLogCanBeWritten)
+{
+    // A regular file in place of the folder: no log can be written, even by root.
+    QFile blocker(folder.LogsPath());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TSaveLogThread writer(log, clock, folder.ProgramFolder(), Reporter());
+
+    const QString failure = writer.FirstPass();
+    writer.Start();
+    log.Add(QStringLiteral("queued"));
+    writer.Stop();
+
+    EXPECT_TRUE(failure.startsWith("cannot create the log file " + folder.LogFile(FirstFile)))
+        << failure.toStdString();
+    EXPECT_EQ(Reports(), QStringList()) << "the failure the start reported is not reported again";
+    EXPECT_EQ(log.Count(), 1);
 }
 
 TEST_F(SaveLogThreadTest, ConcurrentWritersLoseNothingAndKeepTheirOwnOrder)
