@@ -31,6 +31,22 @@ void CheckReadableFolder(const QString& folder)
         CannotRead(folder, QStringLiteral("permission denied"));
 }
 
+// A store that does not exist yet is empty; one that a folder above it keeps
+// from being seen is not known to be absent.
+bool StoreExists(const QString& root)
+{
+    if (QFileInfo::exists(root))
+        return true;
+    for (QFileInfo above(QFileInfo(root).absolutePath());; above.setFile(above.absolutePath())) {
+        if (above.exists()) {
+            CheckReadableFolder(above.absoluteFilePath());
+            return false;
+        }
+        if (above.isRoot())
+            return false;
+    }
+}
+
 // Key path segments, or nothing when one of them could leave the store's root.
 std::optional<QStringList> KeySegments(const QString& key)
 {
@@ -159,8 +175,7 @@ QString FileSettingsStore::DefaultRoot()
 QString FileSettingsStore::FindKeyFolder(const QString& key) const
 {
     const auto segments = KeySegments(key);
-    // A store that does not exist yet is empty.
-    if (!segments || !QFileInfo::exists(root_))
+    if (!segments || !StoreExists(root_))
         return {};
     QString folder = root_;
     CheckReadableFolder(folder);
@@ -263,7 +278,7 @@ bool FileSettingsStore::DeleteKey(const QString& key)
 
 void FileSettingsStore::CheckReadable() const
 {
-    if (!QFileInfo::exists(root_))
+    if (!StoreExists(root_))
         return;
     QStringList folders{root_};
     while (!folders.isEmpty()) {

@@ -108,6 +108,30 @@ TEST_F(FileSettingsStoreTest, AFailedWriteIsAnError)
                  std::runtime_error);
 }
 
+TEST_F(FileSettingsStoreTest, AFileAboveTheStoreIsAnErrorNotAnEmptyStore)
+{
+    const QString above = dir.filePath(QStringLiteral("taskvane"));
+    QFile file(above);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const FileSettingsStore hidden(QDir(above).filePath(QStringLiteral("registry")));
+
+    const std::string expected =
+        "cannot read the settings folder " + above.toStdString() + ": it is not a folder";
+    try {
+        (void)hidden.ReadString(LanguageKey, QStringLiteral("Language"));
+        ADD_FAILURE() << "ReadString did not throw";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), expected);
+    }
+    try {
+        hidden.CheckReadable();
+        ADD_FAILURE() << "CheckReadable did not throw";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), expected);
+    }
+}
+
 // A store that exists but cannot be read; the folder the error must name.
 struct Unreadable {
     const char* name;
