@@ -81,7 +81,12 @@ QString TLogFileWriter::OpenLogFile()
         return error;
     }
     file_ = openFile_(fileName_, error);
-    return file_ ? QString() : error;
+    if (file_)
+        return {};
+    // Not left behind empty: the next pass would take a number after it, and so on.
+    QFile::remove(fileName_);
+    fileName_.clear();
+    return error;
 }
 
 void TLogFileWriter::FormatQueuedRecords()

@@ -17,11 +17,13 @@ public:
     void Free() { room_ = -1; }
     // The file cannot be opened again, as when its folder is gone.
     void Lose(const QString& fileName) { lost_.insert(fileName); }
+    // No file can be opened for appending, though files can be created.
+    void RefuseOpening(bool refuse) { refuseOpening_ = refuse; }
 
     TLogFileWriter::FileOpener Opener()
     {
         return [this](const QString& fileName, QString& error) -> std::unique_ptr<QIODevice> {
-            if (lost_.contains(fileName)) {
+            if (refuseOpening_ || lost_.contains(fileName)) {
                 error = QStringLiteral("cannot open the log file %1: gone").arg(fileName);
                 return nullptr;
             }
@@ -66,4 +68,5 @@ private:
     // a writer thread writes.
     std::atomic<qint64> room_ = -1;
     QSet<QString> lost_;
+    bool refuseOpening_ = false;
 };

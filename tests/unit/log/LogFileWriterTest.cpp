@@ -186,6 +186,20 @@ TEST_F(LogFullDiskTest, AWriteThatFailsPartWayNeitherRepeatsNorCutsALine)
                            "after"}));
 }
 
+TEST_F(LogFullDiskTest, FilesThatCannotBeOpenedAreNotLeftBehindPassAfterPass)
+{
+    disk.RefuseOpening(true);
+    smallLog.Add(QStringLiteral("queued"));
+    EXPECT_FALSE(writer.Pass().isEmpty());
+    EXPECT_EQ(writer.Pass(), QString());
+    EXPECT_EQ(folder.LogFileNames(), QStringList());
+
+    disk.RefuseOpening(false);
+    EXPECT_EQ(writer.Pass(), QString());
+    EXPECT_EQ(folder.LogFileNames(), QStringList{FirstFile});
+    EXPECT_EQ(folder.ReadTexts(FirstFile).last(), "queued");
+}
+
 TEST_F(LogFullDiskTest, AFileThatCannotBeContinuedGivesWayToANewOne)
 {
     ASSERT_EQ(writer.Pass(), QString());
