@@ -180,7 +180,7 @@ TEST_F(MainFormTest, AConfigurationThatCannotBeReadIsToldAndReplacedOnlyWhenTheU
     const struct {
         const char* situation;
         std::function<bool()> make; // false: the situation cannot be made here
-        bool readable;              // the user may replace it, and a backup keeps it
+        bool replaceable;           // the user may replace it, and a backup keeps it
     } cases[] = {
         {"written with another key",
          [&] {
@@ -202,26 +202,34 @@ TEST_F(MainFormTest, AConfigurationThatCannotBeReadIsToldAndReplacedOnlyWhenTheU
              return !QFile(config).open(QIODevice::ReadOnly);
          },
          false},
+        {"read with a key setting that cannot be used",
+         [&] {
+             settings.WriteString(CipherKeySettingsKey, CipherKeyValueName, QStringLiteral("0"));
+             return true;
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
         Store(config, written);
         QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QFile::remove(ConfigurationBackupName(config));
+        settings.DeleteValue(CipherKeySettingsKey, CipherKeyValueName);
         if (!c.make()) {
             std::printf("skipped \"%s\": permission bits do not bind this user\n", c.situation);
             continue;
         }
+        // What the file holds, read past its permissions.
+        const QFileDevice::Permissions permissions = QFile::permissions(config);
         QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QByteArray before = Contents(config);
-        if (!c.readable)
-            QFile::setPermissions(config, QFileDevice::Permissions());
+        QFile::setPermissions(config, permissions);
 
         auto form = Open();
         EXPECT_EQ(form->TasksListView()->topLevelItemCount(), 0);
         EXPECT_TRUE(StatusText(*form).startsWith(QStringLiteral("Файл конфигурации не прочитан: ")))
             << StatusText(*form).toStdString();
-        EXPECT_TRUE(TMessageBoxes::TakeUnattendedRequests().isEmpty()) << "told once it is boxes";
+        EXPECT_TRUE(TMessageBoxes::TakeUnattendedRequests().isEmpty()) << "told once it is shown";
         form->show();
         QCoreApplication::processEvents();
         QList<TMessageBoxRequest> boxes = TMessageBoxes::TakeUnattendedRequests();
@@ -246,7 +254,7 @@ TEST_F(MainFormTest, AConfigurationThatCannotBeReadIsToldAndReplacedOnlyWhenTheU
         QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         EXPECT_EQ(Contents(config), before) << "No keeps the file byte for byte";
         EXPECT_FALSE(QFile::exists(ConfigurationBackupName(config)));
-        if (!c.readable)
+        if (!c.replaceable)
             continue;
 
         TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
