@@ -92,27 +92,73 @@ void TLaunchThread::ReleaseQueuedTasks()
     }
 }
 
+bool TLaunchThread::LoopFailed() const
+{
+    const std::lock_guard lock(mutex_);
+    return loopFailed_;
+}
+
+TLaunchTask* TLaunchThread::TakeNext()
+{
+    const TCritSection guard = queue_.Lock();
+    if (queue_.Count() == 0)
+        return nullptr;
+    TLaunchTask* task = queue_.Items(0);
+    queue_.Delete(0);
+    return task;
+}
+
+void TLaunchThread::RunGuarded(TLaunchTask* task)
+{
+    try {
+        RunTask(*this, task);
+    } catch (const std::exception& error) {
+        // One task's failure must not stop the others from running.
+        WriteLog(QStringLiteral("%1 \"%2\": %3")
+                     .arg(Localize(QStringLiteral("qr0680"),
+                                   QStringLiteral("Исключение в потоке исполнения")),
+                          task->Name(), QString::fromUtf8(error.what())));
+        task->busy = false;
+    }
+}
+
+void TLaunchThread::EndLoop(TLaunchTask* task, const QString& reason)
+{
+    WriteLog(QStringLiteral("%1: %2").arg(
+        Localize(QStringLiteral("qr0680"), QStringLiteral("Исключение в потоке исполнения")),
+        reason));
+    CrashReporter::ReportException(QStringLiteral("planning thread"), reason);
+    if (task)
+        task->busy = false;
+    {
+        const std::lock_guard lock(mutex_);
+        loopFailed_ = true;
+    }
+    // Nothing runs any more: the main thread is to stop planning where the user sees it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (OnLoopFailed)
+                OnLoopFailed();
+        },
+        Qt::QueuedConnection);
+}
+
 void TLaunchThread::run()
 {
     WriteLog(Localize(QStringLiteral("qr0679"), QStringLiteral("Запуск потока исполения задач")));
+    TLaunchTask* task = nullptr;
     try {
         while (!StopRequested()) {
-            TLaunchTask* task = nullptr;
-            {
-                const TCritSection guard = queue_.Lock();
-                if (queue_.Count() > 0) {
-                    task = queue_.Items(0);
-                    queue_.Delete(0);
-                }
-            }
-            RunTask(*this, task);
+            task = TakeNext();
+            RunGuarded(task);
+            task = nullptr;
             SleepUnlessStopped(10ms);
         }
     } catch (const std::exception& error) {
-        WriteLog(QStringLiteral("%1: %2").arg(
-            Localize(QStringLiteral("qr0680"), QStringLiteral("Исключение в потоке исполнения")),
-            QString::fromStdString(error.what())));
-        CrashReporter::ReportException(QStringLiteral("planning thread"), error);
+        EndLoop(task, QString::fromUtf8(error.what()));
+    } catch (...) {
+        EndLoop(task, QStringLiteral("unknown exception"));
     }
     WriteLog(Localize(QStringLiteral("qr0681"), QStringLiteral("Останов потока исполения задач")));
 }

@@ -37,6 +37,13 @@ public:
     // Has the main thread show the result and waits until it has.
     void ShowResult(const QString& caption);
     QString ResultCaption() const;
+    // True once an error the loop could not survive has ended it; no task
+    // runs any more.
+    bool LoopFailed() const;
+    // Called on the main thread after the loop failed (unless the thread
+    // object was destroyed first).
+    std::function<void()> OnLoopFailed;
+
     const QString& GeneratorFolder() const { return generatorFolder_; }
     const Clock& RunClock() const { return clock_; }
 
@@ -46,6 +53,11 @@ protected:
 private:
     // Main thread: shows a result the planning thread waits for, if any.
     void ServeResultRequest();
+    TLaunchTask* TakeNext();
+    // A run that fails is logged with the task's name; the loop goes on.
+    void RunGuarded(TLaunchTask* task);
+    // The loop itself failed while task (or none) was running.
+    void EndLoop(TLaunchTask* task, const QString& reason);
     // Tasks left in the queue will not run: make the timer test them again.
     void ReleaseQueuedTasks();
 
@@ -58,5 +70,6 @@ private:
     std::condition_variable changed_;
     bool stopRequested_ = false;
     bool resultPending_ = false;
+    bool loopFailed_ = false;
     QString resultCaption_;
 };

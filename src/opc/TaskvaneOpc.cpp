@@ -7,6 +7,8 @@
 #include "TagsList.h"
 #include "TfrxResources.h"
 
+#include <QSet>
+#include <QStringList>
 #include <stdexcept>
 
 TaskvaneOpc* OpcServer = nullptr;
@@ -115,10 +117,26 @@ void TaskvaneOpc::EnumerateItems(std::vector<OpcItemEntry>& items)
 {
     if (!TagsList)
         return;
+    // An item id listed twice would leave no tree to browse. Clients reach the
+    // first tag of an id, so that one is listed.
+    QSet<QString> listed;
+    QStringList duplicates;
     for (int i = 0; i < TagsList->Count(); ++i) {
         const TTag& tag = *TagsList->Items(i);
+        if (!tag.ItemId().isEmpty() && listed.contains(tag.ItemId())) {
+            if (!duplicates.contains(tag.ItemId()))
+                duplicates << tag.ItemId();
+            continue;
+        }
+        listed.insert(tag.ItemId());
         items.push_back(
             {tag.ItemId(), AccessRightsOf(tag), tag.desc, static_cast<OpcVarType>(tag.Type())});
+    }
+    if (!duplicates.isEmpty()) {
+        WriteLog(Record(QStringLiteral("qr0768"),
+                        QStringLiteral("Повторяющиеся идентификаторы тегов (задачи с одинаковыми "
+                                       "именами), OPC клиентам видны только первые"),
+                        duplicates.join(QStringLiteral(", "))));
     }
 }
 

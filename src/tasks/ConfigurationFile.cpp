@@ -2,6 +2,7 @@
 
 #include "ConfigurationFile.h"
 
+#include "AtomicFile.h"
 #include "ConfigurationXml.h"
 #include "Crypter.h"
 #include "LaunchTask.h"
@@ -50,6 +51,7 @@ ConfigurationLoadReport TLaunchTasksList::LoadFromFile(const QString& fileName,
         WriteLog(report.error);
         return report;
     }
+    report.fileExists = true;
     try {
         const std::optional<QByteArray> document =
             LoadCryptedXml(fileName, ConfiguredCipherKey(settings));
@@ -91,8 +93,15 @@ ConfigurationLoadReport TLaunchTasksList::LoadFromFile(const QString& fileName,
     return report;
 }
 
+QByteArray TLaunchTasksList::Document() const
+{
+    return BuildConfigurationXml(std::vector<const TLaunchTask*>(items_.begin(), items_.end()));
+}
+
 void TLaunchTasksList::SaveToFile(const QString& fileName, const SettingsStore& settings) const
 {
-    std::vector<const TLaunchTask*> tasks(items_.begin(), items_.end());
-    SaveCryptedXml(BuildConfigurationXml(tasks), fileName, ConfiguredCipherKey(settings));
+    const QByteArray stored = TCrypter(ConfiguredCipherKey(settings)).EncryptStream(Document());
+    // One bad save can be undone: the file it replaces stays as the backup.
+    ReplaceFileContent(fileName, stored,
+                       [&fileName] { KeepCopyOf(fileName, ConfigurationBackupName(fileName)); });
 }

@@ -14,9 +14,15 @@ struct ConfigurationLoadReport {
         int skippedParameters = 0;
     };
     bool fileRead = false; // false: missing or unreadable, the list is empty
-    QString error;         // why the file could not be read
+    bool fileExists = false;
+    QString error; // why the file could not be read
     std::vector<Task> tasks;
 };
 
 // The configuration file's name in the program folder.
 inline const QString ConfigurationFileName = QStringLiteral("taskvane.cr");
+// Where a save keeps the file it replaced.
+inline QString ConfigurationBackupName(const QString& fileName)
+{
+    return fileName + QStringLiteral(".bak");
+}

@@ -1,10 +1,10 @@
 #include "Crypter.h"
 
+#include "AtomicFile.h"
 #include "Md5.h"
 #include "SettingsStore.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -194,11 +194,5 @@ std::optional<QByteArray> LoadCryptedXml(const QString& fileName, const CipherKe
 
 void SaveCryptedXml(const QByteArray& document, const QString& fileName, const CipherKey& key)
 {
-    const QByteArray stored = TCrypter(key).EncryptStream(document);
-    // A temporary file beside the target, flushed to disk, then renamed over it.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(stored) != stored.size() || !file.commit()) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot save %1: %2").arg(fileName, file.errorString()).toStdString());
-    }
+    ReplaceFileContent(fileName, TCrypter(key).EncryptStream(document));
 }

@@ -3,8 +3,10 @@
 #include "LaunchTask.h"
 #include "TfrxResources.h"
 
+#include <QRegularExpression>
 #include <QStringBuilder>
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -109,6 +111,26 @@ QString TLaunchTasksList::NewTaskName() const
             firstFreeNumber_ = n;
             return candidate;
         }
+    }
+}
+
+QString TLaunchTasksList::CopyName(const QString& name) const
+{
+    static const QRegularExpression numbered(QStringLiteral(R"(^(.*) \((\d+)\)$)"));
+    QString base = name;
+    int n = 2;
+    if (const QRegularExpressionMatch match = numbered.match(name); match.hasMatch()) {
+        bool valid = false;
+        const int number = match.captured(2).toInt(&valid);
+        if (valid && number < std::numeric_limits<int>::max()) {
+            base = match.captured(1);
+            n = number + 1;
+        }
+    }
+    for (;; ++n) {
+        QString candidate = QStringLiteral("%1 (%2)").arg(base, QString::number(n));
+        if (!FindByName(candidate))
+            return candidate;
     }
 }
 

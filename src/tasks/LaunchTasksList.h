@@ -4,6 +4,7 @@
 #include "CritSection.h"
 #include "FileSettingsStore.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVarLengthArray>
@@ -38,6 +39,14 @@ public:
     TLaunchTask* FindByName(const QString& name) const;
     // "Задача 1", "Задача 2", ...: the first such name no task has.
     QString NewTaskName() const;
+    // A name for a copy of the task called name: "<name> (2)", "<name> (3)",
+    // ...: the first no task has. A name that ends in such a number counts
+    // on from it.
+    QString CopyName(const QString& name) const;
+
+    // The configuration document SaveToFile writes, before encryption.
+    // Throws ConfigurationError for text the document cannot hold.
+    QByteArray Document() const;
 
     [[nodiscard]] TCritSection Lock() { return LockSection(lock_); }
 
@@ -46,8 +55,9 @@ public:
     // task or parameter that cannot be read is left out; all of it is logged.
     ConfigurationLoadReport LoadFromFile(const QString& fileName,
                                          const SettingsStore& settings = UserSettings());
-    // Writes the tasks atomically; throws std::runtime_error when anything
-    // fails, and the previous file stays as it was.
+    // Writes the tasks atomically, keeping the file it replaces as
+    // ConfigurationBackupName(fileName); throws std::runtime_error when
+    // anything fails, and the previous file and backup stay as they were.
     void SaveToFile(const QString& fileName, const SettingsStore& settings = UserSettings()) const;
 
 private:

@@ -9,6 +9,7 @@
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
+#include "MessageBoxes.h"
 #include "ProgramFolder.h"
 #include "ShowResult.h"
 #include "TaskRowText.h"
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -110,6 +112,7 @@ TMainForm::TMainForm(MainFormEnvironment environment)
     tasksListView_->setColumnWidth(2, 150);
     tasksListView_->setContextMenuPolicy(Qt::CustomContextMenu);
     tasksListView_->installEventFilter(this);
+    tasksListView_->viewport()->installEventFilter(this);
     connect(tasksListView_, &QTreeWidget::itemClicked, this, [this] { ShowStatus(); });
     connect(tasksListView_, &QTreeWidget::itemDoubleClicked, this,
             [this] { EditToolButtonClick(); });
@@ -247,6 +250,10 @@ void TMainForm::showEvent(QShowEvent* event)
         WriteLog(LanguageRefusalRecord(language));
     LocalizeCaptions();
     QMainWindow::showEvent(event);
+    // Told once the window is on the screen, not from inside its showing.
+    if (unreadableNoticePending_)
+        QMetaObject::invokeMethod(this, &TMainForm::NoticeUnreadableConfiguration,
+                                  Qt::QueuedConnection);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -256,6 +263,11 @@ void TMainForm::closeEvent(QCloseEvent* event)
         hide();
         return;
     }
+    // At the session's end nothing may hold the close up.
+    if (!sessionEnding_ && !ConfirmEndWithUnsavedChanges()) {
+        event->ignore();
+        return;
+    }
     StopPlanning();
     event->accept();
     QCoreApplication::quit();
@@ -263,7 +275,14 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == tasksListView_) {
+    if (watched == tasksListView_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        // A click beside the rows selects nothing, as in the list's original.
+        const auto* click = static_cast<QMouseEvent*>(event);
+        if (!tasksListView_->itemAt(click->position().toPoint())) {
+            tasksListView_->clearSelection();
+            ShowStatus();
+        }
+    } else if (watched == tasksListView_) {
         if (event->type() == QEvent::KeyPress) {
             keyItem_ = SelectedRow();
         } else if (event->type() == QEvent::KeyRelease) {
@@ -281,8 +300,11 @@ void TMainForm::StartPlanning()
 {
     if (PlanningActive())
         return;
-    launchThread_ =
-        std::make_unique<TLaunchThread>(environment_.presenter, environment_.generatorFolder);
+    launchThread_ = std::make_unique<TLaunchThread>(
+        environment_.presenter, environment_.generatorFolder, *environment_.clock);
+    launchThread_->OnLoopFailed = [this] {
+        PlanningFailed();
+    };
     checkTimer_->start();
     UpdateToolBar();
 }
@@ -310,6 +332,21 @@ void TMainForm::UpdateToolBar()
     Command("RunToolButton")->setEnabled(PlanningActive());
     Command("ShowReportButton")->setEnabled(PlanningActive());
     Command("AboutToolButton")->setEnabled(true);
+    if (keptEdit_ && editing)
+        QMetaObject::invokeMethod(this, &TMainForm::ReopenKeptEdit, Qt::QueuedConnection);
+}
+
+void TMainForm::PlanningFailed()
+{
+    if (!launchThread_ || !launchThread_->LoopFailed())
+        return;
+    StopPlanning();
+    const QString text = Localize(
+        QStringLiteral("qr0761"),
+        QStringLiteral("Поток исполнения задач остановлен из-за ошибки, планирование выключено. "
+                       "Подробности в журнале."));
+    statusPanel_->setText(text);
+    TMessageBoxes::ShowError(this, windowTitle(), text);
 }
 
 void TMainForm::ShowContextMenu(const QPoint& position)
@@ -334,22 +371,6 @@ void TMainForm::NamespaceChanged()
 {
     if (InvalidateNamespace)
         InvalidateNamespace();
-}
-
-void TMainForm::ClearConfiguration()
-{
-    statusPanel_->clear();
-    tasksListView_->clear();
-    TasksList->Clear();
-    NamespaceChanged();
-}
-
-void TMainForm::LoadConfiguration()
-{
-    ClearConfiguration();
-    TasksList->LoadFromFile(ConfigurationFile(), *environment_.settings);
-    for (int i = 0; i < TasksList->Count(); ++i)
-        AddTaskRow(TasksList->Items(i));
 }
 
 void TMainForm::AddTaskRow(TLaunchTask* task)
@@ -383,6 +404,15 @@ int TMainForm::SelectedRow() const
 {
     const QList<QTreeWidgetItem*> selected = tasksListView_->selectedItems();
     return selected.isEmpty() ? -1 : tasksListView_->indexOfTopLevelItem(selected.first());
+}
+
+int TMainForm::RowOf(const TLaunchTask* task) const
+{
+    for (int i = 0; i < TasksList->Count(); ++i) {
+        if (TasksList->Items(i) == task)
+            return i;
+    }
+    return -1;
 }
 
 TLaunchTask* TMainForm::SelectedTask() const

@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "LaunchThread.h"
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 #include <QStyle>
@@ -21,10 +22,11 @@ class TLaunchTask;
 
 // What the main window works with; tests pass their own.
 struct MainFormEnvironment {
-    QString programFolder;     // holds "taskvane.cr" and the "reports" folder
-    SettingsStore* settings;   // language, password digests
-    QString generatorFolder;   // where the report generator is looked for first
-    ResultPresenter presenter; // shows a finished report (main thread)
+    QString programFolder;                  // holds "taskvane.cr" and the "reports" folder
+    SettingsStore* settings;                // language, password digests
+    QString generatorFolder;                // where the report generator is looked for first
+    ResultPresenter presenter;              // shows a finished report (main thread)
+    const Clock* clock = &TheSystemClock(); // the planning thread's
 };
 
 // The environment of the running program.
@@ -50,6 +52,11 @@ public:
     void UpdateToolBar();
     void LoadConfiguration();
     void ClearConfiguration();
+    // Writes the list to the configuration file. False when the user chose
+    // not to replace a file that could not be read. Throws when writing fails.
+    bool SaveConfiguration();
+    // The list differs from what was last read or saved.
+    bool HasUnsavedChanges() const;
     void LocalizeCaptions();
 
     // Called by the OPC server whenever a client connects (true) and when
@@ -89,6 +96,20 @@ protected:
 private:
     QAction* AddCommand(const char* name, QStyle::StandardPixmap icon,
                         void (TMainForm::*handler)());
+    // Runs the body of the named command; its failure is logged and shown.
+    bool RunGuarded(const char* command, const std::function<void()>& body);
+    void ShowWarning(const QString& text);
+    // The planning thread's loop failed: stop planning where the user sees it.
+    void PlanningFailed();
+    // The configuration file exists but could not be read: say so.
+    void NoticeUnreadableConfiguration();
+    bool ConfirmEndWithUnsavedChanges();
+    // Opens the editor for task with values and applies them on OK; when
+    // editing became impossible meanwhile they are kept for later.
+    void EditTask(TLaunchTask* task, const TLaunchTask& values);
+    void KeepEdit(TLaunchTask* task, const TLaunchTask& values);
+    void ReopenKeptEdit();
+    void DropKeptEdit();
     void CreateTrayIcon();
     void LocalizeTrayIcon();
     void AddTaskRow(TLaunchTask* task);
@@ -99,6 +120,8 @@ private:
     // The task of the selected row, or nullptr.
     TLaunchTask* SelectedTask() const;
     int SelectedRow() const;
+    // The row of a task of TasksList, or -1.
+    int RowOf(const TLaunchTask* task) const;
     bool EditingAvailable() const { return !editLocked_ && !PlanningActive(); }
     void NamespaceChanged();
     void Queue(TLaunchTask* task, bool showOnce);
@@ -120,6 +143,16 @@ private:
     QAction* showWindowMenuItem_;
     QAction* closeWindowMenuItem_;
     int keyItem_ = -1;
+    bool sessionEnding_ = false;
+    // Why the configuration file could not be read; empty when it was read
+    // or is missing. Saving over such a file asks first.
+    QString unreadableConfiguration_;
+    bool unreadableNoticePending_ = false;
+    // The document of the list as last read or saved.
+    QByteArray savedDocument_;
+    // An edit that could not be applied, and the task it belongs to.
+    std::unique_ptr<TLaunchTask> keptEdit_;
+    TLaunchTask* keptEditTask_ = nullptr;
 };
 
 // The main window of the running program.

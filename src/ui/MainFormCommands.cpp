@@ -1,6 +1,7 @@
 // The main window's commands, its check timer and the edit lock.
 
 #include "AboutForm.h"
+#include "CommandGuard.h"
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
@@ -14,107 +15,186 @@
 #include "TfrxResources.h"
 
 #include <QTreeWidget>
+#include <memory>
+#include <utility>
+
+bool TMainForm::RunGuarded(const char* command, const std::function<void()>& body)
+{
+    return RunCommand(this, Command(command)->text(), body);
+}
+
+void TMainForm::ShowWarning(const QString& text)
+{
+    TMessageBoxes::Show({this, QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok});
+}
 
 void TMainForm::NewToolButtonClick()
 {
-    ClearConfiguration();
+    RunGuarded("NewToolButton", [this] { ClearConfiguration(); });
 }
 
 void TMainForm::SaveToolButtonClick()
 {
-    TasksList->SaveToFile(ConfigurationFile(), *environment_.settings);
+    RunGuarded("SaveToolButton", [this] { SaveConfiguration(); });
 }
 
 void TMainForm::RefreshToolButtonClick()
 {
-    LoadConfiguration();
+    RunGuarded("RefreshToolButton", [this] { LoadConfiguration(); });
 }
 
 void TMainForm::AddToolButtonClick()
 {
-    TTaskEditForm form(this);
-    const TFormVariableScope scope(TaskEditForm, form);
-    if (ExecModal(form) != QDialog::Accepted)
-        return;
-    auto* task = new TLaunchTask;
-    task->Assign(*form.Task);
-    TasksList->Add(task);
-    task->SetTagNames();
-    AddTaskRow(task);
-    NamespaceChanged();
+    RunGuarded("AddToolButton", [this] {
+        TTaskEditForm form(this);
+        const TFormVariableScope scope(TaskEditForm, form);
+        if (ExecModal(form) != QDialog::Accepted)
+            return;
+        auto task = std::make_unique<TLaunchTask>();
+        task->Assign(*form.Task);
+        TasksList->Add(task.get());
+        task->SetTagNames();
+        AddTaskRow(task.release());
+        NamespaceChanged();
+    });
 }
 
 void TMainForm::EditToolButtonClick()
 {
-    TLaunchTask* task = SelectedTask();
-    if (!EditingAvailable() || !task)
-        return;
-    const int row = SelectedRow();
+    RunGuarded("EditToolButton", [this] {
+        TLaunchTask* task = SelectedTask();
+        if (EditingAvailable() && task)
+            EditTask(task, *task);
+    });
+}
+
+void TMainForm::EditTask(TLaunchTask* task, const TLaunchTask& values)
+{
     TTaskEditForm form(this);
     const TFormVariableScope scope(TaskEditForm, form);
-    form.Task->Assign(*task);
-    // An OPC client that connected meanwhile started planning: the task may be running now.
-    if (ExecModal(form) != QDialog::Accepted || PlanningActive())
+    form.Task->Assign(values);
+    if (ExecModal(form) != QDialog::Accepted)
         return;
+    // An OPC client that connected meanwhile started planning: the task may be running now.
+    if (!EditingAvailable()) {
+        KeepEdit(task, *form.Task);
+        return;
+    }
     task->Assign(*form.Task);
     task->SetTagNames();
-    FillTaskRow(tasksListView_->topLevelItem(row), task);
+    FillTaskRow(tasksListView_->topLevelItem(RowOf(task)), task);
     NamespaceChanged();
+}
+
+void TMainForm::KeepEdit(TLaunchTask* task, const TLaunchTask& values)
+{
+    keptEdit_ = std::make_unique<TLaunchTask>(true);
+    keptEdit_->Assign(values);
+    keptEditTask_ = task;
+    ShowWarning(Localize(QStringLiteral("qr0766"),
+                         QStringLiteral("Изменения задачи \"%s\" не применены: пока редактор был "
+                                        "открыт, OPC клиент запустил планирование. Редактор "
+                                        "откроется снова с ними, когда редактирование станет "
+                                        "доступно."))
+                    .replace(QLatin1String("%s"), task->Name()));
+}
+
+void TMainForm::ReopenKeptEdit()
+{
+    RunGuarded("EditToolButton", [this] {
+        if (!keptEdit_ || !EditingAvailable())
+            return;
+        const std::unique_ptr<TLaunchTask> values = std::move(keptEdit_);
+        TLaunchTask* task = std::exchange(keptEditTask_, nullptr);
+        EditTask(task, *values);
+    });
+}
+
+void TMainForm::DropKeptEdit()
+{
+    keptEdit_.reset();
+    keptEditTask_ = nullptr;
 }
 
 void TMainForm::DeleteToolButtonClick()
 {
-    TLaunchTask* task = SelectedTask();
-    if (!task)
-        return;
-    const QString question = QStringLiteral("Вы действительно хотите удалить задачу,\n\r%1?")
-                                 .arg(ReportPathText(task->path, environment_.programFolder));
-    if (TMessageBoxes::Show({this, QMessageBox::Question, windowTitle(), question,
-                             QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes ||
-        PlanningActive())
-        return;
-    delete tasksListView_->takeTopLevelItem(SelectedRow());
-    tasksListView_->clearSelection();
-    TasksList->Remove(task);
-    NamespaceChanged();
+    RunGuarded("DeleteToolButton", [this] {
+        TLaunchTask* task = SelectedTask();
+        if (!task)
+            return;
+        const QString question = QStringLiteral("Вы действительно хотите удалить задачу,\n\r%1?")
+                                     .arg(ReportPathText(task->path, environment_.programFolder));
+        if (TMessageBoxes::Show({this, QMessageBox::Question, windowTitle(), question,
+                                 QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes)
+            return;
+        if (!EditingAvailable()) {
+            ShowWarning(Localize(QStringLiteral("qr0767"),
+                                 QStringLiteral("Задача \"%s\" не удалена: пока вопрос был "
+                                                "открыт, OPC клиент запустил планирование."))
+                            .replace(QLatin1String("%s"), task->Name()));
+            return;
+        }
+        if (task == keptEditTask_)
+            DropKeptEdit();
+        delete tasksListView_->takeTopLevelItem(RowOf(task));
+        tasksListView_->clearSelection();
+        TasksList->Remove(task);
+        NamespaceChanged();
+    });
 }
 
 void TMainForm::CopyToolButtonClick()
 {
-    const TLaunchTask* source = SelectedTask();
-    if (!source)
-        return;
-    auto* task = new TLaunchTask;
-    task->Assign(*source);
-    TasksList->Add(task);
-    AddTaskRow(task);
-    NamespaceChanged();
+    RunGuarded("CopyToolButton", [this] {
+        const TLaunchTask* source = SelectedTask();
+        if (!source)
+            return;
+        auto task = std::make_unique<TLaunchTask>();
+        task->Assign(*source);
+        // Two tasks of one name would share their OPC items.
+        task->SetName(TasksList->CopyName(source->Name()));
+        task->SetTagNames();
+        TasksList->Add(task.get());
+        AddTaskRow(task.release());
+        NamespaceChanged();
+    });
 }
 
 void TMainForm::LockToolButtonClick()
 {
-    WriteLog(
-        Localize(QStringLiteral("qr0671"), QStringLiteral("Блокирование режима редактирования")));
-    editLocked_ = true;
-    UpdateToolBar();
+    RunGuarded("LockToolButton", [this] {
+        WriteLog(Localize(QStringLiteral("qr0671"),
+                          QStringLiteral("Блокирование режима редактирования")));
+        editLocked_ = true;
+        UpdateToolBar();
+    });
 }
 
 void TMainForm::UnlockToolButtonClick()
 {
-    const bool valid = CheckPassword(this, *environment_.settings);
-    editLocked_ = !valid;
-    if (valid) {
-        WriteLog(Localize(QStringLiteral("qr0674"),
-                          QStringLiteral("Снята блокировка редактирования конфигурации")));
-    }
-    UpdateToolBar();
+    RunGuarded("UnlockToolButton", [this] {
+        const bool valid = CheckPassword(this, *environment_.settings);
+        editLocked_ = !valid;
+        if (valid) {
+            WriteLog(Localize(QStringLiteral("qr0674"),
+                              QStringLiteral("Снята блокировка редактирования конфигурации")));
+        }
+        UpdateToolBar();
+    });
 }
 
 void TMainForm::CloseWindowMenuItemClick()
 {
-    editLocked_ = !CheckPassword(this, *environment_.settings);
-    UpdateToolBar();
-    close();
+    RunCommand(this, closeWindowMenuItem_->text(), [this] {
+        const bool wasLocked = editLocked_;
+        editLocked_ = !CheckPassword(this, *environment_.settings);
+        UpdateToolBar();
+        // Unlocked and still open: the user cancelled the end, so the lock is as it was.
+        if (!close() && !editLocked_) {
+            editLocked_ = wasLocked;
+            UpdateToolBar();
+        }
+    });
 }
 
 void TMainForm::ShowWindowMenuItemClick()
@@ -126,16 +206,20 @@ void TMainForm::ShowWindowMenuItemClick()
 
 void TMainForm::StartToolButtonClick()
 {
-    WriteLog(
-        Localize(QStringLiteral("qr0672"), QStringLiteral("Ручной запуск потока планирования")));
-    StartPlanning();
+    RunGuarded("StartToolButton", [this] {
+        WriteLog(Localize(QStringLiteral("qr0672"),
+                          QStringLiteral("Ручной запуск потока планирования")));
+        StartPlanning();
+    });
 }
 
 void TMainForm::StopToolButtonClick()
 {
-    WriteLog(
-        Localize(QStringLiteral("qr0673"), QStringLiteral("Ручной останов потока планирования")));
-    StopPlanning();
+    RunGuarded("StopToolButton", [this] {
+        WriteLog(Localize(QStringLiteral("qr0673"),
+                          QStringLiteral("Ручной останов потока планирования")));
+        StopPlanning();
+    });
 }
 
 void TMainForm::Queue(TLaunchTask* task, bool showOnce)
@@ -151,22 +235,22 @@ void TMainForm::Queue(TLaunchTask* task, bool showOnce)
 
 void TMainForm::RunReportMenuItemClick()
 {
-    Queue(SelectedTask(), false);
+    RunGuarded("RunToolButton", [this] { Queue(SelectedTask(), false); });
 }
 
 void TMainForm::ShowReportButtonClick()
 {
-    Queue(SelectedTask(), true);
+    RunGuarded("ShowReportButton", [this] { Queue(SelectedTask(), true); });
 }
 
 void TMainForm::SettingsToolButtonClick()
 {
-    ShowSettingsForm(this);
+    RunGuarded("SettingsToolButton", [this] { ShowSettingsForm(this); });
 }
 
 void TMainForm::AboutToolButtonClick()
 {
-    ShowAboutForm(this);
+    RunGuarded("AboutToolButton", [this] { ShowAboutForm(this); });
 }
 
 void TMainForm::CheckTimerTimer()
@@ -227,4 +311,5 @@ void TMainForm::WMQueryEndSession()
 {
     WriteLog(Localize(QStringLiteral("qr0675"), QStringLiteral("Завершение работы Windows")));
     editLocked_ = false;
+    sessionEnding_ = true;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-QQueue<QMessageBox::StandardButton> nextAnswers;
+QQueue<std::function<QMessageBox::StandardButton()>> nextAnswers;
 QList<TMessageBoxRequest> unattendedRequests;
 
 } // namespace
@@ -15,7 +15,7 @@ QMessageBox::StandardButton TMessageBoxes::Show(const TMessageBoxRequest& reques
 {
     if (!nextAnswers.isEmpty() || ModalLoopsUnattended()) {
         unattendedRequests.append(request);
-        return nextAnswers.isEmpty() ? QMessageBox::NoButton : nextAnswers.dequeue();
+        return nextAnswers.isEmpty() ? QMessageBox::NoButton : nextAnswers.dequeue()();
     }
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.owner);
     if (request.defaultButton != QMessageBox::NoButton)
@@ -30,7 +30,12 @@ void TMessageBoxes::ShowError(QWidget* owner, const QString& title, const QStrin
 
 void TMessageBoxes::SetNextAnswer(QMessageBox::StandardButton answer)
 {
-    nextAnswers.enqueue(answer);
+    nextAnswers.enqueue([answer] { return answer; });
+}
+
+void TMessageBoxes::SetNextAnswerBy(std::function<QMessageBox::StandardButton()> answer)
+{
+    nextAnswers.enqueue(std::move(answer));
 }
 
 QList<TMessageBoxRequest> TMessageBoxes::TakeUnattendedRequests()

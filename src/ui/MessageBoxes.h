@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 // One message box: its owner, icon, title, text and buttons.
 struct TMessageBoxRequest {
@@ -27,6 +28,9 @@ public:
     // Test hook: the next box is not shown and answers this button. Answers
     // set one after another serve the boxes in the same order.
     static void SetNextAnswer(QMessageBox::StandardButton answer);
+    // Test hook: the same, with the answer given by a function that runs
+    // while the box would be open.
+    static void SetNextAnswerBy(std::function<QMessageBox::StandardButton()> answer);
     // Test hook: the boxes that no person saw (answered by SetNextAnswer, or
     // with NoButton while modal loops are unattended), oldest first. Taking
     // them empties the list.

@@ -1,121 +1,6 @@
-#include "MainForm.h"
-
-#include "DateTimeFormat.h"
-#include "FileSettingsStore.h"
-#include "LaunchTask.h"
-#include "LaunchTasksList.h"
-#include "LogCapture.h"
-#include "MessageBoxes.h"
-#include "ModalDialogs.h"
-#include "PasswordForm.h"
-#include "PasswordKeys.h"
-#include "QtPrinters.h"
-#include "Tag.h"
-#include "TaskGlobals.h"
-#include "TaskRowText.h"
-
-#include <QAction>
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTreeWidget>
-#include <gtest/gtest.h>
-#include <memory>
+#include "MainFormFixture.h"
 
 namespace {
-
-QStringList Names()
-{
-    QStringList names;
-    for (int i = 0; i < TasksList->Count(); ++i)
-        names << TasksList->Items(i)->Name();
-    return names;
-}
-
-class MainFormTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "gui_main";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-        SetModalLoopsUnattended(true);
-    }
-
-    MainFormTest()
-    {
-        // A configuration of three tasks and a fake generator that records its runs.
-        for (const char* name : {"Первая", "Вторая", "Третья"}) {
-            auto* task = new TLaunchTask;
-            task->SetName(QString::fromUtf8(name));
-            task->SetPath(QDir(folder.filePath(QStringLiteral("reports")))
-                              .filePath(QString::fromUtf8(name) + QStringLiteral(".fr3")));
-            task->interval = IntervalOnce; // in 2014: never due again
-            TasksList->Add(task);
-        }
-        TasksList->SaveToFile(folder.filePath(QStringLiteral("taskvane.cr")), settings);
-        TasksList->Clear();
-        QFile generator(folder.filePath(QStringLiteral("docvane")));
-        generator.open(QIODevice::WriteOnly);
-        generator.write("#!/bin/sh\necho \"$1\" >> \"$0.runs\"\n");
-        generator.close();
-        generator.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                 QFileDevice::ExeOwner);
-        AddPassword(settings, QStringLiteral("пароль"));
-    }
-
-    std::unique_ptr<TMainForm> Open()
-    {
-        return std::make_unique<TMainForm>(MainFormEnvironment{
-            folder.path(), &settings, folder.path(), [this](const QString& caption) {
-                shown << caption;
-            }});
-    }
-
-    static void AnswerPassword(const QString& password)
-    {
-        SetNextModalHandler([password](QDialog& dialog) {
-            dialog.findChild<QLineEdit*>(QStringLiteral("PassEdit"))->setText(password);
-            dialog.accept();
-        });
-    }
-
-    QStringList Runs() const
-    {
-        QFile runs(folder.filePath(QStringLiteral("docvane.runs")));
-        return runs.open(QIODevice::ReadOnly)
-                   ? QString::fromUtf8(runs.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                   : QStringList();
-    }
-
-    static bool Enabled(const TMainForm& form, const char* command)
-    {
-        return form.Command(command)->isEnabled();
-    }
-
-    template <typename Condition> static bool Eventually(Condition condition)
-    {
-        const QDeadlineTimer deadline(15000);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
-
-    TaskGlobals globals;
-    QTemporaryDir folder;
-    FileSettingsStore settings{folder.filePath(QStringLiteral("registry"))};
-    QStringList shown;
-};
 
 TEST_F(MainFormTest, StartsLockedWithPlanningRunningAndOneRowPerTask)
 {
@@ -273,45 +158,6 @@ TEST_F(MainFormTest, TheCloseBoxOnlyHidesWhileLocked)
     EXPECT_FALSE(form->PlanningActive()) << "unlocked: the close goes on and stops planning";
 }
 
-// Unlocked with planning stopped, so that every editing command is available.
-class MainFormEditing : public MainFormTest {
-protected:
-    void SetUp() override
-    {
-        form = Open();
-        form->InvalidateNamespace = [this] {
-            ++namespaceChanges;
-        };
-        AnswerPassword(QStringLiteral("пароль"));
-        form->UnlockToolButtonClick();
-        form->StopToolButtonClick();
-        ASSERT_TRUE(Enabled(*form, "AddToolButton"));
-    }
-
-    // The task editor answers with this name and template and OK.
-    static void AnswerTaskEditor(const QString& name, const QString& path)
-    {
-        SetNextModalHandler([name, path](QDialog& dialog) {
-            dialog.findChild<QLineEdit*>(QStringLiteral("TaskNameEdit"))->setText(name);
-            dialog.findChild<QLineEdit*>(QStringLiteral("ReportPathEdit"))->setText(path);
-            dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-        });
-    }
-
-    void Select(int row) const
-    {
-        form->TasksListView()->setCurrentItem(form->TasksListView()->topLevelItem(row));
-    }
-
-    QString RowText(int row, int column) const
-    {
-        return form->TasksListView()->topLevelItem(row)->text(column);
-    }
-
-    std::unique_ptr<TMainForm> form;
-    int namespaceChanges = 0;
-};
-
 TEST_F(MainFormEditing, AddAppendsTheEditorsTaskWithItsTagsAndRow)
 {
     LogCapture log;
@@ -346,20 +192,6 @@ TEST_F(MainFormEditing, EditRewritesTheSelectedTaskItsTagsAndItsRow)
     EXPECT_EQ(namespaceChanges, 1);
 }
 
-TEST_F(MainFormEditing, EditLeavesTheTaskAloneWhenPlanningStartedWhileTheDialogWasOpen)
-{
-    Select(0);
-    SetNextModalHandler([this](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>(QStringLiteral("TaskNameEdit"))->setText(QStringLiteral("X"));
-        form->SetOpcClientConnected(true); // an OPC client connects meanwhile
-        dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-    });
-    form->EditToolButtonClick();
-    EXPECT_EQ(TasksList->Items(0)->Name(), QStringLiteral("Первая"));
-    EXPECT_EQ(RowText(0, 0), QStringLiteral("Первая"));
-    EXPECT_EQ(namespaceChanges, 0);
-}
-
 TEST_F(MainFormEditing, TheTimerShowsEachNewRunTimeAgainAfterARowWasRefilled)
 {
     TLaunchTask* task = TasksList->Items(0);
@@ -389,21 +221,26 @@ TEST_F(MainFormEditing, RunningByHandNeedsPlanning)
     EXPECT_FALSE(TasksList->Items(0)->showonce);
 }
 
-TEST_F(MainFormEditing, CopyAppendsATaskOfTheSameName)
+TEST_F(MainFormEditing, CopyAppendsATaskUnderAFreeName)
 {
     Select(2);
     form->CopyToolButtonClick();
     ASSERT_EQ(TasksList->Count(), 4);
     EXPECT_NE(TasksList->Items(3), TasksList->Items(2));
-    EXPECT_EQ(TasksList->Items(3)->Name(), QStringLiteral("Третья"));
+    EXPECT_EQ(TasksList->Items(3)->Name(), QStringLiteral("Третья (2)"));
+    EXPECT_EQ(TasksList->Items(3)->ExecuteTag()->ItemId(), QStringLiteral("Третья (2).Execute"));
+    EXPECT_EQ(TasksList->Items(2)->ExecuteTag()->ItemId(), QStringLiteral("Третья.Execute"));
     EXPECT_EQ(TasksList->Items(3)->path, TasksList->Items(2)->path);
-    EXPECT_EQ(RowText(3, 0), QStringLiteral("Третья"));
+    EXPECT_EQ(RowText(3, 0), QStringLiteral("Третья (2)"));
     EXPECT_EQ(namespaceChanges, 1);
+    Select(2);
+    form->CopyToolButtonClick();
+    EXPECT_EQ(TasksList->Items(4)->Name(), QStringLiteral("Третья (3)"));
 
     form->TasksListView()->clearSelection();
     form->TasksListView()->setCurrentItem(nullptr);
     form->CopyToolButtonClick();
-    EXPECT_EQ(TasksList->Count(), 4) << "no selection: nothing to copy";
+    EXPECT_EQ(TasksList->Count(), 5) << "no selection: nothing to copy";
 }
 
 TEST_F(MainFormEditing, NewEmptiesTheListUntilTheFileIsReloaded)

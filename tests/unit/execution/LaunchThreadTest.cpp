@@ -1,5 +1,6 @@
 #include "LaunchThread.h"
 
+#include "FailingClock.h"
 #include "GeneratorCommand.h"
 #include "LaunchTask.h"
 #include "LogCapture.h"
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -98,10 +100,10 @@ protected:
         thread.Queue().Add(task);
     }
 
-    std::unique_ptr<TLaunchThread> StartThread()
+    std::unique_ptr<TLaunchThread> StartThread(const Clock& clock = TheSystemClock())
     {
         return std::make_unique<TLaunchThread>([this](const QString& caption) { shown << caption; },
-                                               folder.path());
+                                               folder.path(), clock);
     }
 
     TaskGlobals globals;
@@ -240,6 +242,63 @@ TEST_F(LaunchThreadTest, StopServesAResultTheThreadIsWaitingFor)
     thread->Stop();
     EXPECT_EQ(shown.size(), 1);
     EXPECT_FALSE(task->busy);
+}
+
+TEST_F(LaunchThreadTest, ARunThatFailsIsLoggedAndTheNextTasksStillRun)
+{
+    LogCapture log;
+    Generator("exit 0\n");
+    const FailingClock clock([] { throw std::runtime_error("clock unreadable"); });
+    TLaunchTask* a = NewTask(QStringLiteral("Смена"), QStringLiteral("/r/a.fr3"));
+    TLaunchTask* b = NewTask(QStringLiteral("B"), QStringLiteral("/r/b.fr3"));
+    TLaunchTask* c = NewTask(QStringLiteral("C"), QStringLiteral("/r/c.fr3"));
+    auto thread = StartThread(clock);
+    int failures = 0;
+    thread->OnLoopFailed = [&failures] {
+        ++failures;
+    };
+    for (TLaunchTask* task : {a, b, c})
+        Queue(*thread, task);
+    ASSERT_TRUE(Eventually([&] { return Runs().size() == 3 && !a->busy && !b->busy && !c->busy; }));
+    EXPECT_FALSE(thread->LoopFailed());
+    EXPECT_EQ(a->lastrun.load(), 0.0) << "the failed run set nothing";
+    EXPECT_GT(b->lastrun.load(), 0.0);
+    EXPECT_GT(c->lastrun.load(), 0.0);
+    thread.reset();
+    EXPECT_EQ(failures, 0);
+    const QStringList lines = log.Lines();
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("Исключение в потоке исполнения \"Смена\": clock unreadable")))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Задача выполнена")).size(), 2);
+}
+
+TEST_F(LaunchThreadTest, ALoopThatCannotGoOnEndsAndTellsTheMainThread)
+{
+    LogCapture log;
+    Generator("exit 0\n");
+    // Not an error object: nothing says the thread's state can be trusted.
+    const FailingClock clock([] { throw 42; });
+    TLaunchTask* a = NewTask(QStringLiteral("A"), QStringLiteral("/r/a.fr3"));
+    TLaunchTask* b = NewTask(QStringLiteral("B"), QStringLiteral("/r/b.fr3"));
+    auto thread = StartThread(clock);
+    int failures = 0;
+    thread->OnLoopFailed = [&failures] {
+        ++failures;
+    };
+    Queue(*thread, a);
+    Queue(*thread, b);
+    ASSERT_TRUE(Eventually([&] { return failures == 1; }));
+    EXPECT_TRUE(thread->LoopFailed());
+    EXPECT_TRUE(thread->isFinished() || thread->wait(QDeadlineTimer(15000)));
+    EXPECT_FALSE(a->busy) << "the failed run's task is tested again";
+    EXPECT_EQ(Runs().size(), 1) << "nothing runs after the loop ended";
+    thread.reset();
+    EXPECT_FALSE(b->busy);
+    const QStringList lines = log.Lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Исключение в потоке исполнения: unknown exception")))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("Останов потока исполения задач"));
 }
 
 } // namespace

@@ -112,6 +112,33 @@ TEST_F(TaskvaneOpcUaTest, BrowsingShowsANewSetOfTagsOnlyAfterInvalidateNamespace
     EXPECT_FALSE(names.contains(QStringLiteral("Отчет 1")));
 }
 
+TEST_F(TaskvaneOpcUaTest, TasksOfOneNameLeaveEveryTaskBrowsableAndAreLogged)
+{
+    // As read from a file that holds one name twice.
+    for (const char* name : {"Отчет 1", "Смена"}) {
+        auto* added = new TLaunchTask();
+        TasksList->Add(added);
+        added->SetName(QString::fromUtf8(name));
+        added->SetTagNames();
+    }
+    Connect();
+    const QStringList roots = BrowseNames(UaNodeId::Numeric(UaId::ObjectsFolder));
+    EXPECT_TRUE(roots.contains(QStringLiteral("Отчет 1")));
+    EXPECT_TRUE(roots.contains(QStringLiteral("Смена")));
+    EXPECT_EQ(roots.count(QStringLiteral("Отчет 1")), 1);
+    EXPECT_EQ(BrowseNames(Item(QStringLiteral("Отчет 1"))),
+              (QStringList{QStringLiteral("Execute"), QStringLiteral("ExportPath"),
+                           QStringLiteral("Path"), QStringLiteral("Params")}))
+        << "the items of the first task, which clients reach";
+    EXPECT_EQ(BrowseNames(Item(QStringLiteral("Смена"))),
+              (QStringList{QStringLiteral("Execute"), QStringLiteral("ExportPath"),
+                           QStringLiteral("Path")}));
+    EXPECT_TRUE(log.Lines().contains(
+        QStringLiteral("Повторяющиеся идентификаторы тегов (задачи с одинаковыми именами), OPC "
+                       "клиентам видны только первые: Отчет 1.Execute, Отчет 1.ExportPath, "
+                       "Отчет 1.Path")));
+}
+
 // A subscription over the task's items, published when the test moves the clock.
 class TaskvaneOpcSubscriptionTest : public TaskvaneOpcUaTest {
 protected:

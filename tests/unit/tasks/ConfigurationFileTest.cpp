@@ -7,6 +7,7 @@
 #include "Tag.h"
 #include "TaskGlobals.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -315,6 +316,56 @@ TEST_F(ConfigurationFile, AFailedSaveKeepsTheOldFileByteForByte)
 
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll(), before);
+}
+
+QByteArray Contents(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(ConfigurationFile, EverySaveKeepsTheFileItReplacesAsTheBackup)
+{
+    const QString backup = ConfigurationBackupName(file);
+    EXPECT_EQ(backup, dir.filePath(QStringLiteral("taskvane.cr.bak")));
+    TasksList->Add(new TLaunchTask);
+    TasksList->SaveToFile(file, settings);
+    EXPECT_FALSE(QFile::exists(backup)) << "nothing to keep before the first save";
+    const QByteArray first = Contents(file);
+    const QFileDevice::Permissions readable =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(file, readable));
+
+    TasksList->Add(new TLaunchTask);
+    TasksList->SaveToFile(file, settings);
+    EXPECT_EQ(Contents(backup), first);
+    EXPECT_EQ(QFile::permissions(backup) & ~QFileDevice::Permissions(0x0F00), readable)
+        << "the backup is as readable as the file was";
+    const QByteArray second = Contents(file);
+    EXPECT_NE(second, first);
+
+    TasksList->Add(new TLaunchTask);
+    TasksList->SaveToFile(file, settings);
+    EXPECT_EQ(Contents(backup), second) << "the backup is always the file before the last save";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral("taskvane")).size(), 2)
+        << "no temporary file left behind";
+}
+
+TEST_F(ConfigurationFile, ASaveThatCannotKeepTheBackupChangesNothing)
+{
+    TasksList->Add(new TLaunchTask);
+    TasksList->SaveToFile(file, settings);
+    TasksList->SaveToFile(file, settings);
+    const QByteArray before = Contents(file);
+    // The backup cannot replace a folder of its name.
+    ASSERT_TRUE(QFile::remove(ConfigurationBackupName(file)));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taskvane.cr.bak")));
+
+    TasksList->Add(new TLaunchTask);
+    EXPECT_THROW(TasksList->SaveToFile(file, settings), std::runtime_error);
+    EXPECT_EQ(Contents(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral("taskvane")),
+              QStringList{QStringLiteral("taskvane.cr")});
 }
 
 } // namespace

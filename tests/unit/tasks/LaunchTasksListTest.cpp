@@ -37,6 +37,30 @@ TEST_F(LaunchTasksList, NewTasksTakeTheLowestFreeDefaultName)
     EXPECT_EQ(TasksList->NewTaskName(), QStringLiteral("Задача 2"));
 }
 
+TEST_F(LaunchTasksList, ACopyTakesTheFirstFreeNumberedName)
+{
+    for (const char* name : {"Сводка", "Сводка (2)", "Сводка (3)", "Отчет (7)", "a %1 (2)"})
+        AddTask(QString::fromUtf8(name));
+    const struct {
+        const char* source;
+        const char* copy;
+    } cases[] = {
+        {"Сводка", "Сводка (4)"},
+        {"Сводка (2)", "Сводка (4)"}, // counts on from the number, not "Сводка (2) (2)"
+        {"Отчет (7)", "Отчет (8)"},
+        {"Смена", "Смена (2)"},
+        {"(5)", "(5) (2)"}, // no name before the number
+        {"Big (99999999999)", "Big (99999999999) (2)"},
+        {"a %1 (2)", "a %1 (3)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TasksList->CopyName(QString::fromUtf8(c.source)), QString::fromUtf8(c.copy))
+            << c.source;
+    }
+    EXPECT_EQ(TasksList->CopyName(QStringLiteral("сводка")), QStringLiteral("сводка (2)"))
+        << "names that differ in case are other names";
+}
+
 TEST_F(LaunchTasksList, FindByNameIsExactAndAnswersTheFirst)
 {
     TLaunchTask* first = AddTask(QStringLiteral("Отчет"));

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <utility>
+
+// A clock whose first reading fails by running fail (which throws); later
+// readings tell the system's time. A run reads its clock when the report
+// generator has ended, so this makes one run fail after its generator ran.
+class FailingClock final : public Clock {
+public:
+    explicit FailingClock(std::function<void()> fail) : fail_(std::move(fail)) {}
+
+    SystemTimePoint Now() const override
+    {
+        if (!failed_.exchange(true))
+            fail_();
+        return std::chrono::system_clock::now();
+    }
+
+private:
+    const std::function<void()> fail_;
+    mutable std::atomic<bool> failed_{false};
+};
