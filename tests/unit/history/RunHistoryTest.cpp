@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -204,6 +206,33 @@ TEST_F(RunHistoryTest, WithoutADatabaseRunsAreNotRecordedAndNothingThrows)
     const QStringList lines = log.Lines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Не удалось открыть историю запусков: ")));
+}
+
+TEST_F(RunHistoryTest, ARunIsNotHeldUpByAHistoryLockedElsewhere)
+{
+    RunHistory history(Path(), clock_);
+    ASSERT_TRUE(history.Open());
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+        other.setDatabaseName(Path());
+        ASSERT_TRUE(other.open());
+        QSqlQuery writer(other);
+        ASSERT_TRUE(writer.exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+        LogCapture log;
+        RunRecord blocked = MakeRun(QStringLiteral("blocked"), Noon);
+        EXPECT_FALSE(history.Record(blocked));
+        const QStringList lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Не удалось записать запуск в историю: ")));
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("locked"))) << lines[0].toStdString();
+
+        ASSERT_TRUE(writer.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    RunRecord later = MakeRun(QStringLiteral("later"), Noon);
+    EXPECT_TRUE(history.Record(later));
+    EXPECT_EQ(Tasks(history.Runs({})), QStringList({"later"}));
 }
 
 } // namespace
