@@ -20,14 +20,14 @@ std::optional<RunRequester> RequesterFromName(const QString& name);
 // One run as the history keeps it.
 struct RunRecord {
     qint64 id = 0; // given by the history when recorded
-    QString task;
+    QString task = {};
     RunRequester requester = RunRequester::Schedule;
-    QString client; // the OPC client's session name
-    SystemTimePoint queued;
-    std::optional<SystemTimePoint> started; // none when the generator did not start
-    std::optional<SystemTimePoint> ended;
+    QString client = {}; // the OPC client's session name
+    SystemTimePoint queued = {};
+    std::optional<SystemTimePoint> started = std::nullopt; // none when the generator did not start
+    std::optional<SystemTimePoint> ended = std::nullopt;
     RunOutcome outcome = RunOutcome::Success();
-    QString command; // the command line as logged
+    QString command = {}; // the command line as logged
 
     bool operator==(const RunRecord&) const = default;
 };
