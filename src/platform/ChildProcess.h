@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ProcessTree.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
+#include <vector>
 
 // A program started with an argument vector (never through a shell) in a
 // process group of its own, so that it can be stopped with everything it
@@ -16,6 +19,11 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // Before Start: the program's standard error goes into a pipe of which
+    // the last `bytes` are kept (the rest is read and dropped, so the program
+    // never stalls on a full pipe as long as PollExit is called).
+    void KeepStandardErrorTail(qsizetype bytes) { tailLimit_ = bytes; }
+
     // False with the system's error text when the program cannot be started.
     bool Start(const QString& program, const QStringList& arguments, QString* error);
 
@@ -23,7 +31,10 @@ public:
     // a signal ended it); nothing while it runs. Never blocks.
     std::optional<int> PollExit();
 
-    // Kills the whole process group and reaps the program.
+    // Kills the program with every process started under it since Start:
+    // its process group, and descendants that left the group or the session
+    // (those orphaned meanwhile only when this process is a child subreaper).
+    // Reaps the program.
     void KillGroup();
 
     // Lets go of the program: a running one is reaped when it ends.
@@ -32,6 +43,25 @@ public:
     bool Started() const { return pid_ > 0; }
     int Pid() const { return pid_; }
 
+    // The last bytes the program wrote to standard error so far, and whether
+    // earlier ones were dropped. Empty unless KeepStandardErrorTail was called.
+    const QByteArray& StandardErrorTail() const { return tail_; }
+    bool StandardErrorCut() const { return tailCut_; }
+
+    // Reaps the ended processes that were orphaned onto this process as a
+    // child subreaper; never a program some ChildProcess still owns. For a
+    // program that starts its children through ChildProcess only. Answers
+    // how many were reaped.
+    static int ReapOrphans();
+
 private:
+    void ReadStandardError();
+    void CloseStandardError();
+
     int pid_ = -1;
+    int errorPipe_ = -1;
+    qsizetype tailLimit_ = 0;
+    QByteArray tail_;
+    bool tailCut_ = false;
+    std::vector<ProcessEntry> existingBefore_; // this process's descendants at Start
 };

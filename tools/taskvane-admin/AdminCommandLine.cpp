@@ -6,10 +6,14 @@
 #include "ConfigurationCommands.h"
 #include "Crypter.h"
 #include "FileSettingsStore.h"
+#include "HistoryCommand.h"
 #include "MomentText.h"
+#include "ProgramFolder.h"
+#include "RunHistory.h"
 #include "ScheduleForecast.h"
 #include "SettingsCommands.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <functional>
 
@@ -127,6 +131,38 @@ void Opc(const QStringList& arguments, AdminConsole& console)
         WrongUse("opc");
 }
 
+void History(const QStringList& arguments, AdminConsole& console)
+{
+    QStringList tasks;
+    HistoryFilter filter;
+    bool csv = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (const std::optional<QString> text =
+                OptionValue(arguments, i, QStringLiteral("--since"))) {
+            filter.since = ParseSince(*text);
+            if (!filter.since)
+                throw UsageError(QStringLiteral("--since \"%1\" is no date \"dd.MM.yyyy\" or "
+                                                "moment \"dd.MM.yyyy hh:mm:ss\"")
+                                     .arg(*text));
+        } else if (const std::optional<QString> name =
+                       OptionValue(arguments, i, QStringLiteral("--outcome"))) {
+            filter.outcome = OutcomeFromName(*name);
+            if (!filter.outcome)
+                throw UsageError(QStringLiteral("--outcome \"%1\" is none of succeeded, failed, "
+                                                "terminated, not-started, interrupted")
+                                     .arg(*name));
+        } else if (arguments[i] == QLatin1String("--csv")) {
+            csv = true;
+        } else {
+            tasks << arguments[i];
+        }
+    }
+    ExpectCount(tasks, tasks.isEmpty() ? 0 : 1, "history");
+    if (!tasks.isEmpty())
+        filter.task = tasks.first();
+    HistoryCommand(QDir(ProgramFolder()).filePath(RunHistory::FileName()), filter, csv, console);
+}
+
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands{
@@ -152,6 +188,7 @@ const std::vector<Command>& Commands()
         {"password", "add|remove|list", Password},
         {"language", "[NAME]", Language},
         {"opc", "[endpoint URL | listen ADDRESS]", Opc},
+        {"history", "[TASK] [--since DATE] [--outcome OUTCOME] [--csv]", History},
     };
     return commands;
 }
@@ -187,6 +224,10 @@ QString AdminUsage()
                  "  language  set the language Taskvane loads at start, or print it\n"
                  "  opc       set the OPC UA endpoint URL (its port is listened on) or the IP\n"
                  "            address listened on (default 127.0.0.1), or print both\n"
+                 "  history   the runs in the program folder's history, newest first, of one\n"
+                 "            task or all, queued since DATE (dd.MM.yyyy [hh:mm:ss]), with one\n"
+                 "            outcome; a line each (queued, task, outcome, last result, asked by,\n"
+                 "            reason; tab separated), or CSV\n"
                  "\n"
                  "Files are encrypted with the key in the setting %3\\%4\n"
                  "(128 hexadecimal digits), else with the built-in key.\n"

@@ -1,4 +1,6 @@
 #include "ChildProcess.h"
+
+#include "ProcessTree.h"
 #include "QtPrinters.h"
 
 #include <QDeadlineTimer>
@@ -6,16 +8,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
 // Waits for an external process to reach a state; a generous deadline, not a timing check.
-template <typename Condition>
-bool Eventually(Condition condition)
+template <typename Condition> bool Eventually(Condition condition)
 {
     const QDeadlineTimer deadline(10000);
     while (!condition()) {
@@ -60,9 +60,12 @@ TEST(ChildProcess, PassesEveryArgumentAsItIs)
     const QString program = Script(dir, QStringLiteral("echo-args"),
                                    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$OUT\"\n");
     qputenv("OUT", out.toLocal8Bit());
-    const QStringList arguments = {QStringLiteral("C:\\R\\a b.fr3"), QStringLiteral("-csilent"),
-                                   QStringLiteral("-vName=say \"hi\"; rm -rf /"), QStringLiteral("$(id)"),
-                                   QStringLiteral("-vДата=01.03.2026"), QString()};
+    const QStringList arguments = {QStringLiteral("C:\\R\\a b.fr3"),
+                                   QStringLiteral("-csilent"),
+                                   QStringLiteral("-vName=say \"hi\"; rm -rf /"),
+                                   QStringLiteral("$(id)"),
+                                   QStringLiteral("-vДата=01.03.2026"),
+                                   QString()};
     ChildProcess child;
     QString error;
     ASSERT_TRUE(child.Start(program, arguments, &error)) << error;
@@ -71,7 +74,8 @@ TEST(ChildProcess, PassesEveryArgumentAsItIs)
     EXPECT_EQ(*code, 0);
     QFile received(out);
     ASSERT_TRUE(received.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromLocal8Bit(received.readAll()), arguments.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    EXPECT_EQ(QString::fromLocal8Bit(received.readAll()),
+              arguments.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     qunsetenv("OUT");
 }
 
@@ -100,9 +104,9 @@ TEST(ChildProcess, KillingTheGroupEndsWhatTheChildStarted)
     const QString pidFile = dir.filePath(QStringLiteral("grandchild"));
     ChildProcess child;
     QString error;
-    ASSERT_TRUE(child.Start(Script(dir, QStringLiteral("spawner"),
-                                   "sleep 60 &\necho $! > \"$0.pid\"\nwait\n"),
-                            {}, &error));
+    ASSERT_TRUE(child.Start(
+        Script(dir, QStringLiteral("spawner"), "sleep 60 &\necho $! > \"$0.pid\"\nwait\n"), {},
+        &error));
     QFile file(dir.filePath(QStringLiteral("spawner.pid")));
     ASSERT_TRUE(Eventually([&] { return file.exists() && QFileInfo(file).size() > 0; }));
     file.open(QIODevice::ReadOnly);
@@ -127,6 +131,178 @@ TEST(ChildProcess, AReleasedChildIsReapedWhenItEnds)
     child.Release();
     EXPECT_FALSE(child.Started());
     EXPECT_TRUE(Eventually([&] { return ProcessState(pid) == 0; })) << "left a zombie";
+}
+
+// Runs the child to its end, polling as a run does, and answers its exit code.
+std::optional<int> RunToEnd(ChildProcess& child)
+{
+    std::optional<int> code;
+    if (!Eventually([&] { return (code = child.PollExit()).has_value(); }))
+        return std::nullopt;
+    return code;
+}
+
+struct ErrorTailCase {
+    const char* name;
+    QByteArray script;
+    qsizetype limit;
+    QByteArray expectedTail;
+    bool cut;
+};
+
+TEST(ChildProcess, KeepsOnlyTheLastBytesOfStandardError)
+{
+    const ErrorTailCase cases[] = {
+        {"nothing written", "exit 0\n", 64, "", false},
+        {"short message", "echo 'docvane: template missing' >&2\nexit 2\n", 64,
+         "docvane: template missing\n", false},
+        {"exactly the limit", "printf '0123456789' >&2\n", 10, "0123456789", false},
+        // Far more than a pipe holds: the child never blocks, the tail stays bounded.
+        {"a flood, then the reason",
+         "head -c 3000000 /dev/zero | tr '\\0' x >&2\necho 'the reason' >&2\nexit 4\n", 32,
+         QByteArray(21, 'x') + "the reason\n", true},
+        {"standard output is not captured", "echo out\necho err >&2\n", 64, "err\n", false},
+    };
+    QTemporaryDir dir;
+    for (const ErrorTailCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        ChildProcess child;
+        child.KeepStandardErrorTail(test.limit);
+        QString error;
+        ASSERT_TRUE(child.Start(Script(dir, QStringLiteral("tail"), test.script), {}, &error))
+            << error;
+        ASSERT_TRUE(RunToEnd(child).has_value()) << "the child stalled";
+        EXPECT_EQ(child.StandardErrorTail(), test.expectedTail);
+        EXPECT_EQ(child.StandardErrorCut(), test.cut);
+    }
+}
+
+TEST(ChildProcess, AStartedChildForgetsThePreviousTail)
+{
+    QTemporaryDir dir;
+    ChildProcess child;
+    child.KeepStandardErrorTail(64);
+    QString error;
+    ASSERT_TRUE(child.Start(Script(dir, QStringLiteral("first"), "echo first >&2\n"), {}, &error));
+    ASSERT_TRUE(RunToEnd(child).has_value());
+    ASSERT_TRUE(child.Start(Script(dir, QStringLiteral("second"), "exit 0\n"), {}, &error));
+    ASSERT_TRUE(RunToEnd(child).has_value());
+    EXPECT_TRUE(child.StandardErrorTail().isEmpty());
+}
+
+// A grandchild that leaves the generator's session, ignores SIGTERM and is
+// orphaned at once: the shell's subshell exits right after starting it.
+const QByteArray DetachedGrandchild =
+    "( setsid sh -c 'trap \"\" TERM; echo $$ > \"$PIDFILE.tmp\"; mv \"$PIDFILE.tmp\" \"$PIDFILE\"; "
+    "exec sleep 60' & )\n";
+
+int WaitForPidFile(const QString& path)
+{
+    if (!Eventually([&] { return QFileInfo::exists(path); }))
+        return -1;
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll().trimmed().toInt();
+}
+
+int ParentOf(int pid)
+{
+    for (const ProcessEntry& process : ListProcesses()) {
+        if (process.pid == pid)
+            return process.parent;
+    }
+    return 0;
+}
+
+class SubreaperTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(BecomeChildSubreaper(&error)) << error.toStdString();
+        qputenv("PIDFILE", pidFile_.toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        qunsetenv("PIDFILE");
+        if (grandchild_ > 0 && Alive(grandchild_))
+            ::kill(grandchild_, SIGKILL);
+        Eventually([&] {
+            ChildProcess::ReapOrphans();
+            return ProcessState(grandchild_) == 0;
+        });
+    }
+
+    int StartGrandchild(ChildProcess& child, const QByteArray& rest)
+    {
+        QString error;
+        EXPECT_TRUE(child.Start(
+            Script(dir_, QStringLiteral("generator"), DetachedGrandchild + rest), {}, &error))
+            << error.toStdString();
+        grandchild_ = WaitForPidFile(pidFile_);
+        return grandchild_;
+    }
+
+    QTemporaryDir dir_;
+    QString pidFile_ = dir_.filePath(QStringLiteral("grandchild.pid"));
+    int grandchild_ = -1;
+};
+
+TEST_F(SubreaperTest, AnOverrunKillsAGrandchildThatLeftTheSessionAndIgnoresSigterm)
+{
+    ChildProcess child;
+    const int grandchild = StartGrandchild(child, "sleep 60\n");
+    ASSERT_GT(grandchild, 0);
+    ASSERT_EQ(ParentOf(grandchild), ::getpid()) << "orphaned onto the subreaper";
+    EXPECT_NE(::getsid(grandchild), ::getsid(child.Pid()));
+
+    child.KillGroup();
+    EXPECT_FALSE(child.Started());
+    ASSERT_TRUE(Eventually([&] { return ProcessState(grandchild) == 'Z'; })) << "still running";
+    EXPECT_GE(ChildProcess::ReapOrphans(), 1);
+    EXPECT_EQ(ProcessState(grandchild), 0) << "left a zombie";
+}
+
+TEST_F(SubreaperTest, ARunThatEndsByItselfLeavesItsDescendantsAloneAndTheyAreReapedLater)
+{
+    ChildProcess child;
+    const int grandchild = StartGrandchild(child, "exit 0\n");
+    ASSERT_GT(grandchild, 0);
+    EXPECT_EQ(RunToEnd(child), 0);
+    ChildProcess::ReapOrphans();
+    EXPECT_TRUE(Alive(grandchild));
+    EXPECT_NE(ProcessState(grandchild), 'Z');
+
+    ::kill(grandchild, SIGKILL);
+    ASSERT_TRUE(Eventually([&] { return ProcessState(grandchild) == 'Z'; }));
+    EXPECT_GE(ChildProcess::ReapOrphans(), 1);
+    EXPECT_EQ(ProcessState(grandchild), 0);
+}
+
+TEST_F(SubreaperTest, AnOverrunSparesWhatEarlierRunsLeftBehind)
+{
+    ChildProcess earlier;
+    const int survivor = StartGrandchild(earlier, "exit 0\n");
+    ASSERT_GT(survivor, 0);
+    ASSERT_EQ(RunToEnd(earlier), 0);
+
+    ChildProcess overrunning;
+    QString error;
+    ASSERT_TRUE(overrunning.Start(Script(dir_, QStringLiteral("slow"), "sleep 60\n"), {}, &error));
+    overrunning.KillGroup();
+    EXPECT_TRUE(Alive(survivor));
+    EXPECT_NE(ProcessState(survivor), 'Z');
+}
+
+TEST_F(SubreaperTest, ReapingOrphansNeverTakesTheExitCodeOfAnOwnedChild)
+{
+    ChildProcess child;
+    QString error;
+    ASSERT_TRUE(child.Start(Script(dir_, QStringLiteral("seven"), "exit 7\n"), {}, &error));
+    const int pid = child.Pid();
+    ASSERT_TRUE(Eventually([&] { return ProcessState(pid) == 'Z'; }));
+    EXPECT_EQ(ChildProcess::ReapOrphans(), 0);
+    EXPECT_EQ(child.PollExit(), 7);
 }
 
 } // namespace

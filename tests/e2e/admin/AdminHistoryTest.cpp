@@ -1,0 +1,143 @@
+#include "AdminSandbox.h"
+#include "ManualClock.h"
+#include "QtPrinters.h"
+#include "RunHistory.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// 1 June 2026 09:00:00 UTC: 12:00:00 in Moscow, where the tool runs.
+const SystemTimePoint Morning{std::chrono::seconds(1780304400)};
+
+class AdminHistoryTest : public testing::Test {
+protected:
+    QString HistoryPath() const
+    {
+        return QDir(sandbox.ProgramFolder()).filePath(RunHistory::FileName());
+    }
+
+    void Seed()
+    {
+        const ManualClock clock(Morning);
+        RunHistory history(HistoryPath(), clock, 0);
+        ASSERT_TRUE(history.Open()) << history.LastError().toStdString();
+        RunRecord done{.task = QStringLiteral("Смена"), .queued = Morning};
+        RunRecord failed{.task = QStringLiteral("Склад"),
+                         .requester = RunRequester::OpcClient,
+                         .client = QStringLiteral("SCADA"),
+                         .queued = Morning + 30min,
+                         .outcome = RunOutcome::Ended(2, "docvane: no template, \"a.fr3\"\n"),
+                         .command = QStringLiteral("\"a.fr3\" -csilent")};
+        RunRecord overran{.task = QStringLiteral("Смена"),
+                          .requester = RunRequester::Window,
+                          .queued = Morning + 1h,
+                          .outcome = RunOutcome::Terminated()};
+        for (RunRecord* run : {&done, &failed, &overran})
+            ASSERT_TRUE(history.Record(*run)) << history.LastError().toStdString();
+    }
+
+    AdminSandbox sandbox;
+};
+
+const QString DoneLine = QStringLiteral("01.06.2026 12:00:00\tСмена\tsucceeded\t0\tschedule\t");
+const QString FailedLine =
+    QStringLiteral("01.06.2026 12:30:00\tСклад\tfailed\t2\topc:SCADA\t"
+                   "шаблон отсутствует или повреждён: docvane: no template, \"a.fr3\"");
+const QString OverranLine =
+    QStringLiteral("01.06.2026 13:00:00\tСмена\tterminated\t-1\twindow\tпревышено время ожидания");
+
+struct HistoryCase {
+    const char* name;
+    QStringList arguments;
+    QStringList lines;
+};
+
+TEST_F(AdminHistoryTest, PrintsTheRunsNewestFirstAsAsked)
+{
+    Seed();
+    const HistoryCase cases[] = {
+        {"every task", {"history"}, {OverranLine, FailedLine, DoneLine}},
+        {"one task", {"history", "Смена"}, {OverranLine, DoneLine}},
+        {"a task without runs", {"history", "Печь"}, {}},
+        {"since a moment",
+         {"history", "--since", "01.06.2026 12:30:00"},
+         {OverranLine, FailedLine}},
+        {"since a day", {"history", "--since=02.06.2026"}, {}},
+        {"one outcome", {"history", "--outcome", "failed"}, {FailedLine}},
+        {"task and outcome", {"history", "Смена", "--outcome", "succeeded"}, {DoneLine}},
+    };
+    for (const HistoryCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const AdminRun run = sandbox.Run(test.arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.errorLines.join(u'\n');
+        EXPECT_EQ(run.out.split(u'\n', Qt::SkipEmptyParts), test.lines);
+    }
+}
+
+TEST_F(AdminHistoryTest, WritesCsv)
+{
+    Seed();
+    const AdminRun run = sandbox.Run({"history", "Склад", "--csv"});
+    EXPECT_EQ(run.exitCode, 0) << run.errorLines.join(u'\n');
+    EXPECT_EQ(run.out,
+              QStringLiteral("task,requested_by,client,queued,started,ended,outcome,last_result,"
+                             "exit_code,error,command\r\n"
+                             "Склад,opc,SCADA,2026-06-01T12:30:00+03:00,,,failed,2,2,"
+                             "\"шаблон отсутствует или повреждён: docvane: no template, "
+                             "\"\"a.fr3\"\"\",\"\"\"a.fr3\"\" -csilent\"\r\n"));
+}
+
+TEST_F(AdminHistoryTest, WithoutAHistoryWarnsAndPrintsNoRuns)
+{
+    const AdminRun plain = sandbox.Run({"history"});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_TRUE(plain.out.isEmpty());
+    EXPECT_EQ(plain.errorLines,
+              QStringList{QStringLiteral("taskvane-admin: warning: no run history yet: ") +
+                          HistoryPath()});
+    const AdminRun csv = sandbox.Run({"history", "--csv"});
+    EXPECT_EQ(csv.exitCode, 0);
+    EXPECT_EQ(csv.out.count(u'\n'), 1) << "the header only";
+    EXPECT_FALSE(QFile::exists(HistoryPath())) << "reading created a history";
+}
+
+TEST_F(AdminHistoryTest, ADamagedHistoryFailsAndIsLeftForTaskvane)
+{
+    const QByteArray garbage(8192, '\x5a');
+    QFile file(HistoryPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(garbage);
+    file.close();
+
+    const AdminRun run = sandbox.Run({"history"});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errorLines.size(), 1);
+    EXPECT_TRUE(run.errorLines[0].startsWith(
+        QStringLiteral("taskvane-admin: cannot read the run history ") + HistoryPath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), garbage);
+    EXPECT_EQ(QDir(sandbox.ProgramFolder()).entryList(QDir::Files),
+              QStringList{RunHistory::FileName()});
+}
+
+TEST_F(AdminHistoryTest, RefusesAWrongCommandLine)
+{
+    const QStringList wrong[] = {
+        {"history", "Смена", "Склад"}, {"history", "--since", "2026-06-01"},
+        {"history", "--since"},        {"history", "--outcome", "ok"},
+        {"history", "--json"},
+    };
+    for (const QStringList& arguments : wrong) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const AdminRun run = sandbox.Run(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#include "RunHistoryCsv.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// 1 June 2026 09:00:00 UTC.
+const SystemTimePoint Morning{std::chrono::seconds(1780304400)};
+
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) : saved_(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        qputenv("TZ", saved_);
+        tzset();
+    }
+
+private:
+    QByteArray saved_;
+};
+
+TEST(RunHistoryCsv, QuotesWhatNeedsQuotingAndWritesLocalTimesWithTheirOffset)
+{
+    const TimeZone moscow("Europe/Moscow");
+    RunRecord failed;
+    failed.task = QStringLiteral("Смена, \"итог\"");
+    failed.requester = RunRequester::OpcClient;
+    failed.client = QStringLiteral("plain");
+    failed.queued = Morning;
+    failed.started = Morning + 1s;
+    failed.ended = Morning + 65s;
+    failed.outcome = RunOutcome::Ended(2, "line one\nline two\n");
+    failed.command = QStringLiteral("\"/r/a b.fr3\" -csilent");
+
+    RunRecord notStarted;
+    notStarted.task = QStringLiteral("multi\nline");
+    notStarted.requester = RunRequester::Window;
+    notStarted.queued = Morning;
+    notStarted.outcome = RunOutcome::NotStarted(QStringLiteral("No such file or directory"));
+
+    EXPECT_EQ(RunsCsv({failed, notStarted}),
+              QStringLiteral(
+                  "task,requested_by,client,queued,started,ended,outcome,last_result,exit_code,"
+                  "error,command\r\n"
+                  "\"Смена, \"\"итог\"\"\",opc,plain,2026-06-01T12:00:00+03:00,"
+                  "2026-06-01T12:00:01+03:00,2026-06-01T12:01:05+03:00,failed,2,2,"
+                  "шаблон отсутствует или повреждён: line one; line two,"
+                  "\"\"\"/r/a b.fr3\"\" -csilent\"\r\n"
+                  "\"multi\nline\",window,,2026-06-01T12:00:00+03:00,,,not-started,-2,,"
+                  "No such file or directory,\r\n"));
+}
+
+TEST(RunHistoryCsv, NoRunsGiveTheHeaderOnly)
+{
+    EXPECT_EQ(RunsCsv({}), QStringLiteral("task,requested_by,client,queued,started,ended,outcome,"
+                                          "last_result,exit_code,error,command\r\n"));
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+#include "RunHistory.h"
+
+#include "FakeClock.h"
+#include "LogCapture.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const SystemTimePoint Noon = FromLocalDateTime(EncodeDateTime({2026, 6, 1, 12, 0, 0, 0}));
+
+RunRecord MakeRun(const QString& task, SystemTimePoint queued,
+                  RunOutcome outcome = RunOutcome::Success())
+{
+    RunRecord run;
+    run.task = task;
+    run.queued = queued;
+    run.started = queued + 10ms;
+    run.ended = queued + 2s;
+    run.outcome = std::move(outcome);
+    run.command = QStringLiteral("\"/r/%1.fr3\" -csilent").arg(task);
+    return run;
+}
+
+class RunHistoryTest : public ::testing::Test {
+protected:
+    QString Path() const { return dir_.filePath(RunHistory::FileName()); }
+
+    // Records the runs through a history of its own, as another session would have.
+    void Seed(std::vector<RunRecord> runs, int retentionDays = 0)
+    {
+        RunHistory history(Path(), clock_, retentionDays);
+        ASSERT_TRUE(history.Open()) << history.LastError().toStdString();
+        for (RunRecord& run : runs)
+            ASSERT_TRUE(history.Record(run)) << history.LastError().toStdString();
+    }
+
+    static QStringList Tasks(const std::vector<RunRecord>& runs)
+    {
+        QStringList tasks;
+        for (const RunRecord& run : runs)
+            tasks << run.task;
+        return tasks;
+    }
+
+    QTemporaryDir dir_;
+    FakeClock clock_{Noon};
+};
+
+TEST_F(RunHistoryTest, ARecordedRunReadsBackWithEveryField)
+{
+    RunRecord byClient = MakeRun(QStringLiteral("Смена, \"итог\""), Noon,
+                                 RunOutcome::Ended(2, "docvane: template missing\n"));
+    byClient.requester = RunRequester::OpcClient;
+    byClient.client = QStringLiteral("SCADA session 1");
+    RunRecord notStarted = MakeRun(QStringLiteral("Склад"), Noon + 1s,
+                                   RunOutcome::NotStarted(QStringLiteral("Permission denied")));
+    notStarted.requester = RunRequester::Window;
+    notStarted.started.reset();
+    notStarted.ended.reset();
+
+    RunHistory history(Path(), clock_);
+    ASSERT_TRUE(history.Open()) << history.LastError().toStdString();
+    ASSERT_TRUE(history.Record(byClient));
+    ASSERT_TRUE(history.Record(notStarted)) << history.LastError().toStdString();
+    EXPECT_GT(byClient.id, 0);
+    EXPECT_GT(notStarted.id, byClient.id);
+
+    const std::vector<RunRecord> runs = history.Runs({});
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], notStarted);
+    EXPECT_EQ(runs[1], byClient);
+    EXPECT_EQ(runs[1].outcome.LastResult(), 2);
+    EXPECT_EQ(QFileInfo(Path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+}
+
+TEST_F(RunHistoryTest, OneTasksRunsNewestFirstFilteredByOutcomeAndPaged)
+{
+    std::vector<RunRecord> runs;
+    for (int i = 0; i < 10; ++i) {
+        const SystemTimePoint queued = Noon + std::chrono::minutes(i);
+        runs.push_back(MakeRun(QStringLiteral("A%1").arg(i), queued,
+                               i % 3 == 0 ? RunOutcome::Terminated() : RunOutcome::Success()));
+        runs.back().task = QStringLiteral("A");
+        runs.back().command = QString::number(i);
+        runs.push_back(MakeRun(QStringLiteral("B"), queued));
+    }
+    Seed(runs);
+    RunHistory history(Path(), clock_);
+    ASSERT_TRUE(history.OpenExisting()) << history.LastError().toStdString();
+
+    const auto commands = [&](const RunQuery& query) {
+        QStringList texts;
+        for (const RunRecord& run : history.Runs(query))
+            texts << run.command;
+        return texts;
+    };
+    const QString a = QStringLiteral("A");
+    EXPECT_EQ(commands({.task = a, .limit = 3}), QStringList({"9", "8", "7"}));
+    EXPECT_EQ(commands({.task = a, .limit = 3, .offset = 3}), QStringList({"6", "5", "4"}));
+    EXPECT_EQ(commands({.task = a, .limit = 3, .offset = 9}), QStringList({"0"}));
+    EXPECT_EQ(commands({.task = a, .outcome = RunOutcomeKind::Terminated}),
+              QStringList({"9", "6", "3", "0"}));
+    EXPECT_EQ(commands({.task = a, .since = Noon + 7min}), QStringList({"9", "8", "7"}));
+    EXPECT_TRUE(commands({.task = QStringLiteral("a")}).isEmpty()) << "names are exact";
+    EXPECT_EQ(history.Runs({.limit = 4}).size(), 4u);
+    EXPECT_EQ(Tasks(history.Runs({.limit = 2})), QStringList({"B", "A"}));
+    EXPECT_EQ(history.Runs({}).size(), 20u);
+}
+
+TEST_F(RunHistoryTest, RetentionPrunesAtOpenAndOnceADay)
+{
+    Seed({MakeRun(QStringLiteral("too old"), Noon - std::chrono::days(91)),
+          MakeRun(QStringLiteral("kept"), Noon - std::chrono::days(89)),
+          MakeRun(QStringLiteral("today"), Noon)});
+    RunHistory history(Path(), clock_, 90);
+    ASSERT_TRUE(history.Open());
+    EXPECT_EQ(Tasks(history.Runs({})), QStringList({"today", "kept"}));
+
+    RunRecord late = MakeRun(QStringLiteral("recorded late"), Noon - std::chrono::days(95));
+    ASSERT_TRUE(history.Record(late));
+    clock_.Advance(23h);
+    history.PruneIfDue();
+    EXPECT_EQ(history.Runs({}).size(), 3u) << "pruned again before a day passed";
+
+    clock_.Advance(1h);
+    history.PruneIfDue();
+    EXPECT_EQ(Tasks(history.Runs({})), QStringList({"today", "kept"}));
+
+    clock_.Advance(std::chrono::days(1));
+    history.PruneIfDue();
+    EXPECT_EQ(Tasks(history.Runs({})), QStringList({"today"})) << "89 + 2 days old";
+}
+
+TEST_F(RunHistoryTest, NoRetentionKeepsEveryRun)
+{
+    Seed({MakeRun(QStringLiteral("ancient"), Noon - std::chrono::days(5000))});
+    RunHistory history(Path(), clock_, 0);
+    ASSERT_TRUE(history.Open());
+    EXPECT_EQ(history.Prune(), 0);
+    EXPECT_EQ(history.Runs({}).size(), 1u);
+}
+
+TEST_F(RunHistoryTest, ADamagedFileIsMovedAsideLoggedAndANewOneStarted)
+{
+    const QByteArray garbage = QByteArray("this is no database\n").repeated(300);
+    {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    LogCapture log;
+    RunHistory history(Path(), clock_);
+    ASSERT_TRUE(history.Open()) << history.LastError().toStdString();
+
+    const QString aside = Path() + QStringLiteral(".damaged-20260601-120000");
+    EXPECT_EQ(history.MovedAsideTo(), aside);
+    QFile moved(aside);
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), garbage);
+
+    RunRecord run = MakeRun(QStringLiteral("after the damage"), Noon);
+    ASSERT_TRUE(history.Record(run));
+    EXPECT_EQ(Tasks(history.Runs({})), QStringList({"after the damage"}));
+
+    const QStringList lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("История запусков повреждена, начата новая: ")));
+    EXPECT_TRUE(lines[0].endsWith(aside));
+}
+
+TEST_F(RunHistoryTest, ReadingLeavesAMissingOrDamagedFileAsItIs)
+{
+    RunHistory missing(Path(), clock_);
+    EXPECT_FALSE(missing.OpenExisting());
+    EXPECT_FALSE(QFile::exists(Path())) << "reading created the file";
+
+    {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    RunHistory damaged(Path(), clock_);
+    EXPECT_FALSE(damaged.OpenExisting());
+    EXPECT_FALSE(damaged.LastError().isEmpty());
+    EXPECT_TRUE(damaged.MovedAsideTo().isEmpty());
+    EXPECT_EQ(QFileInfo(Path()).size(), 4096);
+}
+
+TEST_F(RunHistoryTest, WithoutADatabaseRunsAreNotRecordedAndNothingThrows)
+{
+    LogCapture log;
+    RunHistory history(dir_.filePath(QStringLiteral("no/such/folder/history.sqlite")), clock_);
+    EXPECT_FALSE(history.Open());
+    RunRecord run = MakeRun(QStringLiteral("lost"), Noon);
+    EXPECT_FALSE(history.Record(run));
+    history.PruneIfDue();
+    const QStringList lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Не удалось открыть историю запусков: ")));
+}
+
+TEST_F(RunHistoryTest, ARunIsNotHeldUpByAHistoryLockedElsewhere)
+{
+    RunHistory history(Path(), clock_);
+    ASSERT_TRUE(history.Open());
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+        other.setDatabaseName(Path());
+        ASSERT_TRUE(other.open());
+        QSqlQuery writer(other);
+        ASSERT_TRUE(writer.exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+        LogCapture log;
+        RunRecord blocked = MakeRun(QStringLiteral("blocked"), Noon);
+        EXPECT_FALSE(history.Record(blocked));
+        const QStringList lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Не удалось записать запуск в историю: ")));
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("locked"))) << lines[0].toStdString();
+
+        ASSERT_TRUE(writer.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    RunRecord later = MakeRun(QStringLiteral("later"), Noon);
+    EXPECT_TRUE(history.Record(later));
+    EXPECT_EQ(Tasks(history.Runs({})), QStringList({"later"}));
+}
+
+} // namespace
