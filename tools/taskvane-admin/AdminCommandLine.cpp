@@ -4,6 +4,7 @@
 #include "AdminErrors.h"
 #include "Clock.h"
 #include "ConfigurationCommands.h"
+#include "ConnectionCommands.h"
 #include "Crypter.h"
 #include "FileSettingsStore.h"
 #include "MomentText.h"
@@ -152,6 +153,10 @@ const std::vector<Command>& Commands()
         {"password", "add|remove|list", Password},
         {"language", "[NAME]", Language},
         {"opc", "[endpoint URL | listen ADDRESS]", Opc},
+        {"connection", ConnectionSynopsis,
+         [](const QStringList& arguments, AdminConsole& console) {
+             ConnectionCommand(arguments, UserSettings(), console);
+         }},
     };
     return commands;
 }
@@ -187,6 +192,8 @@ QString AdminUsage()
                  "  language  set the language Taskvane loads at start, or print it\n"
                  "  opc       set the OPC UA endpoint URL (its port is listened on) or the IP\n"
                  "            address listened on (default 127.0.0.1), or print both\n"
+                 "  connection  define, remove, list or try a named database connection for\n"
+                 "            reports (drivers: sqlite, postgresql, odbc)\n"
                  "\n"
                  "Files are encrypted with the key in the setting %3\\%4\n"
                  "(128 hexadecimal digits), else with the built-in key.\n"
