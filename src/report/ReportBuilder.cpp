@@ -20,7 +20,8 @@ constexpr double Tolerance = 1e-6;
 // over, and the master row of a detail band.
 struct TContext {
     const TDataTable* table = nullptr;
-    qsizetype row = -1; // -1: a header or footer, no row of its own
+    qsizetype row = 0;      // whose fields the band shows: a header its first, a footer its last
+    bool printsRow = false; // the band is the row's own, not a header or footer
     qsizetype first = 0;
     qsizetype end = 0; // the totals' rows: [first, end) of the table
     const TContext* master = nullptr;
@@ -115,7 +116,7 @@ private:
             NewPage();
         pages_.back().bands.push_back({&band, top_, context});
         top_ += band.height;
-        if (context && context->row >= 0) {
+        if (context && context->printsRow) {
             pages_.back().rows.push_back({context->table, context->row});
             allRows_.push_back({context->table, context->row});
         }
@@ -191,7 +192,7 @@ private:
         if (count == 0)
             return;
         const QList<qsizetype> columns = GroupColumns(data, table);
-        const TContext* run = Context({&table, -1, 0, count, master});
+        const TContext* run = Context({&table, 0, false, 0, count, master});
         std::vector<const TContext*> open(static_cast<size_t>(columns.size()), nullptr);
         for (qsizetype i = 0; i < count; ++i) {
             const qsizetype opening = i == 0 ? 0 : ChangedLevel(table, columns, i - 1, i);
@@ -200,7 +201,7 @@ private:
                 qsizetype end = i + 1;
                 while (end < count && ChangedLevel(table, columns, i, end) > level)
                     ++end;
-                open[static_cast<size_t>(level)] = Context({&table, -1, i, end, master});
+                open[static_cast<size_t>(level)] = Context({&table, i, false, i, end, master});
                 if (const auto& header = data.groups[level].header)
                     needed += header->height;
             }
@@ -215,18 +216,19 @@ private:
                 if (group.header && (level >= opening || repeated))
                     Place(*group.header, open[static_cast<size_t>(level)]);
             }
-            const TContext* row = Context({&table, i, 0, count, master});
+            const TContext* row = Context({&table, i, true, 0, count, master});
             Place(data.row, row);
             for (const TDataBand& detail : data.details)
                 PlaceRun(detail, Fetch(detail.dataSet, row), row);
             const qsizetype closing = i + 1 == count ? 0 : ChangedLevel(table, columns, i, i + 1);
             for (qsizetype level = columns.size() - 1; level >= closing; --level) {
+                const TContext* group = open[static_cast<size_t>(level)];
                 if (const auto& footer = data.groups[level].footer)
-                    Place(*footer, open[static_cast<size_t>(level)]);
+                    Place(*footer, Context({&table, i, false, group->first, group->end, master}));
             }
         }
         if (data.footer)
-            Place(*data.footer, run);
+            Place(*data.footer, Context({&table, count - 1, false, 0, count, master}));
     }
 
     const TReportTemplate& report_;
@@ -347,12 +349,10 @@ private:
             return name.compare(word, Qt::CaseInsensitive) == 0;
         };
         for (const TContext* row = place.context; row; row = row->master) {
-            if (row->row < 0)
-                continue;
             if (const qsizetype column = row->table->ColumnIndex(name); column >= 0)
                 return row->table->rows[row->row][column];
         }
-        if (place.context && place.context->row >= 0 && is(u"Line"))
+        if (place.context && place.context->printsRow && is(u"Line"))
             return static_cast<qlonglong>(place.context->row + 1);
         if (const std::optional<TAggregateCall> call = ParseAggregate(name))
             return Aggregate(*call, place);
