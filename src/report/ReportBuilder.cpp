@@ -317,6 +317,8 @@ private:
                 const auto& chart = std::get<TChartTemplate>(object);
                 TChartObject placed = BuildChart(chart, ChartRows(chart, place), formatter_);
                 placed.bounds.translate(offset);
+                for (QString* title : {&placed.title, &placed.xTitle, &placed.yTitle})
+                    *title = ExpandPlaceholders(*title, text);
                 page.objects.append(std::move(placed));
             }
         }

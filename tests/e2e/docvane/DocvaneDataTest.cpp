@@ -184,7 +184,7 @@ TEST_P(DocvaneDataTest, ParametersSelectRowsAndStayData)
     pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(pdftotext.waitForFinished(30000));
     const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-    for (const char* expected : {"Output of [name]", "Hour of day", "Tonnes", "Factual output",
+    for (const char* expected : {"Output of Печь 1", "Hour of day", "Tonnes", "Factual output",
                                  "Planned output", "sum 191.50 of 2"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text;
     QFile html(Path("report.html"));

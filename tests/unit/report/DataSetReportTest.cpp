@@ -281,7 +281,7 @@ TEST(DataSetReportTest, AChartTakesItsGroupsRowsOrItsDataSet)
         }
     }
     ASSERT_EQ(charts.size(), 3);
-    EXPECT_EQ(charts[0].title, "[unit]") << "chart titles are plain text";
+    EXPECT_EQ(charts[0].title, "A") << "placeholders in titles are filled";
     EXPECT_EQ(charts[0].xTitle, "Hour");
     EXPECT_EQ(charts[0].categories, (QStringList{"01:00", "02:00"}));
     ASSERT_EQ(charts[0].series.size(), 2);
