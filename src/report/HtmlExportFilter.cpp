@@ -1,7 +1,10 @@
 #include "HtmlExportFilter.h"
 
+#include "ChartRenderer.h"
 #include "ObjectXml.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QStringList>
 #include <QXmlStreamWriter>
 
@@ -11,7 +14,7 @@ namespace {
 constexpr char StyleSheet[] = R"(
 body { background: #808080; margin: 0; padding: 8px 0; }
 .page { position: relative; background: #fff; margin: 0 auto 8px; overflow: hidden; }
-.page svg { position: absolute; left: 0; top: 0; }
+.page svg, .page img { position: absolute; left: 0; top: 0; }
 .text { position: absolute; box-sizing: border-box; overflow: hidden; white-space: pre-wrap;
         overflow-wrap: break-word; padding: 0 1mm; display: flex; flex-direction: column; }
 )";
@@ -77,6 +80,45 @@ void WriteLines(QXmlStreamWriter& writer, const TReportPage& page)
     writer.writeEndElement();
 }
 
+// Charts go in as pictures drawn by the same painter as every other output.
+constexpr double ChartPixelsPerMm = 8;
+
+QString ChartImage(const TChartObject& chart)
+{
+    const QSize size((chart.bounds.size() * ChartPixelsPerMm).toSize().expandedTo(QSize(1, 1)));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        TChartObject placed = chart;
+        placed.bounds.moveTopLeft(QPointF());
+        PaintChart(painter, placed, TPageScale(QPointF(), ChartPixelsPerMm));
+    }
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.data().toBase64());
+}
+
+void WriteChart(QXmlStreamWriter& writer, const TChartObject& chart)
+{
+    QStringList alternative{chart.title};
+    alternative << chart.xTitle << chart.yTitle;
+    for (const TChartSeries& series : chart.series)
+        alternative << series.title;
+    alternative.removeAll(QString());
+    writer.writeEmptyElement(QStringLiteral("img"));
+    writer.writeAttribute(QStringLiteral("src"), ChartImage(chart));
+    writer.writeAttribute(QStringLiteral("alt"),
+                          XmlSafeText(alternative.join(QStringLiteral(", "))));
+    writer.writeAttribute(QStringLiteral("style"),
+                          QStringLiteral("left:%1;top:%2;width:%3;height:%4")
+                              .arg(Mm(chart.bounds.left()), Mm(chart.bounds.top()),
+                                   Mm(chart.bounds.width()), Mm(chart.bounds.height())));
+}
+
 void WritePage(QXmlStreamWriter& writer, const TReportPage& page)
 {
     writer.writeStartElement(QStringLiteral("div"));
@@ -85,6 +127,10 @@ void WritePage(QXmlStreamWriter& writer, const TReportPage& page)
         QStringLiteral("style"),
         QStringLiteral("width:%1;height:%2").arg(Mm(page.size.width()), Mm(page.size.height())));
     WriteLines(writer, page);
+    for (const TReportObject& object : page.objects) {
+        if (const auto* chart = std::get_if<TChartObject>(&object))
+            WriteChart(writer, *chart);
+    }
     for (const TReportObject& object : page.objects) {
         const auto* text = std::get_if<TTextObject>(&object);
         if (!text)

@@ -64,10 +64,18 @@ QString ColorText(const QColor& color)
     return color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
 }
 
-TTextObject ReadText(QXmlStreamReader& reader)
+} // namespace
+
+const QList<QStringView>& TextAttributeNames()
 {
-    const TAttributes a(reader, {u"Left", u"Top", u"Width", u"Height", u"Font", u"Size", u"Bold",
-                                 u"Italic", u"Align", u"VAlign", u"Frame", u"Color", u"Fill"});
+    static const QList<QStringView> names{u"Left",  u"Top",   u"Width",  u"Height", u"Font",
+                                          u"Size",  u"Bold",  u"Italic", u"Align",  u"VAlign",
+                                          u"Frame", u"Color", u"Fill"};
+    return names;
+}
+
+TTextObject ReadText(QXmlStreamReader& reader, const TAttributes& a)
+{
     TTextObject text;
     text.bounds =
         QRectF(a.Number(u"Left"), a.Number(u"Top"), a.Length(u"Width"), a.Length(u"Height"));
@@ -85,6 +93,114 @@ TTextObject ReadText(QXmlStreamReader& reader)
     if (reader.hasError())
         FailAt(reader, reader.errorString());
     return text;
+}
+
+QString ChartKindWord(TChartKind kind)
+{
+    return kind == TChartKind::Line ? QStringLiteral("Line") : QStringLiteral("Bar");
+}
+
+std::optional<TChartKind> ChartKindOf(const QString& word)
+{
+    for (const TChartKind kind : {TChartKind::Bar, TChartKind::Line}) {
+        if (word.compare(ChartKindWord(kind), Qt::CaseInsensitive) == 0)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+TChartKind ReadChartKind(const TAttributes& a, QStringView name, TChartKind fallback)
+{
+    if (!a.Has(name))
+        return fallback;
+    const std::optional<TChartKind> kind = ChartKindOf(a.Text(name));
+    if (!kind)
+        a.Fail(QStringLiteral("\"%1\" is not a chart type (Bar or Line)").arg(a.Text(name)));
+    return *kind;
+}
+
+QRectF ReadBounds(const TAttributes& a)
+{
+    return QRectF(a.Number(u"Left"), a.Number(u"Top"), a.Length(u"Width"), a.Length(u"Height"));
+}
+
+// The prepared chart: its categories and the values of each series.
+TChartObject ReadChart(QXmlStreamReader& reader)
+{
+    const TAttributes a(
+        reader, {u"Left", u"Top", u"Width", u"Height", u"Title", u"XTitle", u"YTitle", u"Legend"});
+    TChartObject chart;
+    chart.bounds = ReadBounds(a);
+    chart.title = a.Text(u"Title");
+    chart.xTitle = a.Text(u"XTitle");
+    chart.yTitle = a.Text(u"YTitle");
+    chart.legend = a.Flag(u"Legend", chart.legend);
+    while (reader.readNextStartElement()) {
+        if (reader.name() == u"Category") {
+            chart.categories << reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        } else if (reader.name() == u"Series") {
+            const TAttributes s(reader, {u"Title", u"Color", u"Type"});
+            TChartSeries series;
+            series.title = s.Text(u"Title");
+            series.color = s.Color(u"Color", Qt::black);
+            series.kind = ReadChartKind(s, u"Type", TChartKind::Bar);
+            const QString text = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+            for (const QString& value : text.split(u';')) {
+                bool ok = false;
+                const double number = value.toDouble(&ok);
+                series.values << (ok && std::isfinite(number) ? std::optional<double>(number)
+                                                              : std::nullopt);
+            }
+            if (series.values.size() != chart.categories.size())
+                FailAt(reader, QStringLiteral("a series needs one value per category"));
+            chart.series << std::move(series);
+        } else {
+            FailAt(reader, QStringLiteral("\"Chart\" cannot hold \"%1\"").arg(reader.name()));
+        }
+        if (reader.hasError())
+            FailAt(reader, reader.errorString());
+    }
+    if (reader.hasError())
+        FailAt(reader, reader.errorString());
+    return chart;
+}
+
+void WriteChart(QXmlStreamWriter& writer, const TChartObject& chart)
+{
+    writer.writeStartElement(QStringLiteral("Chart"));
+    writer.writeAttribute(QStringLiteral("Left"), NumberText(chart.bounds.left()));
+    writer.writeAttribute(QStringLiteral("Top"), NumberText(chart.bounds.top()));
+    writer.writeAttribute(QStringLiteral("Width"), NumberText(chart.bounds.width()));
+    writer.writeAttribute(QStringLiteral("Height"), NumberText(chart.bounds.height()));
+    if (!chart.title.isEmpty())
+        writer.writeAttribute(QStringLiteral("Title"), XmlSafeText(chart.title));
+    if (!chart.xTitle.isEmpty())
+        writer.writeAttribute(QStringLiteral("XTitle"), XmlSafeText(chart.xTitle));
+    if (!chart.yTitle.isEmpty())
+        writer.writeAttribute(QStringLiteral("YTitle"), XmlSafeText(chart.yTitle));
+    if (!chart.legend)
+        writer.writeAttribute(QStringLiteral("Legend"), QStringLiteral("false"));
+    for (const QString& category : chart.categories)
+        writer.writeTextElement(QStringLiteral("Category"), XmlSafeText(category));
+    for (const TChartSeries& series : chart.series) {
+        writer.writeStartElement(QStringLiteral("Series"));
+        writer.writeAttribute(QStringLiteral("Title"), XmlSafeText(series.title));
+        writer.writeAttribute(QStringLiteral("Color"), ColorText(series.color));
+        writer.writeAttribute(QStringLiteral("Type"), ChartKindWord(series.kind));
+        QStringList values;
+        for (const std::optional<double>& value : series.values)
+            values << (value ? NumberText(*value) : QString());
+        writer.writeCharacters(values.join(u';'));
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+}
+
+TTextObject ReadPlainText(QXmlStreamReader& reader)
+{
+    return ReadText(reader, TAttributes(reader, TextAttributeNames()));
 }
 
 TLineObject ReadLine(QXmlStreamReader& reader)
@@ -181,7 +297,7 @@ void SkipToEndOfElement(QXmlStreamReader& reader)
     FailAt(reader, reader.errorString());
 }
 
-TAttributes::TAttributes(const QXmlStreamReader& reader, std::initializer_list<QStringView> allowed)
+TAttributes::TAttributes(const QXmlStreamReader& reader, const QList<QStringView>& allowed)
     : reader_(reader), attributes_(reader.attributes())
 {
     for (const QXmlStreamAttribute& attribute : attributes_) {
@@ -275,9 +391,11 @@ Qt::Alignment TAttributes::Alignment(QStringView horizontal, QStringView vertica
 bool ReadObject(QXmlStreamReader& reader, QList<TReportObject>& objects)
 {
     if (reader.name() == u"Text")
-        objects.emplace_back(ReadText(reader));
+        objects.emplace_back(ReadPlainText(reader));
     else if (reader.name() == u"Line")
         objects.emplace_back(ReadLine(reader));
+    else if (reader.name() == u"Chart")
+        objects.emplace_back(ReadChart(reader));
     else
         return false;
     return true;
@@ -287,8 +405,10 @@ void WriteObject(QXmlStreamWriter& writer, const TReportObject& object)
 {
     if (const auto* text = std::get_if<TTextObject>(&object))
         WriteText(writer, *text);
+    else if (const auto* line = std::get_if<TLineObject>(&object))
+        WriteLine(writer, *line);
     else
-        WriteLine(writer, std::get<TLineObject>(object));
+        WriteChart(writer, std::get<TChartObject>(object));
 }
 
 QString NumberText(double value)

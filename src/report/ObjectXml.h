@@ -3,11 +3,11 @@
 #include "ReportObjects.h"
 
 #include <QColor>
+#include <QList>
 #include <QStringView>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <initializer_list>
 #include <optional>
 
 // The XML shared by templates and prepared reports: checked attribute access,
@@ -23,7 +23,7 @@ void SkipToEndOfElement(QXmlStreamReader& reader);
 // `allowed` are refused, so that a misspelt attribute never goes unnoticed.
 class TAttributes {
 public:
-    TAttributes(const QXmlStreamReader& reader, std::initializer_list<QStringView> allowed);
+    TAttributes(const QXmlStreamReader& reader, const QList<QStringView>& allowed);
 
     bool Has(QStringView name) const { return attributes_.hasAttribute(name.toString()); }
     QString Text(QStringView name, const QString& fallback = {}) const;
@@ -43,11 +43,21 @@ private:
     QXmlStreamAttributes attributes_;
 };
 
-// Reads the Text or Line element the reader stands on, up to its end, into
+// The attributes of a Text element, and the reading of one whose attributes
+// (these and perhaps others) are in `a`, up to its end.
+const QList<QStringView>& TextAttributeNames();
+TTextObject ReadText(QXmlStreamReader& reader, const TAttributes& a);
+
+// The word of a chart kind in files: "Bar" or "Line"; std::nullopt when the
+// attribute holds no such word (letter case ignored).
+QString ChartKindWord(TChartKind kind);
+std::optional<TChartKind> ChartKindOf(const QString& word);
+
+// Reads the Text, Line or Chart element the reader stands on, up to its end, into
 // `objects`; false, with nothing read, for any other element.
 bool ReadObject(QXmlStreamReader& reader, QList<TReportObject>& objects);
 
-// Writes a Text or Line element, leaving out attributes at their defaults.
+// Writes a Text, Line or Chart element, leaving out attributes at their defaults.
 void WriteObject(QXmlStreamWriter& writer, const TReportObject& object);
 
 // The text with every character XML 1.0 cannot carry replaced by U+FFFD, as

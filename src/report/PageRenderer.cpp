@@ -1,5 +1,8 @@
 #include "PageRenderer.h"
 
+#include "ChartRenderer.h"
+#include "PageScale.h"
+
 #include <QFont>
 #include <QPaintDevice>
 #include <QPen>
@@ -7,42 +10,15 @@
 
 namespace {
 
-constexpr double PointsPerMm = 72 / 25.4;
 constexpr double TextPaddingMm = 1;
 constexpr double FrameWidthMm = 0.2;
 const QColor HighlightColor(255, 200, 0, 140);
 
-class TPageScale {
-public:
-    TPageScale(const QPointF& origin, double pixelsPerMm)
-        : origin_(origin), pixelsPerMm_(pixelsPerMm)
-    {}
-
-    QPointF Point(const QPointF& mm) const { return origin_ + mm * pixelsPerMm_; }
-    QRectF Rect(const QRectF& mm) const
-    {
-        return QRectF(Point(mm.topLeft()), mm.size() * pixelsPerMm_);
-    }
-    // Never thinner than a device pixel, so thin lines survive small zooms.
-    double Width(double mm) const { return std::max(mm * pixelsPerMm_, 1.0); }
-    double PixelsPerMm() const { return pixelsPerMm_; }
-
-private:
-    QPointF origin_;
-    double pixelsPerMm_;
-};
-
-// Point sizes are relative to the device's resolution; the scale is applied
-// here rather than through the painter's transform, so text keeps its hinting.
 QFont ScaledFont(const TTextObject& text, const TPageScale& scale, const QPaintDevice& device)
 {
-    QFont font(text.fontFamily);
-    font.setPointSizeF(text.fontSize / PointsPerMm * scale.PixelsPerMm() * 72 /
-                       device.logicalDpiY());
+    QFont font = scale.Font(text.fontFamily, text.fontSize, device);
     font.setBold(text.bold);
     font.setItalic(text.italic);
-    // Unhinted metrics make a line break at the same word at every zoom.
-    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
@@ -89,8 +65,10 @@ void PaintPage(QPainter& painter, const TReportPage& page, const QPointF& origin
     for (qsizetype i = 0; i < page.objects.size(); ++i) {
         if (const auto* text = std::get_if<TTextObject>(&page.objects[i]))
             PaintText(painter, *text, scale, i == highlighted);
+        else if (const auto* line = std::get_if<TLineObject>(&page.objects[i]))
+            PaintLine(painter, *line, scale);
         else
-            PaintLine(painter, std::get<TLineObject>(page.objects[i]), scale);
+            PaintChart(painter, std::get<TChartObject>(page.objects[i]), scale);
     }
     painter.restore();
 }

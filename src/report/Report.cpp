@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "DataError.h"
 #include "PreparedReportXml.h"
 #include "ReportBuilder.h"
 #include "ReportError.h"
@@ -9,9 +10,14 @@
 template <typename Operation> bool TReport::Attempt(Operation&& operation)
 {
     errors_.clear();
+    dataFailed_ = false;
     try {
         operation();
         return true;
+    } catch (const DataError& error) {
+        errors_ << error.Message();
+        dataFailed_ = true;
+        return false;
     } catch (const ReportError& error) {
         errors_ << error.Message();
         return false;
@@ -19,10 +25,10 @@ template <typename Operation> bool TReport::Attempt(Operation&& operation)
 }
 
 bool TReport::Prepare(const QString& templateFile, const TReportVariables& values,
-                      const QDateTime& runTime)
+                      const QDateTime& runTime, TDataSource* data)
 {
     return Attempt(
-        [&] { prepared_ = BuildReport(LoadReportTemplate(templateFile), values, runTime); });
+        [&] { prepared_ = BuildReport(LoadReportTemplate(templateFile), values, runTime, data); });
 }
 
 bool TReport::LoadPreparedReport(const QString& fileName)

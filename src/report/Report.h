@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataSource.h"
 #include "ExportFilter.h"
 #include "ReportObjects.h"
 #include "ReportVariables.h"
@@ -14,9 +15,10 @@
 // when it failed, leaving the reasons in Errors() and the pages as they were.
 class TReport {
 public:
-    // Builds the report from a template file with the run's variables.
+    // Builds the report from a template file with the run's variables; its
+    // data sets run on `data`.
     bool Prepare(const QString& templateFile, const TReportVariables& values,
-                 const QDateTime& runTime);
+                 const QDateTime& runTime, TDataSource* data = nullptr);
     bool LoadPreparedReport(const QString& fileName);
     bool SavePreparedReport(const QString& fileName);
     bool Export(const TExportFilter& filter, const QString& fileName);
@@ -24,10 +26,13 @@ public:
 
     const TPreparedReport& Prepared() const { return prepared_; }
     const QStringList& Errors() const { return errors_; }
+    // Whether the last failure was a database's: a connection or a query.
+    bool DataFailed() const { return dataFailed_; }
 
 private:
     template <typename Operation> bool Attempt(Operation&& operation);
 
     TPreparedReport prepared_;
     QStringList errors_;
+    bool dataFailed_ = false;
 };

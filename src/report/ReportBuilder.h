@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataSource.h"
 #include "ReportObjects.h"
 #include "ReportTemplate.h"
 #include "ReportVariables.h"
@@ -8,9 +9,16 @@
 
 // Lays the template's bands out on pages and fills in the placeholders.
 //
-// A placeholder's name is looked up, first match wins, in: the fields of the
-// current row ("Line" is the row's number, from 1), "Page" and "TotalPages",
-// `values` (the run's variables), the template's own variables, and "Date"
-// and "Time" of `runTime` in the template's formats.
+// A placeholder "[Name]" or "[Name:format]" is looked up, first match wins,
+// in: the fields of the current row and then of its master rows ("Line" is
+// the row's number, from 1), "Page" and "TotalPages", `values` (the run's
+// variables), the template's own variables, and "Date" and "Time" of
+// `runTime` in the template's formats. "[SUM(Field)]" and the other totals
+// run over the rows of the group or data band they are in, of the page in
+// the page header and footer, and of the whole report elsewhere.
+//
+// Data sets run on `data`, their parameters bound from the variables (and
+// for a detail band from its master row first). Throws ReportError, or
+// DataError when a data set fails.
 TPreparedReport BuildReport(const TReportTemplate& report, const TReportVariables& values,
-                            const QDateTime& runTime);
+                            const QDateTime& runTime, TDataSource* data = nullptr);

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
+#include <optional>
 #include <variant>
 
 // The objects a report page is made of. Every length is in millimetres, every
@@ -37,7 +39,32 @@ struct TLineObject {
     friend bool operator==(const TLineObject&, const TLineObject&) = default;
 };
 
-using TReportObject = std::variant<TTextObject, TLineObject>;
+enum class TChartKind { Bar, Line };
+
+struct TChartSeries {
+    QString title;
+    QColor color;
+    TChartKind kind = TChartKind::Bar;
+    QList<std::optional<double>> values; // one per category; nothing: no value
+
+    friend bool operator==(const TChartSeries&, const TChartSeries&) = default;
+};
+
+// A chart with its data: categories along the horizontal axis, one value
+// per category and series up the vertical one.
+struct TChartObject {
+    QRectF bounds;
+    QString title;
+    QString xTitle;
+    QString yTitle;
+    bool legend = true;
+    QStringList categories;
+    QList<TChartSeries> series;
+
+    friend bool operator==(const TChartObject&, const TChartObject&) = default;
+};
+
+using TReportObject = std::variant<TTextObject, TLineObject, TChartObject>;
 
 // One finished page: objects at their final places.
 struct TReportPage {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "DataSource.h"
 #include "ReportObjects.h"
 #include "ReportVariables.h"
 
+#include <QColor>
 #include <QList>
 #include <QMarginsF>
 #include <QSizeF>
@@ -10,24 +12,92 @@
 #include <QStringList>
 #include <optional>
 #include <variant>
+#include <vector>
 
 // A report template (".fr3" file) as the builder uses it. Objects of a band
 // are placed relative to the band's top left corner, which sits on the left
 // page margin.
 
-struct TReportBand {
-    double height = 0;
-    QList<TReportObject> objects;
+// "Field Op Operand": a field (or any name a placeholder may hold) compared
+// with a literal number, a quoted text or another name.
+struct TCondition {
+    enum class Operator { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
+
+    QString left;
+    Operator op = Operator::Equal;
+    QString right; // a name, or the literal's text
+    bool rightIsName = false;
+
+    friend bool operator==(const TCondition&, const TCondition&) = default;
 };
 
-// A band printed once per row of a table handed over in a variable: rows are
-// separated by "|", the fields of a row by ";", and the fields are named by
-// `columns`. The header, if any, heads the rows on every page they run onto.
+// A text whose look changes where its condition holds for the data.
+struct TConditionalText {
+    TTextObject text;
+    TCondition condition;
+    QColor fill;  // invalid: unchanged
+    QColor color; // invalid: unchanged
+    std::optional<bool> bold;
+
+    friend bool operator==(const TConditionalText&, const TConditionalText&) = default;
+};
+
+struct TChartSeriesTemplate {
+    QString field;
+    QString title; // empty: the field's name
+    QColor color;  // invalid: the next of the chart's own colours
+    std::optional<TChartKind> kind;
+
+    friend bool operator==(const TChartSeriesTemplate&, const TChartSeriesTemplate&) = default;
+};
+
+// A chart drawn from a data set's rows (`dataSet`), or when that is empty
+// from the rows of the group or data band it is placed in.
+struct TChartTemplate {
+    QRectF bounds;
+    TChartKind kind = TChartKind::Bar;
+    QString dataSet;
+    QString category;
+    QString categoryFormat;
+    QString title;
+    QString xTitle;
+    QString yTitle;
+    bool legend = true;
+    QList<TChartSeriesTemplate> series;
+
+    friend bool operator==(const TChartTemplate&, const TChartTemplate&) = default;
+};
+
+using TTemplateObject = std::variant<TTextObject, TLineObject, TConditionalText, TChartTemplate>;
+
+struct TReportBand {
+    double height = 0;
+    QList<TTemplateObject> objects;
+};
+
+// Rows that share the value of `field` (in consecutive rows) form a group,
+// headed and closed by its bands.
+struct TGroupBand {
+    QString field;
+    std::optional<TReportBand> header;
+    bool repeatHeader = false; // on every page the group runs onto
+    std::optional<TReportBand> footer;
+};
+
+// A band printed once per row: the rows of a data set, or of a table handed
+// over in a variable (`source`), whose rows are separated by "|" and fields
+// by ";", named by `columns`. The header, if any, heads the rows on every
+// page they run onto; the footer closes them. Details are printed after each
+// row, their parameters bound from the row's fields first.
 struct TDataBand {
     QString source;
     QStringList columns;
+    QString dataSet;
     std::optional<TReportBand> header;
+    QList<TGroupBand> groups; // outermost first
     TReportBand row;
+    std::vector<TDataBand> details;
+    std::optional<TReportBand> footer;
 };
 
 using TBodyBand = std::variant<TReportBand, TDataBand>;
@@ -36,10 +106,21 @@ struct TReportTemplate {
     QString name;
     QString dateFormat = QStringLiteral("dd.MM.yyyy");
     QString timeFormat = QStringLiteral("hh:mm:ss");
+    QString locale;             // empty: the system's regional settings
     TReportVariables variables; // the template's defaults
+    QList<TDataSetDefinition> dataSets;
     QSizeF pageSize{210, 297};
     QMarginsF margins{10, 10, 10, 10};
     std::optional<TReportBand> pageHeader;
     std::optional<TReportBand> pageFooter;
     QList<TBodyBand> body; // in order, top to bottom
+
+    const TDataSetDefinition* FindDataSet(QStringView dataSetName) const
+    {
+        for (const TDataSetDefinition& dataSet : dataSets) {
+            if (dataSet.name.compare(dataSetName, Qt::CaseInsensitive) == 0)
+                return &dataSet;
+        }
+        return nullptr;
+    }
 };

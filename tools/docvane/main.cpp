@@ -3,9 +3,12 @@
 // exports it as asked. Never waits for the user; see the README for the
 // command line and the exit codes.
 
+#include "ConnectionSettings.h"
 #include "DocvaneCommand.h"
+#include "FileSettingsStore.h"
 #include "ProgramFolder.h"
 #include "Report.h"
+#include "SqlDataSource.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +27,7 @@ enum ExitCode {
     PrintFailed = 3,
     ExportFailed = 4,
     PreparedReportNotWritten = 5,
+    DataSetFailed = 6,
 };
 
 int Fail(ExitCode code, const QString& message)
@@ -50,8 +54,11 @@ QString ExportFileName(const TDocvaneCommand& command, const TDocvaneCommand::Ex
 int Run(const TDocvaneCommand& command)
 {
     TReport report;
-    if (!report.Prepare(command.templateFile, command.variables, QDateTime::currentDateTime()))
-        return Fail(BadTemplate, report);
+    // Connections are the administrator's, kept in the settings store, never in a template.
+    TSqlDataSource data([](const QString& name) { return ReadConnection(UserSettings(), name); });
+    if (!report.Prepare(command.templateFile, command.variables, QDateTime::currentDateTime(),
+                        &data))
+        return Fail(report.DataFailed() ? DataSetFailed : BadTemplate, report);
 
     if (command.printer) {
         const QPrinterInfo printer = command.printer->isEmpty()

@@ -4,6 +4,7 @@
 #include "AdminErrors.h"
 #include "Clock.h"
 #include "ConfigurationCommands.h"
+#include "ConnectionCommands.h"
 #include "Crypter.h"
 #include "FileSettingsStore.h"
 #include "HistoryCommand.h"
@@ -189,6 +190,10 @@ const std::vector<Command>& Commands()
         {"language", "[NAME]", Language},
         {"opc", "[endpoint URL | listen ADDRESS]", Opc},
         {"history", "[TASK] [--since DATE] [--outcome OUTCOME] [--csv]", History},
+        {"connection", ConnectionSynopsis,
+         [](const QStringList& arguments, AdminConsole& console) {
+             ConnectionCommand(arguments, UserSettings(), console);
+         }},
     };
     return commands;
 }
@@ -228,6 +233,8 @@ QString AdminUsage()
                  "            task or all, queued since DATE (dd.MM.yyyy [hh:mm:ss]), with one\n"
                  "            outcome; a line each (queued, task, outcome, last result, asked by,\n"
                  "            reason; tab separated), or CSV\n"
+                 "  connection  define, remove, list or try a named database connection for\n"
+                 "            reports (drivers: sqlite, postgresql, odbc)\n"
                  "\n"
                  "Files are encrypted with the key in the setting %3\\%4\n"
                  "(128 hexadecimal digits), else with the built-in key.\n"

@@ -70,7 +70,7 @@ line two </Text>
     TLineObject line = Line(0, 19, 180, 19.5);
     line.thickness = 0.5;
     line.color = Qt::red;
-    EXPECT_EQ(title.objects, (QList<TReportObject>{text, line}));
+    EXPECT_EQ(title.objects, (QList<TTemplateObject>{text, line}));
 
     const auto& data = std::get<TDataBand>(report.body[1]);
     EXPECT_EQ(data.source, "Rows");
@@ -88,7 +88,7 @@ TEST(ReportTemplateXmlTest, LeavesOutAttributesAtTheirDefaults)
     EXPECT_EQ(report.pageSize, QSizeF(210, 297));
     EXPECT_EQ(report.margins, QMarginsF(10, 10, 10, 10));
     EXPECT_EQ(std::get<TReportBand>(report.body[0]).objects.first(),
-              TReportObject(Text(0, 0, 1, 1, QString())));
+              TTemplateObject(Text(0, 0, 1, 1, QString())));
 }
 
 struct Fault {
@@ -155,11 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
               WithPage(R"(<Band Height="5"><Line X1="0" Y1="0" X2="1" Y2="1">x</Line></Band>)"),
               "\"Line\" cannot hold text"},
         Fault{"DataWithoutSource", WithPage(R"(<Data Height="5"/>)"),
-              "\"Data\" needs the attribute \"Source\""},
+              "a data band needs either \"Source\" or \"DataSet\""},
         Fault{"TwoDataHeaders",
               WithPage(
                   R"(<Data Height="5" Source="R"><Header Height="1"/><Header Height="1"/></Data>)"),
-              "one header at most"},
+              "a data band has one \"Header\" at most"},
         Fault{"HeaderOutsideData", WithPage(R"(<Band Height="5"><Header Height="1"/></Band>)"),
               "\"Band\" cannot hold \"Header\""},
         Fault{"TwoPageHeaders", WithPage(R"(<PageHeader Height="1"/><PageHeader Height="1"/>)"),

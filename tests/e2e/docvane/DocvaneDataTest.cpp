@@ -1,0 +1,256 @@
+// docvane with data sets over real databases: a SQLite file the test makes,
+// and the PostgreSQL server that scripts/test starts (its address comes in
+// TASKVANE_TEST_PGHOST, TASKVANE_TEST_PGPORT, TASKVANE_TEST_PGUSER and
+// TASKVANE_TEST_PGPASSWORD; without them those cases are skipped).
+
+#include "ConnectionSettings.h"
+#include "FileSettingsStore.h"
+#include "PreparedReportXml.h"
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QStringList errorLines;
+};
+
+enum class Database { SQLite, PostgreSQL };
+
+// A database of the test's own with the plant's tables, reached through the
+// connection "plant" in the settings store that docvane reads.
+class DocvaneDataTest : public testing::TestWithParam<Database> {
+protected:
+    void SetUp() override
+    {
+        QDir(root.path()).mkpath(QStringLiteral("program"));
+        if (GetParam() == Database::SQLite) {
+            connection.driver = QStringLiteral("sqlite");
+            connection.database = Path("plant.db");
+        } else {
+            const QString port = qEnvironmentVariable("TASKVANE_TEST_PGPORT");
+            if (port.isEmpty())
+                GTEST_SKIP() << "no PostgreSQL server (scripts/test starts one)";
+            connection.driver = QStringLiteral("postgresql");
+            connection.database = QStringLiteral("postgres");
+            connection.host = qEnvironmentVariable("TASKVANE_TEST_PGHOST", "127.0.0.1");
+            connection.port = port.toInt();
+            connection.user = qEnvironmentVariable("TASKVANE_TEST_PGUSER");
+            connection.password = qEnvironmentVariable("TASKVANE_TEST_PGPASSWORD");
+            // Each test in a schema of its own, as tests run side by side.
+            schema = QStringLiteral("t%1").arg(QRandomGenerator::global()->generate());
+        }
+        Setup({QStringLiteral("CREATE SCHEMA %1").arg(schema)});
+        Setup({QStringLiteral("CREATE TABLE %1units (id INTEGER, name VARCHAR(40))").arg(Prefix()),
+               QStringLiteral("INSERT INTO %1units VALUES (1, 'Печь 1'), (2, 'Печь 2')")
+                   .arg(Prefix()),
+               QStringLiteral("CREATE TABLE %1counters (unit_id INTEGER, day VARCHAR(10), hour "
+                              "INTEGER, plan NUMERIC(10,2), fact NUMERIC(10,2), note VARCHAR(80))")
+                   .arg(Prefix()),
+               QStringLiteral("INSERT INTO %1counters VALUES (1, '2026-12-13', 8, 100, 90.5, "
+                              "'O''Brien \"x\"'), (1, '2026-12-13', 9, 100, 101, 'ok'), (2, "
+                              "'2026-12-13', 8, 50, NULL, 'stop ''; DROP TABLE x; --'), (2, "
+                              "'2026-12-12', 8, 50, 7, 'yesterday')")
+                   .arg(Prefix())});
+        FileSettingsStore settings(Path("config/taskvane/registry"));
+        WriteConnection(settings, QStringLiteral("plant"), connection);
+    }
+
+    void TearDown() override
+    {
+        if (!schema.isEmpty())
+            Setup({QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema)});
+    }
+
+    QString Prefix() const { return schema.isEmpty() ? QString() : schema + u'.'; }
+
+    void Setup(const QStringList& statements) const
+    {
+        if (statements.first().startsWith(QStringLiteral("CREATE SCHEMA")) && schema.isEmpty())
+            return;
+        const QString name = QStringLiteral("setup");
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(
+                GetParam() == Database::SQLite ? "QSQLITE" : "QPSQL", name);
+            database.setDatabaseName(connection.database);
+            database.setHostName(connection.host);
+            database.setPort(connection.port > 0 ? connection.port : -1);
+            database.setUserName(connection.user);
+            database.setPassword(connection.password);
+            ASSERT_TRUE(database.open()) << database.lastError().text().toStdString();
+            for (const QString& statement : statements) {
+                QSqlQuery query(database);
+                EXPECT_TRUE(query.exec(statement))
+                    << statement << ": " << query.lastError().text().toStdString();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QString Path(const char* name) const { return root.filePath(QString::fromUtf8(name)); }
+    QString PreparedReport() const { return Path("program/taskvane.fp3"); }
+
+    // The template with the data sets' SQL naming the test's own tables.
+    QString WriteTemplate(const QString& xml) const
+    {
+        QFile file(Path("report.fr3"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QString(xml).replace(QStringLiteral("@"), Prefix()).toUtf8());
+        return file.fileName();
+    }
+
+    Outcome Run(const QStringList& arguments) const
+    {
+        QProcess docvane;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TASKVANE_HOME"), Path("program"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("config"));
+        docvane.setProcessEnvironment(environment);
+        docvane.start(QStringLiteral(DOCVANE_BINARY), arguments);
+        EXPECT_TRUE(docvane.waitForFinished(60000)) << "docvane did not end by itself";
+        Outcome outcome;
+        outcome.exitCode = docvane.exitStatus() == QProcess::NormalExit ? docvane.exitCode() : -1;
+        outcome.errorLines =
+            QString::fromUtf8(docvane.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        return outcome;
+    }
+
+    QStringList PreparedTexts() const
+    {
+        QStringList texts;
+        for (const TReportPage& page : LoadPreparedReport(PreparedReport()).pages) {
+            for (const TReportObject& object : page.objects) {
+                if (const auto* text = std::get_if<TTextObject>(&object))
+                    texts << text->text;
+            }
+        }
+        return texts;
+    }
+
+    QTemporaryDir root;
+    TConnectionDefinition connection;
+    QString schema;
+};
+
+const QString DailyReport = QStringLiteral(R"(<Report Name="Daily" Locale="en_US">
+  <DataSet Name="Units" Connection="plant">SELECT id, name FROM @units ORDER BY id</DataSet>
+  <DataSet Name="Counters" Connection="plant">
+    SELECT hour, plan, fact, note FROM @counters
+    WHERE unit_id = :id AND day = :Day AND note &lt;&gt; :Note ORDER BY hour
+  </DataSet>
+  <Page Width="210" Height="297">
+    <Data Height="6" DataSet="Units">
+      <Text Left="0" Top="0" Width="100" Height="6">unit [name]</Text>
+      <Data Height="6" DataSet="Counters">
+        <Text Left="0" Top="0" Width="190" Height="6">[hour]|[plan:0.0]|[fact:0.0]|[note]</Text>
+        <Footer Height="40">
+          <Text Left="0" Top="0" Width="190" Height="6">sum [SUM(fact):0.00] of [COUNT()]</Text>
+          <Chart Left="0" Top="6" Width="190" Height="34" Category="hour" Title="Output of [name]"
+                 XTitle="Hour of day" YTitle="Tonnes">
+            <Series Field="fact" Title="Factual output"/>
+            <Series Field="plan" Title="Planned output" Type="Line"/>
+          </Chart>
+        </Footer>
+      </Data>
+    </Data>
+  </Page>
+</Report>)");
+
+TEST_P(DocvaneDataTest, ParametersSelectRowsAndStayData)
+{
+    const QString file = WriteTemplate(DailyReport);
+    const QString pdf = Path("daily.pdf");
+    const Outcome outcome =
+        Run({file, QStringLiteral("-csilent"), QStringLiteral("-vDay=2026-12-13"),
+             QStringLiteral("-vNote='; DROP TABLE @counters; --").replace(u'@', Prefix()),
+             QStringLiteral("-cexport:pdf:") + pdf, QStringLiteral("-cexport:html")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errorLines.join(u'\n');
+    EXPECT_EQ(PreparedTexts(), (QStringList{"unit Печь 1", "8|100.0|90.5|O'Brien \"x\"",
+                                            "9|100.0|101.0|ok", "sum 191.50 of 2", "unit Печь 2",
+                                            "8|50.0||stop '; DROP TABLE x; --", "sum 0.00 of 1"}));
+
+    // The charts' texts are text in the PDF, drawn by the same painter as the page.
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const char* expected : {"Output of Печь 1", "Hour of day", "Tonnes", "Factual output",
+                                 "Planned output", "sum 191.50 of 2"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text;
+    QFile html(Path("report.html"));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_EQ(html.readAll().count("<img src=\"data:image/png;base64,"), 2);
+
+    // A value that looks like a statement never ran as one.
+    Setup({QStringLiteral("SELECT COUNT(*) FROM %1counters").arg(Prefix())});
+}
+
+TEST_P(DocvaneDataTest, AFailingQueryEndsWithItsOwnCodeAndKeepsTheEarlierReport)
+{
+    const QString file = WriteTemplate(DailyReport);
+    ASSERT_EQ(Run({file, QStringLiteral("-csilent"), QStringLiteral("-vDay=x"),
+                   QStringLiteral("-vNote=x")})
+                  .exitCode,
+              0);
+    QFile prepared(PreparedReport());
+    ASSERT_TRUE(prepared.open(QIODevice::ReadOnly));
+    const QByteArray earlier = prepared.readAll();
+    prepared.close();
+
+    WriteTemplate(QString(DailyReport)
+                      .replace(QStringLiteral("@counters"), QStringLiteral("@no_such_table")));
+    const Outcome failed = Run(
+        {file, QStringLiteral("-csilent"), QStringLiteral("-vDay=x"), QStringLiteral("-vNote=x")});
+    EXPECT_EQ(failed.exitCode, 6);
+    ASSERT_EQ(failed.errorLines.size(), 1) << failed.errorLines.join(u'\n');
+    EXPECT_TRUE(failed.errorLines.first().startsWith("docvane: data set \"Counters\": "))
+        << failed.errorLines.first();
+    EXPECT_TRUE(failed.errorLines.first().contains(QStringLiteral("no_such_table")))
+        << failed.errorLines.first();
+
+    WriteTemplate(DailyReport);
+    const Outcome missing = Run({file, QStringLiteral("-csilent"), QStringLiteral("-vDay=x")});
+    EXPECT_EQ(missing.exitCode, 6);
+    EXPECT_EQ(missing.errorLines,
+              QStringList("docvane: data set \"Counters\": no variable gives the parameter :Note"));
+
+    ASSERT_TRUE(prepared.open(QIODevice::ReadOnly));
+    EXPECT_EQ(prepared.readAll(), earlier);
+}
+
+TEST_P(DocvaneDataTest, AConnectionThatFailsNamesTheDataSetButNeverThePassword)
+{
+    TConnectionDefinition wrong = connection;
+    const QString password = QStringLiteral("wrong 'pass' word");
+    wrong.password = password;
+    if (GetParam() == Database::SQLite)
+        wrong.database = Path("missing/plant.db");
+    FileSettingsStore settings(Path("config/taskvane/registry"));
+    WriteConnection(settings, QStringLiteral("plant"), wrong);
+    const Outcome outcome = Run({WriteTemplate(DailyReport), QStringLiteral("-csilent")});
+    EXPECT_EQ(outcome.exitCode, 6);
+    ASSERT_EQ(outcome.errorLines.size(), 1) << outcome.errorLines.join(u'\n');
+    EXPECT_TRUE(outcome.errorLines.first().startsWith(
+        "docvane: data set \"Units\": connection \"plant\": "))
+        << outcome.errorLines.first();
+    EXPECT_FALSE(outcome.errorLines.first().contains(password));
+    EXPECT_FALSE(QFile::exists(PreparedReport()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, DocvaneDataTest,
+                         testing::Values(Database::SQLite, Database::PostgreSQL),
+                         [](const testing::TestParamInfo<Database>& test) {
+                             return test.param == Database::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+} // namespace
