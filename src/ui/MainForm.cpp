@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "Clock.h"
 #include "ConfigurationFile.h"
 #include "DateTimeFormat.h"
 #include "FileSettingsStore.h"
@@ -9,7 +10,9 @@
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
+#include "NotificationAreaIcon.h"
 #include "ProgramFolder.h"
+#include "SessionSignals.h"
 #include "ShowResult.h"
 #include "TaskRowText.h"
 #include "TfrxResources.h"
@@ -24,7 +27,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -171,23 +173,11 @@ QAction* TMainForm::Command(const char* name) const
 
 void TMainForm::CreateTrayIcon()
 {
-    try {
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            throw std::runtime_error("The notification area is not available");
-        trayIcon_ = new QSystemTrayIcon(ProgramIcon(), this);
-        trayIcon_->setContextMenu(trayPopupMenu_);
-        connect(trayIcon_, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::DoubleClick)
-                        ShowWindowMenuItemClick();
-                });
-        LocalizeTrayIcon();
-        trayIcon_->show();
-    } catch (const std::exception& error) {
-        WriteLog(QString::fromStdString(error.what()));
-        delete trayIcon_;
-        trayIcon_ = nullptr;
-    }
+    trayIcon_ = new NotificationAreaIcon(ProgramIcon(), trayPopupMenu_, TheSystemClock(),
+                                         NotificationAreaIcon::DesktopProbes(), this);
+    connect(trayIcon_, &NotificationAreaIcon::ShowWindowRequested, this,
+            &TMainForm::ShowWindowMenuItemClick);
+    LocalizeTrayIcon();
 }
 
 void TMainForm::LocalizeCaptions()
@@ -235,7 +225,7 @@ void TMainForm::LocalizeCaptions()
 void TMainForm::LocalizeTrayIcon()
 {
     if (trayIcon_)
-        trayIcon_->setToolTip(Text("qr0658", "Планировщик задач генератора отчетов ИВК Кворикс"));
+        trayIcon_->SetToolTip(Text("qr0658", "Планировщик задач генератора отчетов ИВК Кворикс"));
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -258,7 +248,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     StopPlanning();
     event->accept();
-    QCoreApplication::quit();
+    SessionSignals::QuitEventLoop();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

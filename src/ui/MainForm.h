@@ -12,7 +12,7 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QSystemTrayIcon;
+class NotificationAreaIcon;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -41,7 +41,7 @@ public:
     bool EditLocked() const { return editLocked_; }
     bool PlanningActive() const { return launchThread_ != nullptr; }
     TLaunchThread* LaunchThread() const { return launchThread_.get(); }
-    QSystemTrayIcon* TrayIcon() const { return trayIcon_; }
+    NotificationAreaIcon* TrayIcon() const { return trayIcon_; }
     QTreeWidget* TasksListView() const { return tasksListView_; }
     QAction* Command(const char* name) const;
 
@@ -113,7 +113,7 @@ private:
     QTreeWidget* tasksListView_;
     QLabel* statusPanel_;
     QTimer* checkTimer_;
-    QSystemTrayIcon* trayIcon_ = nullptr;
+    NotificationAreaIcon* trayIcon_ = nullptr;
     QMenu* trayPopupMenu_;
     QMenu* popupMenu1_;
     QMenu* popupMenu2_;
