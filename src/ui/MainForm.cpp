@@ -10,6 +10,7 @@
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
+#include "MainFormLayout.h"
 #include "NotificationAreaIcon.h"
 #include "ProgramFolder.h"
 #include "SessionSignals.h"
@@ -60,9 +61,8 @@ TMainForm::TMainForm(MainFormEnvironment environment)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(ProgramIcon());
-    setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(774, 416 + 41 + 20);
+    resize(774, 416 + 41 + 20);
+    setMinimumSize(400, 200);
 
     auto* toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
@@ -110,6 +110,9 @@ TMainForm::TMainForm(MainFormEnvironment environment)
     tasksListView_->setColumnWidth(0, 150);
     tasksListView_->setColumnWidth(1, 400);
     tasksListView_->setColumnWidth(2, 150);
+    // Long names and paths keep both ends in view; the row's tooltip has them whole.
+    tasksListView_->setTextElideMode(Qt::ElideMiddle);
+    RestoreMainFormLayout(*this, *tasksListView_, *environment_.settings);
     tasksListView_->setContextMenuPolicy(Qt::CustomContextMenu);
     tasksListView_->installEventFilter(this);
     connect(tasksListView_, &QTreeWidget::itemClicked, this, [this] { ShowStatus(); });
@@ -154,7 +157,23 @@ TMainForm::TMainForm(MainFormEnvironment environment)
 
 TMainForm::~TMainForm()
 {
+    SaveLayout();
     StopPlanning();
+}
+
+void TMainForm::SaveLayout()
+{
+    try {
+        SaveMainFormLayout(*this, *tasksListView_, *environment_.settings);
+    } catch (const std::exception& error) {
+        // The window still works; it opens at its default size next time.
+        WriteLog(QString::fromUtf8(error.what()));
+    }
+}
+
+void TMainForm::ShowStatusMessage(const QString& text)
+{
+    statusBar()->showMessage(text, StatusMessageMs);
 }
 
 QAction* TMainForm::AddCommand(const char* name, QStyle::StandardPixmap icon,
@@ -241,6 +260,7 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    SaveLayout();
     if (editLocked_) {
         event->ignore();
         hide();
@@ -354,6 +374,8 @@ void TMainForm::FillTaskRow(QTreeWidgetItem* row, TLaunchTask* task)
 {
     row->setText(0, task->Name());
     row->setText(1, ReportText(*task, environment_.programFolder));
+    for (const int column : {0, 1})
+        row->setToolTip(column, row->text(column));
     row->setText(2, NeverRunText);
     row->setData(2, ShownRunRole, QVariant());
     row->setData(0, TaskRole, QVariant::fromValue(static_cast<void*>(task)));

@@ -38,6 +38,8 @@ public:
     explicit TMainForm(MainFormEnvironment environment);
     ~TMainForm() override;
 
+    static constexpr int StatusMessageMs = 10000;
+
     bool EditLocked() const { return editLocked_; }
     bool PlanningActive() const { return launchThread_ != nullptr; }
     TLaunchThread* LaunchThread() const { return launchThread_.get(); }
@@ -105,6 +107,9 @@ private:
     QString ConfigurationFile() const;
     void ShowContextMenu(const QPoint& position);
     void ShowStatus();
+    // A passing word in the status bar on what a command did.
+    void ShowStatusMessage(const QString& text);
+    void SaveLayout();
 
     MainFormEnvironment environment_;
     bool editLocked_ = true;

@@ -13,7 +13,18 @@
 #include "TaskRowText.h"
 #include "TfrxResources.h"
 
+#include <QAction>
+#include <QStatusBar>
 #include <QTreeWidget>
+
+namespace {
+
+QString RefusedPasswordText()
+{
+    return Localize(QStringLiteral("qr0766"), QStringLiteral("Неверный пароль"));
+}
+
+} // namespace
 
 void TMainForm::NewToolButtonClick()
 {
@@ -23,11 +34,17 @@ void TMainForm::NewToolButtonClick()
 void TMainForm::SaveToolButtonClick()
 {
     TasksList->SaveToFile(ConfigurationFile(), *environment_.settings);
+    ShowStatusMessage(
+        Localize(QStringLiteral("qr0764"), QStringLiteral("Конфигурация сохранена: %1"))
+            .arg(ConfigurationFile()));
 }
 
 void TMainForm::RefreshToolButtonClick()
 {
     LoadConfiguration();
+    ShowStatusMessage(
+        Localize(QStringLiteral("qr0765"), QStringLiteral("Конфигурация перечитана, задач: %1"))
+            .arg(TasksList->Count()));
 }
 
 void TMainForm::AddToolButtonClick()
@@ -101,7 +118,10 @@ void TMainForm::LockToolButtonClick()
 
 void TMainForm::UnlockToolButtonClick()
 {
-    const bool valid = CheckPassword(this, *environment_.settings);
+    const PasswordAnswer answer = AskPassword(this, *environment_.settings);
+    const bool valid = answer == PasswordAnswer::Valid;
+    if (answer == PasswordAnswer::Refused)
+        ShowStatusMessage(RefusedPasswordText());
     editLocked_ = !valid;
     if (valid) {
         WriteLog(Localize(QStringLiteral("qr0674"),
@@ -112,7 +132,10 @@ void TMainForm::UnlockToolButtonClick()
 
 void TMainForm::CloseWindowMenuItemClick()
 {
-    editLocked_ = !CheckPassword(this, *environment_.settings);
+    const PasswordAnswer answer = AskPassword(this, *environment_.settings);
+    if (answer == PasswordAnswer::Refused)
+        ShowStatusMessage(RefusedPasswordText());
+    editLocked_ = answer != PasswordAnswer::Valid;
     UpdateToolBar();
     close();
 }
@@ -213,7 +236,22 @@ void TMainForm::MoveRow(int from, int to)
 
 void TMainForm::SetOpcClientConnected(bool connected)
 {
+    // The greyed buttons say why, in the status bar and their tooltips.
+    const QString why =
+        Localize(QStringLiteral("qr0767"), QStringLiteral("Подключен OPC-клиент: блокировка, "
+                                                          "разблокировка и останов недоступны"));
+    const auto explain = [&](bool shown) {
+        for (const char* name : {"UnlockToolButton", "LockToolButton", "StopToolButton"}) {
+            QAction* action = Command(name);
+            action->setToolTip(shown ? action->text() + u'\n' + why : action->text());
+        }
+        if (shown)
+            statusBar()->showMessage(why);
+        else
+            statusBar()->clearMessage();
+    };
     if (!connected) {
+        explain(false);
         UpdateToolBar();
         return;
     }
@@ -221,6 +259,7 @@ void TMainForm::SetOpcClientConnected(bool connected)
     StartPlanning();
     for (const char* name : {"UnlockToolButton", "LockToolButton", "StopToolButton"})
         Command(name)->setEnabled(false);
+    explain(true);
 }
 
 void TMainForm::WMQueryEndSession()
