@@ -144,8 +144,8 @@ TEST_F(DesktopTray, ATrayStartedAfterTheProgramGetsItsIcon)
 TEST_F(DesktopTray, ATrayRunningAtStartShowsTheIconAtOnce)
 {
     StartTray();
-    ASSERT_TRUE(
-        WaitFor([&] { return WindowTree().contains(QStringLiteral("(\"panel\" \"trayer\")")); }));
+    // The panel's first child is the window that holds the tray's selection.
+    ASSERT_TRUE(WaitFor([&] { return !TrayerChildren().isEmpty(); }));
     QProcess* program = sandbox.Start();
     ASSERT_TRUE(WaitFor([&] { return HasTaskvaneWindow(TrayerChildren()); })) << WindowTree();
     EXPECT_EQ(sandbox.CountLogLines(NoArea), 0);
@@ -157,8 +157,7 @@ TEST_F(DesktopTray, WithoutATrayTheMainWindowAppears)
     QProcess* program = sandbox.Start();
     ASSERT_TRUE(sandbox.WaitForLogLine(NoArea));
     ASSERT_TRUE(sandbox.WaitForLogLine(WindowShown));
-    EXPECT_TRUE(WaitFor([&] { return WindowTree().contains(QStringLiteral("\"Планировщик\"")); }))
-        << WindowTree();
+    EXPECT_TRUE(WaitFor([&] { return ShowsMainWindow(); })) << WindowTree();
     ASSERT_TRUE(EndWith(*program, SIGINT));
 }
 
