@@ -13,6 +13,7 @@
 #include "MainFormLayout.h"
 #include "NotificationAreaIcon.h"
 #include "ProgramFolder.h"
+#include "QtTranslations.h"
 #include "SessionSignals.h"
 #include "ShowResult.h"
 #include "TaskRowText.h"
@@ -254,6 +255,7 @@ void TMainForm::showEvent(QShowEvent* event)
         LoadLanguage(*environment_.settings, environment_.programFolder);
     if (!language.error.isEmpty())
         WriteLog(LanguageRefusalRecord(language));
+    InstallQtTranslations(QtTextsLocale(language));
     LocalizeCaptions();
     QMainWindow::showEvent(event);
 }

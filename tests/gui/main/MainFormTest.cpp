@@ -10,6 +10,7 @@
 #include "PasswordForm.h"
 #include "PasswordKeys.h"
 #include "QtPrinters.h"
+#include "QtTranslations.h"
 #include "Tag.h"
 #include "TaskGlobals.h"
 #include "TaskRowText.h"
@@ -296,6 +297,16 @@ TEST_F(MainFormTest, AConnectedOpcClientExplainsTheGreyedButtons)
     form->SetOpcClientConnected(false);
     EXPECT_EQ(form->statusBar()->currentMessage(), QString());
     EXPECT_EQ(form->Command("StopToolButton")->toolTip(), QStringLiteral("Стоп"));
+}
+
+TEST_F(MainFormTest, QtsOwnTextsFollowTheLanguageWhenTheWindowAppears)
+{
+    auto form = Open();
+    InstallQtTranslations(QLocale(QLocale::English));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    // No language file is chosen: Qt's texts are Russian like the program's own.
+    form->show();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
 }
 
 TEST_F(MainFormTest, TheWindowResizesAndRemembersItsSizeAndColumns)
