@@ -9,6 +9,7 @@
 #include "OpcClientsWarning.h"
 #include "OpcServerModule.h"
 #include "ProgramFolder.h"
+#include "QtTranslations.h"
 #include "RegionalFormats.h"
 #include "SessionSignals.h"
 #include "SingleInstanceLock.h"
@@ -30,8 +31,6 @@ QString VersionRecord(const QString& text)
     return QStringLiteral("%1 (%2)").arg(text, ExeVersionInfo().GetFileVersion());
 }
 
-// The session is ending: the window agrees, and the process ends at once
-// without the orderly shutdown; only what is logged so far is written.
 // Freed tasks take their tags out of TagsList, so the tasks go first.
 void FreeTaskLists()
 {
@@ -50,6 +49,9 @@ void ReportAtStart(const QString& message)
         nullptr, Localize(QStringLiteral("qr0657"), QStringLiteral("Планировщик")), message);
 }
 
+// The session really ends: the window agrees, and the process ends at once
+// without the orderly shutdown; what is logged so far is written, and the
+// single-instance lock goes with the process.
 [[noreturn]] void EndWithTheSession()
 {
     if (MainForm)
@@ -62,6 +64,17 @@ void ReportAtStart(const QString& message)
 
 int main(int argc, char* argv[])
 {
+    QStringList arguments;
+    try {
+        // Before anything looks at the program folder; the report generator inherits it.
+        QStringList given;
+        for (int i = 1; i < argc; ++i)
+            given << QString::fromLocal8Bit(argv[i]);
+        arguments = ApplyProgramFolderOption(given);
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "taskvane: %s\n", error.what());
+        return 2;
+    }
     // The OPC server's vendor and description texts are taken before any
     // language is loaded; it listens from the registration step on.
     OpcServerModule opc;
@@ -78,16 +91,16 @@ int main(int argc, char* argv[])
     TaskvaneApplication application(argc, argv);
     // Before anything is logged, so that a signal sent once the run shows in the log is handled.
     SessionSignals session;
-    bool interrupted = false;
-    QObject::connect(&session, &SessionSignals::InterruptRequested, [&interrupted] {
-        interrupted = true;
+    bool orderlyEnd = false;
+    QObject::connect(&session, &SessionSignals::OrderlyEndRequested, [&orderlyEnd] {
+        orderlyEnd = true;
         if (MainForm)
             MainForm->StopPlanning();
-        QCoreApplication::quit();
+        SessionSignals::QuitEventLoop();
     });
+    // The session manager's question before a logout (commitDataRequest) may
+    // still be cancelled by the user: only the session's real end ends the run here.
     QObject::connect(&session, &SessionSignals::SessionEnding, EndWithTheSession);
-    // The desktop's session manager asks the same when the user logs out.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, EndWithTheSession);
 
     // Defaults in place of settings that exist would listen where the
     // administrator did not want and encrypt with another key.
@@ -100,6 +113,7 @@ int main(int argc, char* argv[])
         return EXIT_FAILURE;
     }
     const LanguageLoadResult language = LoadLanguage();
+    InstallQtTranslations(QtTextsLocale(language));
     // The log file's name carries the date in the short date format set here.
     ApplyRegionalFormats();
     const QString logFailure = StartLog();
@@ -117,8 +131,8 @@ int main(int argc, char* argv[])
 
     // The registration step: "/regserver" and "/unregserver" end the program here.
     try {
-        if (UpdateOpcServerRegistration(OpcServerStartModeOf(application.arguments().mid(1)),
-                                        UserSettings(), opc.Registration(UserSettings()))) {
+        if (UpdateOpcServerRegistration(OpcServerStartModeOf(arguments), UserSettings(),
+                                        opc.Registration(UserSettings()))) {
             FreeTaskLists();
             StopLog();
             return EXIT_SUCCESS;
@@ -151,8 +165,8 @@ int main(int argc, char* argv[])
     int exitCode = TaskvaneApplication::exec();
     // Clients still connected lose the program: the user may keep it running
     // (planning stays stopped, as the window's close left it). Ctrl+C in a
-    // terminal asks nothing.
-    while (!interrupted && OpcClientCount > 0 && !ConfirmEndWithOpcClients())
+    // terminal or its closing asks nothing.
+    while (!orderlyEnd && OpcClientCount > 0 && !ConfirmEndWithOpcClients())
         exitCode = TaskvaneApplication::exec();
 
     // The window stopped planning when it closed; no run may outlive the tasks.

@@ -6,13 +6,14 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
 
 TFindBar::TFindBar(TReportPreview& preview, QWidget* parent)
     : QWidget(parent), preview_(preview), text_(new QLineEdit(this)),
-      caseSensitive_(new QCheckBox(this))
+      caseSensitive_(new QCheckBox(this)), notFound_(new QLabel(this))
 {
     setObjectName(QStringLiteral("FindBar"));
     text_->setObjectName(QStringLiteral("FindE"));
@@ -22,6 +23,10 @@ TFindBar::TFindBar(TReportPreview& preview, QWidget* parent)
     caseSensitive_->setObjectName(QStringLiteral("CaseSensitiveCB"));
     caseSensitive_->setText(
         Localize(QStringLiteral("fdCaseSensitive"), QStringLiteral("С учётом регистра")));
+
+    notFound_->setObjectName(QStringLiteral("NotFoundL"));
+    notFound_->setText(Localize(QStringLiteral("qr0763"), QStringLiteral("Не найдено")));
+    notFound_->hide();
 
     auto* findNext = new QToolButton(this);
     findNext->setObjectName(QStringLiteral("FindNextB"));
@@ -38,12 +43,16 @@ TFindBar::TFindBar(TReportPreview& preview, QWidget* parent)
     layout->addWidget(text_, 1);
     layout->addWidget(findNext);
     layout->addWidget(caseSensitive_);
+    layout->addWidget(notFound_);
     layout->addStretch(2);
     layout->addWidget(close);
 
     connect(text_, &QLineEdit::returnPressed, this, &TFindBar::FindNext);
     connect(findNext, &QToolButton::clicked, this, &TFindBar::FindNext);
-    connect(text_, &QLineEdit::textChanged, this, [this] { text_->setPalette(QPalette()); });
+    connect(text_, &QLineEdit::textChanged, this, [this] {
+        text_->setPalette(QPalette());
+        notFound_->hide();
+    });
     connect(close, &QToolButton::clicked, this, &QWidget::hide);
     hide();
 }
@@ -65,6 +74,7 @@ bool TFindBar::FindNext()
     if (!found)
         palette.setColor(QPalette::Base, QColor(0xff, 0xdd, 0xdd));
     text_->setPalette(palette);
+    notFound_->setVisible(!found);
     return found;
 }
 

@@ -3,11 +3,13 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class TReportPreview;
 
 // The preview's search: a bar under the pages with the text to find and the
 // letter case choice. Enter or F3 finds the next match, Escape hides the bar.
+// A search without (further) match tints the text and says so beside it.
 class TFindBar : public QWidget {
     Q_OBJECT
 
@@ -26,4 +28,5 @@ private:
     TReportPreview& preview_;
     QLineEdit* text_;
     QCheckBox* caseSensitive_;
+    QLabel* notFound_;
 };

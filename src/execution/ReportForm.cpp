@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -122,9 +124,13 @@ TReportForm::TReportForm() : ToolBar(new QToolBar(this)), ExportPopup(new QMenu(
                       Localize(QStringLiteral("zmWholePage"), QString())});
     ZoomCB->setCurrentIndex(-1);
     ZoomCB->setEditText(QStringLiteral("100%"));
-    ZoomCB->view()->setMinimumWidth(std::max(100, ZoomCB->view()->sizeHintForColumn(0) + 8));
-    ToolBar->addWidget(Panel(
-        ZoomCB, ZoomCB->fontMetrics().horizontalAdvance(QStringLiteral("0000%")) + 44, ToolBar));
+    // Wide enough for the longest item, "whole page" included, in the box and its list.
+    int longest = ZoomCB->fontMetrics().horizontalAdvance(QStringLiteral("0000%"));
+    for (int item = 0; item < ZoomCB->count(); ++item)
+        longest =
+            std::max(longest, ZoomCB->fontMetrics().horizontalAdvance(ZoomCB->itemText(item)));
+    ZoomCB->view()->setMinimumWidth(std::max(100, longest + 24));
+    ToolBar->addWidget(Panel(ZoomCB, longest + 44, ToolBar));
     ZoomMinusB = AddButton("ZoomMinusB", 126, 127);
     ZoomMinusB->setIcon(PreviewIconFor(PreviewIcon::ZoomOut));
     ToolBar->addWidget(Separator(8, ToolBar))->setObjectName(QStringLiteral("Sep5"));
@@ -141,6 +147,9 @@ TReportForm::TReportForm() : ToolBar(new QToolBar(this)), ExportPopup(new QMenu(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), PageE));
     ToolBar->addWidget(Panel(
         PageE, PageE->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16, ToolBar));
+    PageCountL = new QLabel(ToolBar);
+    PageCountL->setObjectName(QStringLiteral("PageCountL"));
+    ToolBar->addWidget(PageCountL);
     NextB = AddButton("NextB", 138, 139);
     NextB->setIcon(PreviewIconFor(PreviewIcon::Next));
     LastB = AddButton("LastB", 140, 141);
@@ -172,6 +181,7 @@ TReportForm::TReportForm() : ToolBar(new QToolBar(this)), ExportPopup(new QMenu(
     connect(LastB, &QToolButton::clicked, frxPreview, &TReportPreview::Last);
     connect(frxPreview, &TReportPreview::PageChanged, PageE,
             [this](int pageNo) { PageE->setText(QString::number(pageNo)); });
+    connect(frxPreview, &TReportPreview::ZoomChanged, this, &TReportForm::ShowZoom);
     connect(new QShortcut(QKeySequence::FindNext, this), &QShortcut::activated, FindBar,
             &TFindBar::FindNext);
 
@@ -208,6 +218,15 @@ void TReportForm::LoadPreparedReport(const QString& fileName)
 {
     if (!frxPreview->LoadPreparedReport(fileName))
         throw ReportError(frxPreview->Report().Errors().join(QStringLiteral("; ")));
+    PageCountL->setText(QStringLiteral("/ %1").arg(frxPreview->PageCount()));
+}
+
+void TReportForm::ShowZoom(double zoom)
+{
+    if (frxPreview->Mode() != TReportPreview::ZoomMode::Factor)
+        return;
+    ZoomCB->setCurrentIndex(-1);
+    ZoomCB->setEditText(QStringLiteral("%1%").arg(std::lround(zoom * 100)));
 }
 
 void TReportForm::PrintBClick()
@@ -269,8 +288,11 @@ void TReportForm::ZoomCBClick()
         return;
     }
     try {
-        if (const std::optional<double> percent = ZoomPercent(ZoomCB->currentText()))
+        if (const std::optional<double> percent = ZoomPercent(ZoomCB->currentText())) {
             frxPreview->SetZoom(*percent / 100);
+            // Also when the factor did not change: the box shows it written plainly.
+            ShowZoom(frxPreview->Zoom());
+        }
     } catch (const ConversionError& error) {
         PreviewDialogs().ShowError(this, QString::fromStdString(error.what()));
     }
@@ -314,6 +336,16 @@ bool TReportForm::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TReportForm::keyPressEvent(QKeyEvent* event)
+{
+    // Reaches the window when no child took it: the open find bar closes itself first.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TReportForm::wheelEvent(QWheelEvent* event)

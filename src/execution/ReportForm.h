@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolBar;
@@ -25,6 +26,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -40,6 +42,8 @@ private:
     void ExportClick(const TExportFilter& filter);
     // The engine's error list goes to the log as one record, then to the user.
     void ReportEngineFailure();
+    // The zoom box shows the factor in use, unless a mode item is chosen.
+    void ShowZoom(double zoom);
     bool FormKeyPress(QObject* watched, const QKeyEvent& event);
     void FormMouseWheel(const QWheelEvent& event);
 
@@ -53,6 +57,7 @@ private:
     QToolButton* FirstB;
     QToolButton* PriorB;
     QLineEdit* PageE;
+    QLabel* PageCountL;
     QToolButton* NextB;
     QToolButton* LastB;
     TReportPreview* frxPreview;

@@ -144,6 +144,7 @@ void TReportPreview::ApplyZoom(double zoom)
             static_cast<int>(std::lround(pageTops_[index] + into * PixelsPerMm() - Gap)));
         scrolling_ = false;
     }
+    emit ZoomChanged(zoom_);
 }
 
 void TReportPreview::MouseWheel(const QPoint& angleDelta, bool zoom)

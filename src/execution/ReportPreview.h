@@ -53,6 +53,8 @@ public:
 
 signals:
     void PageChanged(int pageNo);
+    // Whatever changed it: a factor, a mode, the window's size with a mode.
+    void ZoomChanged(double zoom);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -135,47 +135,65 @@ QString AutostartFolder()
     return QDir(config).filePath(QStringLiteral("autostart"));
 }
 
-QString DesktopExecValue(const QString& program)
+QString DesktopExecValue(const QStringList& command)
 {
-    QString argument;
-    if (NeedsQuotes(program)) {
-        argument += QLatin1Char('"');
-        for (const QChar c : program) {
-            if (EscapedInQuotes(c))
-                argument += QLatin1Char('\\');
-            argument += c;
+    QStringList arguments;
+    for (const QString& argument : command) {
+        QString quoted;
+        if (NeedsQuotes(argument)) {
+            quoted += QLatin1Char('"');
+            for (const QChar c : argument) {
+                if (EscapedInQuotes(c))
+                    quoted += QLatin1Char('\\');
+                quoted += c;
+            }
+            quoted += QLatin1Char('"');
+        } else {
+            quoted = argument;
         }
-        argument += QLatin1Char('"');
-    } else {
-        argument = program;
+        arguments << quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
     }
-    argument.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return EscapeString(argument);
+    return EscapeString(arguments.join(QLatin1Char(' ')));
 }
 
-QString ProgramOfDesktopExec(const QString& exec)
+QStringList DesktopExecArguments(const QString& exec)
 {
-    const QString command = UnescapeString(exec).trimmed();
-    QString program;
-    if (command.startsWith(QLatin1Char('"'))) {
-        for (qsizetype i = 1; i < command.size() && command[i] != QLatin1Char('"'); ++i) {
-            if (command[i] == QLatin1Char('\\') && i + 1 < command.size() &&
-                EscapedInQuotes(command[i + 1]))
-                ++i;
-            program += command[i];
+    const QString command = UnescapeString(exec);
+    QStringList arguments;
+    qsizetype i = 0;
+    const auto atSpace = [&] {
+        return i < command.size() && command[i].isSpace();
+    };
+    while (true) {
+        while (atSpace())
+            ++i;
+        if (i == command.size())
+            return arguments;
+        QString argument;
+        bool quoted = false;
+        for (; i < command.size() && (quoted || !command[i].isSpace()); ++i) {
+            const QChar c = command[i];
+            if (c == QLatin1Char('"')) {
+                quoted = !quoted;
+            } else if (quoted && c == QLatin1Char('\\') && i + 1 < command.size() &&
+                       EscapedInQuotes(command[i + 1])) {
+                argument += command[++i];
+            } else if (c == QLatin1Char('%') && i + 1 < command.size() &&
+                       command[i + 1] == QLatin1Char('%')) {
+                argument += command[++i];
+            } else {
+                argument += c;
+            }
         }
-    } else {
-        for (qsizetype i = 0; i < command.size() && !command[i].isSpace(); ++i)
-            program += command[i];
+        arguments << argument;
     }
-    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
 TAutostartEntry::TAutostartEntry(const QString& name, const QString& folder)
     : fileName_(QDir(folder).filePath(name.toLower() + QStringLiteral(".desktop")))
 {}
 
-QString TAutostartEntry::Program() const
+QStringList TAutostartEntry::Command() const
 {
     const QFileInfo info(fileName_);
     if (!info.exists())
@@ -191,23 +209,23 @@ QString TAutostartEntry::Program() const
     if (IsTrue(EntryValue(content, QStringLiteral("Hidden"))) ||
         IsFalse(EntryValue(content, QStringLiteral("X-GNOME-Autostart-enabled"))))
         return {};
-    return ProgramOfDesktopExec(EntryValue(content, QStringLiteral("Exec")).value_or(QString()));
+    return DesktopExecArguments(EntryValue(content, QStringLiteral("Exec")).value_or(QString()));
 }
 
-bool TAutostartEntry::Starts(const QString& executable) const
+bool TAutostartEntry::Starts(const QStringList& command) const
 {
-    return !executable.isEmpty() && Program() == executable;
+    return !command.isEmpty() && Command() == command;
 }
 
-void TAutostartEntry::Write(const QString& executable) const
+void TAutostartEntry::Write(const QStringList& command) const
 {
     const QString folder = QFileInfo(fileName_).absolutePath();
     if (!QDir().mkpath(folder))
         throw EntryError(QStringLiteral("Cannot create the autostart folder"), folder,
                          QStringLiteral("a file is in the way or access is denied"));
     const QString content = DesktopEntryGroup + QStringLiteral("\nType=Application\nName=") +
-                            EscapeString(QFileInfo(executable).fileName()) +
-                            QStringLiteral("\nExec=") + DesktopExecValue(executable) +
+                            EscapeString(QFileInfo(command.value(0)).fileName()) +
+                            QStringLiteral("\nExec=") + DesktopExecValue(command) +
                             QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 || !file.commit())

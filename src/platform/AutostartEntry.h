@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The folder of the current user's autostart entries: $XDG_CONFIG_HOME/autostart,
 // ~/.config/autostart without that variable.
@@ -15,16 +16,18 @@ public:
 
     QString FileName() const { return fileName_; }
 
-    // The program the entry starts, as a full path; empty when there is no
-    // entry, it is switched off or it starts nothing. Throws std::runtime_error
-    // when the entry exists but cannot be read.
-    QString Program() const;
-    // True when the entry exists and starts exactly this executable.
-    bool Starts(const QString& executable) const;
+    // The command the entry runs, program first; empty when there is no
+    // entry or it is switched off. Throws std::runtime_error when the entry
+    // exists but cannot be read.
+    QStringList Command() const;
+    // The program of the command, as a full path; empty when it runs nothing.
+    QString Program() const { return Command().value(0); }
+    // True when the entry exists and runs exactly this command.
+    bool Starts(const QStringList& command) const;
 
-    // Creates or replaces the entry so that it starts the executable, without
-    // arguments. Throws std::runtime_error when it cannot be stored.
-    void Write(const QString& executable) const;
+    // Creates or replaces the entry so that it runs the command (program
+    // first). Throws std::runtime_error when it cannot be stored.
+    void Write(const QStringList& command) const;
     // A missing entry is no error. Throws std::runtime_error when it cannot be removed.
     void Remove() const;
 
@@ -32,8 +35,9 @@ private:
     QString fileName_;
 };
 
-// The Exec value that starts exactly this program, quoted and escaped as
-// desktop entries require.
-QString DesktopExecValue(const QString& program);
-// The program an Exec value starts: its first argument, unquoted and unescaped.
-QString ProgramOfDesktopExec(const QString& exec);
+// The Exec value that runs exactly this command, each argument quoted and
+// escaped as desktop entries require.
+QString DesktopExecValue(const QStringList& command);
+// The arguments of an Exec value, unquoted and unescaped; field codes other
+// than "%%" stay as they are.
+QStringList DesktopExecArguments(const QString& exec);

@@ -1,5 +1,7 @@
 #include "SessionSignals.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 #include <csignal>
 #include <stdexcept>
@@ -10,6 +12,9 @@ namespace {
 
 // Written by the signal handler, read on the owning thread (the self-pipe trick).
 int signalSockets[2] = {-1, -1};
+
+// The next Quit event is the program's own; main thread only.
+bool ownQuitPending = false;
 
 void OnSignal(int signal)
 {
@@ -36,6 +41,8 @@ SessionSignals::SessionSignals(QObject* parent) : QObject(parent)
     connect(notifier_, &QSocketNotifier::activated, this, &SessionSignals::ReadSignal);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         Handle(signal);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
 SessionSignals::~SessionSignals()
@@ -52,8 +59,29 @@ void SessionSignals::ReadSignal()
     unsigned char number = 0;
     if (::read(signalSockets[1], &number, 1) != 1)
         return;
-    if (number == SIGINT)
-        emit InterruptRequested();
-    else
+    if (number == SIGTERM)
         emit SessionEnding();
+    else
+        emit OrderlyEndRequested();
+}
+
+void SessionSignals::QuitEventLoop()
+{
+    ownQuitPending = true;
+    QCoreApplication::quit();
+}
+
+bool SessionSignals::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit)
+        return QObject::eventFilter(watched, event);
+    if (ownQuitPending) {
+        ownQuitPending = false;
+        return false;
+    }
+    // The window system's Quit that the program did not ask for is the
+    // session manager's "die". Taken here, so that Qt does not first try to
+    // close the windows, which a locked main window refuses.
+    emit SessionEnding();
+    return true;
 }

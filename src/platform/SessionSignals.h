@@ -4,9 +4,13 @@
 
 class QSocketNotifier;
 
-// Turns the process signals that end a run into Qt signals on the thread that
-// created this object: SIGINT (Ctrl+C in the starting terminal) asks for the
-// orderly shutdown; SIGTERM and SIGHUP mean the user's session is ending.
+// Tells the thread that created this object how the run is to end.
+// OrderlyEndRequested: SIGINT (Ctrl+C) or SIGHUP (the starting terminal was
+// closed), which end the program in order. SessionEnding: the user's session
+// really ends: SIGTERM, or the session manager's final request, which reaches
+// the application as a Quit event from the window system. The session
+// manager's earlier question (QGuiApplication::commitDataRequest) can still be
+// cancelled by the user and is no end at all.
 class SessionSignals final : public QObject {
     Q_OBJECT
 
@@ -14,9 +18,17 @@ public:
     explicit SessionSignals(QObject* parent = nullptr);
     ~SessionSignals() override;
 
+    // Ends the application's event loop for the program's own reasons. Qt
+    // delivers the program's own quit as the same Quit event as the session
+    // manager's, so the program's request is marked to tell the two apart.
+    static void QuitEventLoop();
+
 signals:
-    void InterruptRequested();
+    void OrderlyEndRequested();
     void SessionEnding();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ReadSignal();

@@ -29,9 +29,9 @@ void TPdfExportFilter::Write(const TPreparedReport& report, QIODevice& device) c
         PaintPages(writer, report, 0, report.pages.size() - 1, QStringLiteral("the PDF document"));
     }
     const QByteArray& pdf = buffer.data();
-    const QByteArray info = DocumentInfoUpdate(
-        pdf, {report.name, QStringLiteral("FastReport"), QStringLiteral("FastReport PDF export"),
-              QStringLiteral("Taskvane"), QDateTime::currentDateTime()});
+    const QByteArray info =
+        DocumentInfoUpdate(pdf, {report.name, QStringLiteral("Taskvane"), report.name,
+                                 QStringLiteral("Taskvane"), QDateTime::currentDateTime()});
     device.write(pdf);
     device.write(info);
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QIcon>
+#include <array>
 
-// The program's pictures, drawn by the program itself so that they need no
-// files and look the same under every desktop theme.
-
-// A report page with a clock: the program's icon (About box, tray).
+// The program's icon, a report sheet with a clock (window, tray, About box,
+// desktop entry): data/icons/taskvane.svg rendered at build time at these sizes.
+inline constexpr std::array ProgramIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 QIcon ProgramIcon();
+
+// The other pictures are drawn by the program itself, so that they need no
+// files and look the same under every desktop theme.
 // The glyphs of the task editor's buttons that add and delete a parameter.
 QIcon AddParamIcon();
 QIcon DeleteParamIcon();

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "Clock.h"
 #include "ConfigurationFile.h"
 #include "DateTimeFormat.h"
 #include "FileSettingsStore.h"
@@ -9,8 +10,12 @@
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
+#include "MainFormLayout.h"
 #include "MessageBoxes.h"
+#include "NotificationAreaIcon.h"
 #include "ProgramFolder.h"
+#include "QtTranslations.h"
+#include "SessionSignals.h"
 #include "ShowResult.h"
 #include "TaskRowText.h"
 #include "TfrxResources.h"
@@ -26,7 +31,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -60,9 +64,8 @@ TMainForm::TMainForm(MainFormEnvironment environment)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(ProgramIcon());
-    setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(774, 416 + 41 + 20);
+    resize(774, 416 + 41 + 20);
+    setMinimumSize(400, 200);
 
     auto* toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
@@ -110,6 +113,9 @@ TMainForm::TMainForm(MainFormEnvironment environment)
     tasksListView_->setColumnWidth(0, 150);
     tasksListView_->setColumnWidth(1, 400);
     tasksListView_->setColumnWidth(2, 150);
+    // Long names and paths keep both ends in view; the row's tooltip has them whole.
+    tasksListView_->setTextElideMode(Qt::ElideMiddle);
+    RestoreMainFormLayout(*this, *tasksListView_, *environment_.settings);
     tasksListView_->setContextMenuPolicy(Qt::CustomContextMenu);
     tasksListView_->installEventFilter(this);
     tasksListView_->viewport()->installEventFilter(this);
@@ -155,7 +161,23 @@ TMainForm::TMainForm(MainFormEnvironment environment)
 
 TMainForm::~TMainForm()
 {
+    SaveLayout();
     StopPlanning();
+}
+
+void TMainForm::SaveLayout()
+{
+    try {
+        SaveMainFormLayout(*this, *tasksListView_, *environment_.settings);
+    } catch (const std::exception& error) {
+        // The window still works; it opens at its default size next time.
+        WriteLog(QString::fromUtf8(error.what()));
+    }
+}
+
+void TMainForm::ShowStatusMessage(const QString& text)
+{
+    statusBar()->showMessage(text, StatusMessageMs);
 }
 
 QAction* TMainForm::AddCommand(const char* name, QStyle::StandardPixmap icon,
@@ -174,23 +196,11 @@ QAction* TMainForm::Command(const char* name) const
 
 void TMainForm::CreateTrayIcon()
 {
-    try {
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            throw std::runtime_error("The notification area is not available");
-        trayIcon_ = new QSystemTrayIcon(ProgramIcon(), this);
-        trayIcon_->setContextMenu(trayPopupMenu_);
-        connect(trayIcon_, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::DoubleClick)
-                        ShowWindowMenuItemClick();
-                });
-        LocalizeTrayIcon();
-        trayIcon_->show();
-    } catch (const std::exception& error) {
-        WriteLog(QString::fromStdString(error.what()));
-        delete trayIcon_;
-        trayIcon_ = nullptr;
-    }
+    trayIcon_ = new NotificationAreaIcon(ProgramIcon(), trayPopupMenu_, TheSystemClock(),
+                                         NotificationAreaIcon::DesktopProbes(), this);
+    connect(trayIcon_, &NotificationAreaIcon::ShowWindowRequested, this,
+            &TMainForm::ShowWindowMenuItemClick);
+    LocalizeTrayIcon();
 }
 
 void TMainForm::LocalizeCaptions()
@@ -238,7 +248,7 @@ void TMainForm::LocalizeCaptions()
 void TMainForm::LocalizeTrayIcon()
 {
     if (trayIcon_)
-        trayIcon_->setToolTip(Text("qr0658", "Планировщик задач генератора отчетов ИВК Кворикс"));
+        trayIcon_->SetToolTip(Text("qr0658", "Планировщик задач генератора отчетов ИВК Кворикс"));
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -248,6 +258,7 @@ void TMainForm::showEvent(QShowEvent* event)
         LoadLanguage(*environment_.settings, environment_.programFolder);
     if (!language.error.isEmpty())
         WriteLog(LanguageRefusalRecord(language));
+    InstallQtTranslations(QtTextsLocale(language));
     LocalizeCaptions();
     QMainWindow::showEvent(event);
     // Told once the window is on the screen, not from inside its showing.
@@ -258,6 +269,7 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    SaveLayout();
     if (editLocked_) {
         event->ignore();
         hide();
@@ -270,7 +282,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     StopPlanning();
     event->accept();
-    QCoreApplication::quit();
+    SessionSignals::QuitEventLoop();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
@@ -385,6 +397,8 @@ void TMainForm::FillTaskRow(QTreeWidgetItem* row, TLaunchTask* task)
 {
     row->setText(0, task->Name());
     row->setText(1, ReportText(*task, environment_.programFolder));
+    for (const int column : {0, 1})
+        row->setToolTip(column, row->text(column));
     row->setText(2, NeverRunText);
     row->setData(2, ShownRunRole, QVariant());
     row->setData(0, TaskRole, QVariant::fromValue(static_cast<void*>(task)));

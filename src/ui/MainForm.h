@@ -13,7 +13,7 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QSystemTrayIcon;
+class NotificationAreaIcon;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -40,10 +40,12 @@ public:
     explicit TMainForm(MainFormEnvironment environment);
     ~TMainForm() override;
 
+    static constexpr int StatusMessageMs = 10000;
+
     bool EditLocked() const { return editLocked_; }
     bool PlanningActive() const { return launchThread_ != nullptr; }
     TLaunchThread* LaunchThread() const { return launchThread_.get(); }
-    QSystemTrayIcon* TrayIcon() const { return trayIcon_; }
+    NotificationAreaIcon* TrayIcon() const { return trayIcon_; }
     QTreeWidget* TasksListView() const { return tasksListView_; }
     QAction* Command(const char* name) const;
 
@@ -128,6 +130,9 @@ private:
     QString ConfigurationFile() const;
     void ShowContextMenu(const QPoint& position);
     void ShowStatus();
+    // A passing word in the status bar on what a command did.
+    void ShowStatusMessage(const QString& text);
+    void SaveLayout();
 
     MainFormEnvironment environment_;
     bool editLocked_ = true;
@@ -136,7 +141,7 @@ private:
     QTreeWidget* tasksListView_;
     QLabel* statusPanel_;
     QTimer* checkTimer_;
-    QSystemTrayIcon* trayIcon_ = nullptr;
+    NotificationAreaIcon* trayIcon_ = nullptr;
     QMenu* trayPopupMenu_;
     QMenu* popupMenu1_;
     QMenu* popupMenu2_;

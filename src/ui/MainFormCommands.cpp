@@ -14,6 +14,8 @@
 #include "TaskRowText.h"
 #include "TfrxResources.h"
 
+#include <QAction>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <memory>
 #include <utility>
@@ -28,6 +30,15 @@ void TMainForm::ShowWarning(const QString& text)
     TMessageBoxes::Show({this, QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok});
 }
 
+namespace {
+
+QString RefusedPasswordText()
+{
+    return Localize(QStringLiteral("qr0766"), QStringLiteral("Неверный пароль"));
+}
+
+} // namespace
+
 void TMainForm::NewToolButtonClick()
 {
     RunGuarded("NewToolButton", [this] { ClearConfiguration(); });
@@ -35,12 +46,26 @@ void TMainForm::NewToolButtonClick()
 
 void TMainForm::SaveToolButtonClick()
 {
-    RunGuarded("SaveToolButton", [this] { SaveConfiguration(); });
+    RunGuarded("SaveToolButton", [this] {
+        if (SaveConfiguration()) {
+            ShowStatusMessage(
+                Localize(QStringLiteral("qr0764"), QStringLiteral("Конфигурация сохранена: %1"))
+                    .arg(ConfigurationFile()));
+        }
+    });
 }
 
 void TMainForm::RefreshToolButtonClick()
 {
-    RunGuarded("RefreshToolButton", [this] { LoadConfiguration(); });
+    RunGuarded("RefreshToolButton", [this] {
+        LoadConfiguration();
+        // An unreadable file keeps its own notice in the status bar.
+        if (unreadableConfiguration_.isEmpty()) {
+            ShowStatusMessage(Localize(QStringLiteral("qr0765"),
+                                       QStringLiteral("Конфигурация перечитана, задач: %1"))
+                                  .arg(TasksList->Count()));
+        }
+    });
 }
 
 void TMainForm::AddToolButtonClick()
@@ -173,7 +198,10 @@ void TMainForm::LockToolButtonClick()
 void TMainForm::UnlockToolButtonClick()
 {
     RunGuarded("UnlockToolButton", [this] {
-        const bool valid = CheckPassword(this, *environment_.settings);
+        const PasswordAnswer answer = AskPassword(this, *environment_.settings);
+        const bool valid = answer == PasswordAnswer::Valid;
+        if (answer == PasswordAnswer::Refused)
+            ShowStatusMessage(RefusedPasswordText());
         editLocked_ = !valid;
         if (valid) {
             WriteLog(Localize(QStringLiteral("qr0674"),
@@ -187,7 +215,10 @@ void TMainForm::CloseWindowMenuItemClick()
 {
     RunCommand(this, closeWindowMenuItem_->text(), [this] {
         const bool wasLocked = editLocked_;
-        editLocked_ = !CheckPassword(this, *environment_.settings);
+        const PasswordAnswer answer = AskPassword(this, *environment_.settings);
+        if (answer == PasswordAnswer::Refused)
+            ShowStatusMessage(RefusedPasswordText());
+        editLocked_ = answer != PasswordAnswer::Valid;
         UpdateToolBar();
         // Unlocked and still open: the user cancelled the end, so the lock is as it was.
         if (!close() && !editLocked_) {
@@ -297,7 +328,22 @@ void TMainForm::MoveRow(int from, int to)
 
 void TMainForm::SetOpcClientConnected(bool connected)
 {
+    // The greyed buttons say why, in the status bar and their tooltips.
+    const QString why =
+        Localize(QStringLiteral("qr0767"), QStringLiteral("Подключен OPC-клиент: блокировка, "
+                                                          "разблокировка и останов недоступны"));
+    const auto explain = [&](bool shown) {
+        for (const char* name : {"UnlockToolButton", "LockToolButton", "StopToolButton"}) {
+            QAction* action = Command(name);
+            action->setToolTip(shown ? action->text() + u'\n' + why : action->text());
+        }
+        if (shown)
+            statusBar()->showMessage(why);
+        else
+            statusBar()->clearMessage();
+    };
     if (!connected) {
+        explain(false);
         UpdateToolBar();
         return;
     }
@@ -305,6 +351,7 @@ void TMainForm::SetOpcClientConnected(bool connected)
     StartPlanning();
     for (const char* name : {"UnlockToolButton", "LockToolButton", "StopToolButton"})
         Command(name)->setEnabled(false);
+    explain(true);
 }
 
 void TMainForm::WMQueryEndSession()

@@ -68,7 +68,7 @@ bool TPasswordForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool CheckPassword(QWidget* owner, const SettingsStore& settings)
+PasswordAnswer AskPassword(QWidget* owner, const SettingsStore& settings)
 {
     TPasswordForm form(owner);
     QString password;
@@ -79,6 +79,11 @@ bool CheckPassword(QWidget* owner, const SettingsStore& settings)
         password = form.Password();
     }
     if (result != QDialog::Accepted)
-        return false;
-    return IsPasswordValid(settings, password);
+        return PasswordAnswer::Cancelled;
+    return IsPasswordValid(settings, password) ? PasswordAnswer::Valid : PasswordAnswer::Refused;
+}
+
+bool CheckPassword(QWidget* owner, const SettingsStore& settings)
+{
+    return AskPassword(owner, settings) == PasswordAnswer::Valid;
 }

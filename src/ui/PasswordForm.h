@@ -30,6 +30,10 @@ private:
 // The dialog while it is open.
 extern TPasswordForm* PasswordForm;
 
-// Asks for a password; true exactly when it was entered (OK) and its digest
-// key exists in the settings. A wrong or cancelled password is silent.
+enum class PasswordAnswer { Valid, Refused, Cancelled };
+
+// Asks for a password: Valid when it was entered (OK) and its digest key
+// exists in the settings, Refused when it was entered but is not valid.
+PasswordAnswer AskPassword(QWidget* owner, const SettingsStore& settings);
+// True exactly when AskPassword answers Valid.
 bool CheckPassword(QWidget* owner, const SettingsStore& settings);

@@ -58,14 +58,14 @@ void TSettingsForm::Button1Click()
 {
     // Written on every OK, so that an entry left by an earlier copy of the
     // program elsewhere is made to start this one.
-    SetAutoStart(AutoStartBox->isChecked(), AutoStartValueName, ExecutablePath());
+    SetAutoStart(AutoStartBox->isChecked(), AutoStartValueName, AutoStartCommand());
     accept();
 }
 
 bool TSettingsForm::IsAutoStartSet(const QString& valueName)
 {
     try {
-        return TAutostartEntry(valueName).Starts(ExecutablePath());
+        return !TAutostartEntry(valueName).Program().isEmpty();
     } catch (const std::exception&) {
         WriteLog(
             Localize(QStringLiteral("qr0685"), QStringLiteral("Не удалось прочитать настройки!")));
@@ -73,12 +73,12 @@ bool TSettingsForm::IsAutoStartSet(const QString& valueName)
     }
 }
 
-void TSettingsForm::SetAutoStart(bool enable, const QString& valueName, const QString& program)
+void TSettingsForm::SetAutoStart(bool enable, const QString& valueName, const QStringList& command)
 {
     try {
         const TAutostartEntry entry(valueName);
         if (enable)
-            entry.Write(program);
+            entry.Write(command);
         else
             entry.Remove();
     } catch (const std::exception&) {
@@ -87,6 +87,11 @@ void TSettingsForm::SetAutoStart(bool enable, const QString& valueName, const QS
         WriteLog(text);
         TMessageBoxes::ShowError(this, windowTitle(), text);
     }
+}
+
+QStringList AutoStartCommand()
+{
+    return {ExecutablePath(), QLatin1String(ProgramFolderOptionName), ProgramFolder()};
 }
 
 void ShowSettingsForm(QWidget* owner)

@@ -6,19 +6,20 @@ class QCheckBox;
 class QPushButton;
 
 // The dialog in which the user decides whether the program starts when they
-// log in: the autostart entry that starts the running executable.
+// log in: the autostart entry that starts the running executable with its
+// program folder.
 class TSettingsForm : public QDialog {
     Q_OBJECT
 
 public:
     explicit TSettingsForm(QWidget* owner = nullptr);
 
-    // True when the entry of this name exists and starts the running
-    // executable. A failure to read it is logged and answers false.
+    // True when the entry of this name exists and starts a program, this one
+    // or another copy. A failure to read it is logged and answers false.
     bool IsAutoStartSet(const QString& valueName);
-    // Makes the entry start the program (enable) or removes it. A failure is
+    // Makes the entry run the command (enable) or removes it. A failure is
     // logged and shown in a message box.
-    void SetAutoStart(bool enable, const QString& valueName, const QString& program);
+    void SetAutoStart(bool enable, const QString& valueName, const QStringList& command);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -31,6 +32,10 @@ private:
     QPushButton* Button1 = nullptr;
     QPushButton* CancelButton = nullptr;
 };
+
+// What the autostart entry runs: this executable with this program folder,
+// so that the logon start reads the same configuration.
+QStringList AutoStartCommand();
 
 // The dialog while it is open, else nullptr.
 extern TSettingsForm* SettingsForm;

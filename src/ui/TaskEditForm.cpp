@@ -177,7 +177,7 @@ void TTaskEditForm::CreateControls()
     Button1->setDefault(true);
     CancelButton = Place(new QPushButton(this), "CancelButton", 596, 310, 75, 25);
 
-    OpenDialog1 = {QFileDialog::AcceptOpen, QStringLiteral("Отчеты FastReport (*.fr3)"),
+    OpenDialog1 = {QFileDialog::AcceptOpen, QStringLiteral("Шаблоны отчетов (*.fr3)"),
                    QStringLiteral("fr3"), true};
     SaveDialog1 = {QFileDialog::AcceptSave, {}, {}, false};
 }

@@ -177,6 +177,15 @@ TEST_F(StartupShutdown, TheSessionEndingSkipsTheOrderlyShutdown)
         << lines.join(QLatin1Char('\n'));
 }
 
+TEST_F(StartupShutdown, AClosedTerminalEndsTheRunInOrder)
+{
+    RunOnce(SIGHUP);
+    const QStringList lines = OnlyLogLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(StopRecord)) << lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.filter(QStringLiteral("Завершение работы Windows")).isEmpty());
+}
+
 TEST_F(StartupShutdown, EveryRunStartsTheLowestFreeFile)
 {
     RunOnce();

@@ -70,7 +70,13 @@ QProcessEnvironment TaskvaneSandbox::Environment() const
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                        root_.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(overrides_);
     return environment;
+}
+
+void TaskvaneSandbox::SetEnvironment(const QString& name, const QString& value)
+{
+    overrides_.insert(name, value);
 }
 
 int TaskvaneSandbox::RunAdmin(const QStringList& arguments) const

@@ -28,6 +28,9 @@ public:
     QStringList LogFiles() const;
     static QStringList ReadLines(const QString& path);
 
+    // Sets a variable of the environment the program starts with (a display).
+    void SetEnvironment(const QString& name, const QString& value);
+
     // A started copy; the caller ends it.
     QProcess* Start(const QStringList& arguments = {});
     // Runs the admin tool over this program folder and settings; its exit code.
@@ -41,6 +44,7 @@ private:
     QProcessEnvironment Environment() const;
 
     QTemporaryDir root_;
+    QProcessEnvironment overrides_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
 

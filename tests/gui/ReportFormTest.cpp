@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -261,13 +262,66 @@ TEST_F(ReportFormTest, FindShowsEveryMatchInTurn)
     EXPECT_EQ(matches, (QList<std::pair<qsizetype, qsizetype>>{{2, 0}, {2, 0}, {2, 1}, {-1, -1}}));
     EXPECT_NE(findText->palette().color(QPalette::Base), QPalette().color(QPalette::Base))
         << "no further match is shown";
+    auto* notFound = form->findChild<QLabel*>(QStringLiteral("NotFoundL"));
+    ASSERT_NE(notFound, nullptr);
+    EXPECT_TRUE(notFound->isVisible());
+    EXPECT_EQ(notFound->text(), QStringLiteral("Не найдено"));
+    QTest::keyClick(findText, Qt::Key_Return);
+    EXPECT_FALSE(notFound->isVisible()) << "the search started over and found";
 
     form->findChild<QWidget*>(QStringLiteral("CaseSensitiveCB"))->setProperty("checked", true);
     QTest::keyClick(findText, Qt::Key_Return);
     EXPECT_FALSE(preview->CurrentMatch()) << "\"gamma\" is written \"Gamma\"";
 
+    EXPECT_TRUE(notFound->isVisible());
+    QTest::keyClicks(findText, QStringLiteral("x"));
+    EXPECT_FALSE(notFound->isVisible()) << "a changed text has not been searched yet";
+
     QTest::keyClick(findText, Qt::Key_Escape);
     EXPECT_FALSE(findText->isVisible());
+    EXPECT_TRUE(form->isVisible()) << "Escape closed the find bar only";
+}
+
+TEST_F(ReportFormTest, EscapeClosesTheWindow)
+{
+    QPointer<TReportForm> window(form);
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(ReportFormTest, PageCountStandsBesideThePageBox)
+{
+    auto* count = form->findChild<QLabel*>(QStringLiteral("PageCountL"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(pageBox->text() + u' ' + count->text(), QStringLiteral("1 / 3"));
+}
+
+TEST_F(ReportFormTest, ZoomBoxShowsTheFactorInUse)
+{
+    QTest::mouseClick(Button("ZoomPlusB"), Qt::LeftButton);
+    EXPECT_EQ(zoomBox->currentText(), QStringLiteral("125%"));
+    QTest::mouseClick(Button("ZoomMinusB"), Qt::LeftButton);
+    QTest::mouseClick(Button("ZoomMinusB"), Qt::LeftButton);
+    EXPECT_EQ(zoomBox->currentText(), QStringLiteral("75%"));
+    Wheel(preview->viewport(), 1, Qt::ControlModifier);
+    EXPECT_EQ(zoomBox->currentText(), QStringLiteral("100%"));
+
+    TypeAndEnter(zoomBox, QStringLiteral("1 50"));
+    EXPECT_DOUBLE_EQ(preview->Zoom(), 1.5);
+    EXPECT_EQ(zoomBox->currentText(), QStringLiteral("150%"));
+    TypeAndEnter(zoomBox, QStringLiteral("1 5 0"));
+    EXPECT_EQ(zoomBox->currentText(), QStringLiteral("150%")) << "also when nothing changed";
+
+    // A mode keeps its own item in the box, written in full.
+    zoomBox->setCurrentIndex(7);
+    emit zoomBox->activated(7);
+    EXPECT_EQ(zoomBox->currentText(), QStringLiteral("Страница целиком"));
+    form->resize(form->width() + 100, form->height() + 100);
+    EXPECT_EQ(zoomBox->currentText(), QStringLiteral("Страница целиком"));
+    EXPECT_GE(zoomBox->lineEdit()->width(),
+              zoomBox->fontMetrics().horizontalAdvance(QStringLiteral("Страница целиком")))
+        << "the item is not cut off";
 }
 
 TEST_F(ReportFormTest, ExportWritesTheChosenFile)

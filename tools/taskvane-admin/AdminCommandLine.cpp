@@ -13,6 +13,7 @@
 #include "RunHistory.h"
 #include "ScheduleForecast.h"
 #include "SettingsCommands.h"
+#include "VersionInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -164,6 +165,27 @@ void History(const QStringList& arguments, AdminConsole& console)
     HistoryCommand(QDir(ProgramFolder()).filePath(RunHistory::FileName()), filter, csv, console);
 }
 
+QString SourceText(ProgramFolderSource source)
+{
+    switch (source) {
+    case ProgramFolderSource::Environment:
+        return QStringLiteral("from $TASKVANE_HOME or --program-folder");
+    case ProgramFolderSource::Executable:
+        return QStringLiteral("the folder of the executable, a portable copy");
+    case ProgramFolderSource::UserData:
+        return QStringLiteral("$XDG_DATA_HOME/taskvane, an installed copy");
+    }
+    return {};
+}
+
+void Version(AdminConsole& console)
+{
+    const ProgramFolderChoice choice = ProgramFolderOfProcess();
+    console.out << QStringLiteral("taskvane-admin %1\nprogram folder: %2 (%3)\n")
+                       .arg(ExeVersionInfo().GetFileVersion(), choice.folder,
+                            SourceText(choice.source));
+}
+
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands{
@@ -194,6 +216,11 @@ const std::vector<Command>& Commands()
          [](const QStringList& arguments, AdminConsole& console) {
              ConnectionCommand(arguments, UserSettings(), console);
          }},
+        {"where", "",
+         [](const QStringList& arguments, AdminConsole& console) {
+             ExpectCount(arguments, 0, "where");
+             console.out << ProgramFolder() << u'\n';
+         }},
     };
     return commands;
 }
@@ -214,34 +241,41 @@ QString AdminUsage()
     QString usage = QStringLiteral("usage:\n");
     for (const Command& command : Commands())
         usage += QStringLiteral("  ") + Synopsis(command) + u'\n';
-    usage += QStringLiteral(
-                 "  taskvane-admin --help\n"
-                 "\n"
-                 "  decrypt   print an encrypted configuration file as UTF-8 XML\n"
-                 "  encrypt   encrypt an XML document (UTF-8 or windows-1251, as its declaration\n"
-                 "            says) into FILE, replacing it atomically\n"
-                 "  check     read FILE as Taskvane does: what became of every task\n"
-                 "  next      the next N moments (default %1) at or after --from (default now),\n"
-                 "            at most %2 years ahead, at which each task is due: its name, a tab,\n"
-                 "            the moment\n"
-                 "  password  read a password from standard input and add or remove its digest\n"
-                 "            key, or list the digests of the valid passwords\n"
-                 "  language  set the language Taskvane loads at start, or print it\n"
-                 "  opc       set the OPC UA endpoint URL (its port is listened on) or the IP\n"
-                 "            address listened on (default 127.0.0.1), or print both\n"
-                 "  history   the runs in the program folder's history, newest first, of one\n"
-                 "            task or all, queued since DATE (dd.MM.yyyy [hh:mm:ss]), with one\n"
-                 "            outcome; a line each (queued, task, outcome, last result, asked by,\n"
-                 "            reason; tab separated), or CSV\n"
-                 "  connection  define, remove, list or try a named database connection for\n"
-                 "            reports (drivers: sqlite, postgresql, odbc)\n"
-                 "\n"
-                 "Files are encrypted with the key in the setting %3\\%4\n"
-                 "(128 hexadecimal digits), else with the built-in key.\n"
-                 "Exit status: 0 done, 1 failed, 2 wrong command line.\n")
-                 .arg(DefaultMomentCount)
-                 .arg(ForecastYears)
-                 .arg(CipherKeySettingsKey, CipherKeyValueName);
+    usage +=
+        QStringLiteral(
+            "  taskvane-admin --version\n"
+            "  taskvane-admin --help\n"
+            "\n"
+            "  decrypt   print an encrypted configuration file as UTF-8 XML\n"
+            "  encrypt   encrypt an XML document (UTF-8 or windows-1251, as its declaration\n"
+            "            says) into FILE, replacing it atomically\n"
+            "  check     read FILE as Taskvane does: what became of every task\n"
+            "  next      the next N moments (default %1) at or after --from (default now),\n"
+            "            at most %2 years ahead, at which each task is due: its name, a tab,\n"
+            "            the moment\n"
+            "  password  read a password from standard input and add or remove its digest\n"
+            "            key, or list the digests of the valid passwords\n"
+            "  language  set the language Taskvane loads at start, or print it\n"
+            "  opc       set the OPC UA endpoint URL (its port is listened on) or the IP\n"
+            "            address listened on (default 127.0.0.1), or print both\n"
+            "  history   the runs in the program folder's history, newest first, of one\n"
+            "            task or all, queued since DATE (dd.MM.yyyy [hh:mm:ss]), with one\n"
+            "            outcome; a line each (queued, task, outcome, last result, asked by,\n"
+            "            reason; tab separated), or CSV\n"
+            "  connection  define, remove, list or try a named database connection for\n"
+            "            reports (drivers: sqlite, postgresql, odbc)\n"
+            "  where     print the program folder Taskvane uses: $TASKVANE_HOME, else the\n"
+            "            executable's folder of a portable copy, else $XDG_DATA_HOME/taskvane\n"
+            "  --version print the version and the program folder with the reason for it\n"
+            "\n"
+            "--program-folder DIR before the command sets the program folder, as for\n"
+            "Taskvane itself.\n"
+            "Files are encrypted with the key in the setting %3\\%4\n"
+            "(128 hexadecimal digits), else with the built-in key.\n"
+            "Exit status: 0 done, 1 failed, 2 wrong command line.\n")
+            .arg(DefaultMomentCount)
+            .arg(ForecastYears)
+            .arg(CipherKeySettingsKey, CipherKeyValueName);
     return usage;
 }
 
@@ -251,6 +285,8 @@ void RunAdminCommand(const QStringList& arguments, AdminConsole& console)
         console.out << AdminUsage();
         return;
     }
+    if (arguments == QStringList{QStringLiteral("--version")})
+        return Version(console);
     if (arguments.isEmpty())
         throw UsageError(QStringLiteral("no command; see taskvane-admin --help"));
     Find(arguments.first()).run(arguments.sliced(1), console);

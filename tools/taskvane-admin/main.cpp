@@ -5,9 +5,11 @@
 #include "AdminCommandLine.h"
 #include "AdminConsole.h"
 #include "AdminErrors.h"
+#include "ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -33,7 +35,12 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     AdminConsole console{out, err};
-    const QStringList arguments = QCoreApplication::arguments().sliced(1);
+    QStringList arguments;
+    try {
+        arguments = ApplyProgramFolderOption(QCoreApplication::arguments().sliced(1));
+    } catch (const std::invalid_argument& error) {
+        return Fail(err, WrongCommandLine, error.what());
+    }
     if (arguments.isEmpty()) {
         err << AdminUsage();
         return WrongCommandLine;

@@ -32,6 +32,27 @@ TEST_F(AdminCommandLineTest, WithoutArgumentsItShowsTheUsageOnStandardError)
     EXPECT_TRUE(run.errorLines.join(u'\n').contains(QLatin1String("taskvane-admin decrypt FILE")));
 }
 
+TEST_F(AdminCommandLineTest, WhereAndVersionNameTheProgramFolderTaskvaneUses)
+{
+    const AdminRun where = sandbox.Run({"where"});
+    EXPECT_EQ(where.exitCode, 0) << where.errorLines.join(u'\n');
+    EXPECT_EQ(where.out, sandbox.ProgramFolder() + u'\n');
+
+    // The option wins over $TASKVANE_HOME; a relative folder is taken from the working folder.
+    for (const QStringList& arguments : {QStringList{"--program-folder", "other dir", "where"},
+                                         QStringList{"--program-folder=other dir", "where"}}) {
+        const AdminRun run = sandbox.Run(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.errorLines.join(u'\n');
+        EXPECT_EQ(run.out, sandbox.Path(QStringLiteral("other dir")) + u'\n');
+    }
+
+    const AdminRun version = sandbox.Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.errorLines.join(u'\n');
+    EXPECT_EQ(version.out, QStringLiteral("taskvane-admin %1\nprogram folder: %2 (from "
+                                          "$TASKVANE_HOME or --program-folder)\n")
+                               .arg(QStringLiteral(TASKVANE_VERSION), sandbox.ProgramFolder()));
+}
+
 struct BadCommand {
     const char* name;
     QStringList arguments; // "CR" stands for a readable configuration file
@@ -84,6 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "dd.MM.yyyy hh:mm:ss"},
         BadCommand{"NextWithoutFile", {"next", "--count", "3"}, 2, "usage: taskvane-admin next"},
+        BadCommand{"WhereWithArgument", {"where", "x"}, 2, "usage: taskvane-admin where"},
+        BadCommand{"ProgramFolderMissing",
+                   {"where", "--program-folder"},
+                   2,
+                   "--program-folder needs a folder"},
         BadCommand{"PasswordWithoutAction", {"password"}, 2, "password add|remove|list"},
         BadCommand{"PasswordUnknownAction", {"password", "show"}, 2, "password add|remove|list"},
         BadCommand{"LanguagePath", {"language", "../English"}, 2, "no language name"},

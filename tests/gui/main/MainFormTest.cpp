@@ -1,4 +1,7 @@
 #include "MainFormFixture.h"
+#include "QtTranslations.h"
+
+#include <QStatusBar>
 
 namespace {
 
@@ -143,6 +146,78 @@ TEST_F(MainFormTest, AConnectedOpcClientLocksAndKeepsPlanningRunning)
     form->SetOpcClientConnected(false);
     EXPECT_TRUE(Enabled(*form, "UnlockToolButton"));
     EXPECT_TRUE(form->PlanningActive());
+}
+
+TEST_F(MainFormTest, SaveRefreshAndARefusedPasswordSaySoInTheStatusBar)
+{
+    auto form = Open();
+    QStatusBar* bar = form->statusBar();
+    form->show();
+    AnswerPassword(QStringLiteral("неверный"));
+    form->UnlockToolButtonClick();
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("Неверный пароль"));
+    bar->clearMessage();
+    SetNextModalHandler([](QDialog& dialog) { dialog.reject(); });
+    form->UnlockToolButtonClick();
+    EXPECT_EQ(bar->currentMessage(), QString()) << "a cancelled prompt refused nothing";
+
+    AnswerPassword(QStringLiteral("пароль"));
+    form->UnlockToolButtonClick();
+    form->StopPlanning();
+    form->SaveToolButtonClick();
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("Конфигурация сохранена: ") +
+                                         folder.filePath(QStringLiteral("taskvane.cr")));
+    form->RefreshToolButtonClick();
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("Конфигурация перечитана, задач: 3"));
+}
+
+TEST_F(MainFormTest, AConnectedOpcClientExplainsTheGreyedButtons)
+{
+    const QString why =
+        QStringLiteral("Подключен OPC-клиент: блокировка, разблокировка и останов недоступны");
+    auto form = Open();
+    form->SetOpcClientConnected(true);
+    EXPECT_EQ(form->statusBar()->currentMessage(), why);
+    for (const char* command : {"UnlockToolButton", "LockToolButton", "StopToolButton"})
+        EXPECT_TRUE(form->Command(command)->toolTip().endsWith(why)) << command;
+    form->SetOpcClientConnected(false);
+    EXPECT_EQ(form->statusBar()->currentMessage(), QString());
+    EXPECT_EQ(form->Command("StopToolButton")->toolTip(), QStringLiteral("Стоп"));
+}
+
+TEST_F(MainFormTest, QtsOwnTextsFollowTheLanguageWhenTheWindowAppears)
+{
+    auto form = Open();
+    InstallQtTranslations(QLocale(QLocale::English));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    // No language file is chosen: Qt's texts are Russian like the program's own.
+    form->show();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+}
+
+TEST_F(MainFormTest, TheWindowResizesAndRemembersItsSizeAndColumns)
+{
+    auto form = Open();
+    EXPECT_LT(form->minimumWidth(), form->maximumWidth());
+    QTreeWidget* list = form->TasksListView();
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+    const QTreeWidgetItem* row = list->topLevelItem(0);
+    EXPECT_EQ(row->toolTip(1), row->text(1)) << "the whole report text";
+    EXPECT_EQ(row->toolTip(0), row->text(0));
+
+    form->resize(900, 600);
+    list->setColumnWidth(1, 555);
+    form.reset();
+    form = Open();
+    EXPECT_EQ(form->size(), QSize(900, 600));
+    EXPECT_EQ(form->TasksListView()->columnWidth(1), 555);
+    EXPECT_EQ(form->TasksListView()->columnWidth(0), 150);
+
+    form.reset();
+    settings.WriteString(QStringLiteral("\\Software\\Taskvane\\MainForm"),
+                         QStringLiteral("ColumnWidths"), QStringLiteral("150,x,150"));
+    form = Open();
+    EXPECT_EQ(form->TasksListView()->columnWidth(1), 400) << "a damaged value is ignored";
 }
 
 TEST_F(MainFormTest, TheCloseBoxOnlyHidesWhileLocked)

@@ -40,21 +40,24 @@ TEST_F(AutostartEntryTest, FileIsNamedAfterTheEntryInLowerCase)
 TEST_F(AutostartEntryTest, MissingEntryStartsNothingAndRemovingItIsNoError)
 {
     EXPECT_EQ(entry.Program(), QString());
-    EXPECT_FALSE(entry.Starts(QStringLiteral("/opt/taskvane/taskvane")));
+    EXPECT_FALSE(entry.Starts({QStringLiteral("/opt/taskvane/taskvane")}));
     EXPECT_NO_THROW(entry.Remove());
     EXPECT_FALSE(QFile::exists(folder));
 }
 
 TEST_F(AutostartEntryTest, WrittenEntryStartsTheProgramAndCanBeRemoved)
 {
-    const QString program = QStringLiteral("/opt/taskvane/taskvane");
-    entry.Write(program);
-    EXPECT_TRUE(entry.Starts(program));
-    EXPECT_FALSE(entry.Starts(QStringLiteral("/usr/bin/taskvane")));
+    const QStringList command{QStringLiteral("/opt/taskvane/taskvane"),
+                              QStringLiteral("--program-folder"), QStringLiteral("/srv/plant")};
+    entry.Write(command);
+    EXPECT_TRUE(entry.Starts(command));
+    EXPECT_EQ(entry.Program(), command[0]);
+    EXPECT_FALSE(entry.Starts({QStringLiteral("/opt/taskvane/taskvane")}));
+    EXPECT_FALSE(entry.Starts({QStringLiteral("/usr/bin/taskvane")}));
     const QByteArray content = ReadFile();
     EXPECT_TRUE(content.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(content.contains("\nType=Application\n"));
-    EXPECT_TRUE(content.contains("\nExec=/opt/taskvane/taskvane\n"));
+    EXPECT_TRUE(content.contains("\nExec=/opt/taskvane/taskvane --program-folder /srv/plant\n"));
 
     entry.Remove();
     EXPECT_FALSE(QFile::exists(entry.FileName()));
@@ -65,8 +68,8 @@ TEST_F(AutostartEntryTest, WritingReplacesAnEntryOfAnotherProgram)
 {
     WriteFile("[Desktop Entry]\nType=Application\nExec=/usr/bin/other --flag\n");
     EXPECT_EQ(entry.Program(), QStringLiteral("/usr/bin/other"));
-    entry.Write(QStringLiteral("/opt/taskvane/taskvane"));
-    EXPECT_EQ(entry.Program(), QStringLiteral("/opt/taskvane/taskvane"));
+    entry.Write({QStringLiteral("/opt/taskvane/taskvane")});
+    EXPECT_EQ(entry.Command(), QStringList{QStringLiteral("/opt/taskvane/taskvane")});
 }
 
 TEST_F(AutostartEntryTest, PathsWithSpecialCharactersSurviveTheRoundTrip)
@@ -78,38 +81,52 @@ TEST_F(AutostartEntryTest, PathsWithSpecialCharactersSurviveTheRoundTrip)
         QStringLiteral("/home/user/tab\tand\nnewline/taskvane"),
         QStringLiteral("/home/user/Отчёты/taskvane"),
     };
-    for (const QString& program : programs) {
-        entry.Write(program);
-        EXPECT_EQ(entry.Program(), program);
-        EXPECT_FALSE(ReadFile().contains("\ttab")) << "raw tab in the file for " << program;
+    for (const QString& path : programs) {
+        const QStringList command{path, QStringLiteral("--program-folder"), path + u'/'};
+        entry.Write(command);
+        EXPECT_EQ(entry.Command(), command);
+        EXPECT_FALSE(ReadFile().contains("\ttab")) << "raw tab in the file for " << path;
     }
 }
 
 TEST(DesktopExecTest, QuotesAndEscapesAsDesktopEntriesRequire)
 {
+    // The Exec values as they stand in the file: quoting first, then "%%",
+    // then the string escapes that double every backslash.
     const struct {
-        const char* program;
+        QStringList command;
         const char* exec;
     } cases[] = {
-        {"/usr/bin/taskvane", "/usr/bin/taskvane"},
-        {"/opt/My Apps/taskvane", "\"/opt/My Apps/taskvane\""},
-        {"/opt/100%/taskvane", "/opt/100%%/taskvane"},
-        {"/opt/$x/taskvane", "\"/opt/\\\\$x/taskvane\""},
-        {"/opt/a\\b/taskvane", "\"/opt/a\\\\\\\\b/taskvane\""},
+        {{"/usr/bin/taskvane"}, "/usr/bin/taskvane"},
+        {{"/opt/My Apps/taskvane"}, R"("/opt/My Apps/taskvane")"},
+        {{"/opt/100%/taskvane"}, "/opt/100%%/taskvane"},
+        {{"/opt/$x/taskvane"}, R"("/opt/\\$x/taskvane")"},
+        {{"/opt/a\\b/taskvane"}, R"("/opt/a\\\\b/taskvane")"},
+        {{"/usr/bin/taskvane", "--program-folder", "/home/u/My \"100%\" plant"},
+         R"(/usr/bin/taskvane --program-folder "/home/u/My \\"100%%\\" plant")"},
+        {{"/usr/bin/taskvane", "--program-folder", "/srv/a`b`"},
+         R"(/usr/bin/taskvane --program-folder "/srv/a\\`b\\`")"},
+        {{"/usr/bin/taskvane", ""}, R"(/usr/bin/taskvane "")"},
     };
     for (const auto& c : cases) {
-        const QString program = QString::fromUtf8(c.program);
-        EXPECT_EQ(DesktopExecValue(program), QString::fromUtf8(c.exec)) << c.program;
-        EXPECT_EQ(ProgramOfDesktopExec(QString::fromUtf8(c.exec)), program) << c.exec;
+        EXPECT_EQ(DesktopExecValue(c.command), QString::fromUtf8(c.exec)) << c.exec;
+        EXPECT_EQ(DesktopExecArguments(QString::fromUtf8(c.exec)), c.command) << c.exec;
     }
 }
 
-TEST(DesktopExecTest, ProgramIsTheFirstArgument)
+TEST(DesktopExecTest, ArgumentsOfEntriesWrittenByOthers)
 {
-    EXPECT_EQ(ProgramOfDesktopExec(QStringLiteral("  /usr/bin/app %U --x")),
-              QStringLiteral("/usr/bin/app"));
-    EXPECT_EQ(ProgramOfDesktopExec(QStringLiteral("\"/a b/app\" --x")), QStringLiteral("/a b/app"));
-    EXPECT_EQ(ProgramOfDesktopExec(QString()), QString());
+    const struct {
+        const char* exec;
+        QStringList arguments;
+    } cases[] = {
+        {"  /usr/bin/app %U --x", {"/usr/bin/app", "%U", "--x"}},
+        {R"("/a b/app" --x)", {"/a b/app", "--x"}},
+        {R"(app "two words"three)", {"app", "two wordsthree"}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DesktopExecArguments(QString::fromUtf8(c.exec)), c.arguments) << c.exec;
 }
 
 TEST_F(AutostartEntryTest, SwitchedOffOrOtherGroupsStartNothing)
@@ -130,9 +147,10 @@ TEST_F(AutostartEntryTest, FailuresAreExceptionsThatNameTheFile)
 {
     // A folder where the entry's file belongs can be neither read, replaced nor removed.
     QDir().mkpath(entry.FileName());
-    for (const auto& operation : {std::function<void()>([&] { (void)entry.Program(); }),
-                                  std::function<void()>([&] { entry.Write(QStringLiteral("/x")); }),
-                                  std::function<void()>([&] { entry.Remove(); })}) {
+    for (const auto& operation :
+         {std::function<void()>([&] { (void)entry.Program(); }),
+          std::function<void()>([&] { entry.Write({QStringLiteral("/x")}); }),
+          std::function<void()>([&] { entry.Remove(); })}) {
         try {
             operation();
             ADD_FAILURE() << "no exception";
@@ -148,7 +166,7 @@ TEST_F(AutostartEntryTest, FileInPlaceOfTheFolderFailsTheWrite)
     QFile blocker(folder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_THROW(entry.Write(QStringLiteral("/opt/taskvane/taskvane")), std::runtime_error);
+    EXPECT_THROW(entry.Write({QStringLiteral("/opt/taskvane/taskvane")}), std::runtime_error);
 }
 
 TEST(AutostartFolderTest, FollowsXdgConfigHome)

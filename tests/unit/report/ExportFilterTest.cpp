@@ -68,8 +68,8 @@ TEST_F(ExportFilterTest, PdfHoldsTheTextsPagesAndDocumentInfo)
     EXPECT_TRUE(pages[1].contains(QStringLiteral("Компрессор")));
     EXPECT_FALSE(pages[0].contains(QStringLiteral("Компрессор")));
 
-    EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Author")), "FastReport");
-    EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Subject")), "FastReport PDF export");
+    EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Author")), "Taskvane");
+    EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Subject")), "Суточный отчёт");
     EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Title")), "Суточный отчёт");
     EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Pages")), "2");
     const QString sizes =

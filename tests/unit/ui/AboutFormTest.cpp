@@ -1,9 +1,11 @@
 #include "AboutForm.h"
 
 #include "FakeClock.h"
+#include "FormIcons.h"
 #include "ModalDialogs.h"
 #include "UiTestSupport.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <ctime>
@@ -33,6 +35,21 @@ TEST_F(AboutFormTest, ShowsNameVersionAndTheOwnerWithTheCurrentYear)
         << Text(form, "CompanyLabel");
     EXPECT_EQ(Find<QPushButton>(form, "CloseButton")->text(), QStringLiteral("Закрыть"));
     EXPECT_FALSE(Find<QLabel>(form, "Image1")->pixmap().isNull());
+}
+
+TEST(ProgramIconTest, TheRenderedSheetWithItsClockComesInEverySize)
+{
+    const QIcon icon = ProgramIcon();
+    for (const int size : ProgramIconSizes) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size)) << size;
+        // The clock face is orange at the same place in every size.
+        const QColor face = image.pixelColor(size * 44 / 64, size * 52 / 64);
+        EXPECT_GT(face.red(), 200) << size;
+        EXPECT_LT(face.blue(), 100) << size;
+        EXPECT_EQ(image.pixelColor(0, size - 1).alpha(), 0) << "transparent corner at " << size;
+    }
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(256, 256)));
 }
 
 // The process's time zone for one test.

@@ -64,7 +64,7 @@ TEST_F(SettingsFormTest, OkWritesAndRemovesTheEntryOfThisProgram)
 {
     EXPECT_FALSE(ShowsTicked());
     Confirm(true);
-    EXPECT_TRUE(entry.Starts(ExecutablePath()));
+    EXPECT_TRUE(entry.Starts(AutoStartCommand()));
     EXPECT_TRUE(ShowsTicked());
 
     Confirm(false);
@@ -80,19 +80,31 @@ TEST_F(SettingsFormTest, CancelWritesNothing)
 {
     Confirm(true, "CancelButton");
     EXPECT_FALSE(QFile::exists(entry.FileName()));
-    entry.Write(ExecutablePath());
+    entry.Write(AutoStartCommand());
     Confirm(false, "CancelButton");
-    EXPECT_TRUE(entry.Starts(ExecutablePath()));
+    EXPECT_TRUE(entry.Starts(AutoStartCommand()));
 }
 
-TEST_F(SettingsFormTest, EntryOfAnotherProgramOrWithoutCommandShowsUnticked)
+TEST_F(SettingsFormTest, EntryOfAnotherCopyShowsTickedAndOkMakesItStartThisOne)
 {
-    entry.Write(QStringLiteral("/usr/bin/some-other-program"));
-    EXPECT_FALSE(ShowsTicked());
-    entry.Write(QString());
-    EXPECT_FALSE(ShowsTicked());
+    entry.Write({QStringLiteral("/usr/bin/taskvane")});
+    EXPECT_TRUE(ShowsTicked());
     Confirm(true);
-    EXPECT_TRUE(entry.Starts(ExecutablePath())) << "OK points the entry at this program";
+    EXPECT_TRUE(entry.Starts(AutoStartCommand())) << "OK points the entry at this program";
+
+    entry.Write({});
+    EXPECT_FALSE(ShowsTicked()) << "an entry that starts nothing is not set";
+}
+
+TEST_F(SettingsFormTest, EntryStartsThisExecutableWithItsProgramFolder)
+{
+    const QByteArray saved = qgetenv("TASKVANE_HOME");
+    const QString folder = config.filePath(QStringLiteral("my \"100%\" folder"));
+    qputenv("TASKVANE_HOME", folder.toLocal8Bit());
+    Confirm(true);
+    qputenv("TASKVANE_HOME", saved);
+    EXPECT_EQ(entry.Command(),
+              QStringList({ExecutablePath(), QStringLiteral("--program-folder"), folder}));
 }
 
 TEST_F(SettingsFormTest, UnreadableEntryIsLoggedAndShowsUnticked)
@@ -150,7 +162,7 @@ TEST_F(SettingsFormTest, ShownModallyThroughTheHook)
     });
     ShowSettingsForm(nullptr);
     EXPECT_EQ(SettingsForm, nullptr);
-    EXPECT_TRUE(entry.Starts(ExecutablePath()));
+    EXPECT_TRUE(entry.Starts(AutoStartCommand()));
 }
 
 } // namespace

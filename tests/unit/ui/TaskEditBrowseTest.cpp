@@ -18,7 +18,7 @@ TEST_F(TaskEditBrowseTest, TemplateIsChosenFromReportFiles)
     const QList<TFileDialogRequest> dialogs = TFileDialogs::TakeUnattendedRequests();
     ASSERT_EQ(dialogs.size(), 2);
     EXPECT_EQ(dialogs[0].mode, QFileDialog::AcceptOpen);
-    EXPECT_EQ(dialogs[0].filter, QStringLiteral("Отчеты FastReport (*.fr3)"));
+    EXPECT_EQ(dialogs[0].filter, QStringLiteral("Шаблоны отчетов (*.fr3)"));
     EXPECT_EQ(dialogs[0].defaultSuffix, QStringLiteral("fr3"));
 }
 
