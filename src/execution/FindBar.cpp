@@ -25,7 +25,7 @@ TFindBar::TFindBar(TReportPreview& preview, QWidget* parent)
         Localize(QStringLiteral("fdCaseSensitive"), QStringLiteral("С учётом регистра")));
 
     notFound_->setObjectName(QStringLiteral("NotFoundL"));
-    notFound_->setText(Localize(QStringLiteral("qr0763"), QStringLiteral("Не найдено")));
+    notFound_->setText(Localize(QStringLiteral("qr0903"), QStringLiteral("Не найдено")));
     notFound_->hide();
 
     auto* findNext = new QToolButton(this);

@@ -34,7 +34,7 @@ namespace {
 
 QString RefusedPasswordText()
 {
-    return Localize(QStringLiteral("qr0766"), QStringLiteral("Неверный пароль"));
+    return Localize(QStringLiteral("qr0906"), QStringLiteral("Неверный пароль"));
 }
 
 } // namespace
@@ -49,7 +49,7 @@ void TMainForm::SaveToolButtonClick()
     RunGuarded("SaveToolButton", [this] {
         if (SaveConfiguration()) {
             ShowStatusMessage(
-                Localize(QStringLiteral("qr0764"), QStringLiteral("Конфигурация сохранена: %1"))
+                Localize(QStringLiteral("qr0904"), QStringLiteral("Конфигурация сохранена: %1"))
                     .arg(ConfigurationFile()));
         }
     });
@@ -61,7 +61,7 @@ void TMainForm::RefreshToolButtonClick()
         LoadConfiguration();
         // An unreadable file keeps its own notice in the status bar.
         if (unreadableConfiguration_.isEmpty()) {
-            ShowStatusMessage(Localize(QStringLiteral("qr0765"),
+            ShowStatusMessage(Localize(QStringLiteral("qr0905"),
                                        QStringLiteral("Конфигурация перечитана, задач: %1"))
                                   .arg(TasksList->Count()));
         }
@@ -330,7 +330,7 @@ void TMainForm::SetOpcClientConnected(bool connected)
 {
     // The greyed buttons say why, in the status bar and their tooltips.
     const QString why =
-        Localize(QStringLiteral("qr0767"), QStringLiteral("Подключен OPC-клиент: блокировка, "
+        Localize(QStringLiteral("qr0907"), QStringLiteral("Подключен OPC-клиент: блокировка, "
                                                           "разблокировка и останов недоступны"));
     const auto explain = [&](bool shown) {
         for (const char* name : {"UnlockToolButton", "LockToolButton", "StopToolButton"}) {

@@ -55,7 +55,7 @@ NotificationAreaIcon::NotificationAreaIcon(const QIcon& icon, QMenu* menu, const
         ShowIcon();
         return;
     }
-    WriteLog(Text("qr0760", "Область уведомлений недоступна"));
+    WriteLog(Text("qr0900", "Область уведомлений недоступна"));
     pollTimer_->start();
 }
 
@@ -70,13 +70,13 @@ void NotificationAreaIcon::Poll()
         return;
     if (probes_.areaAvailable()) {
         pollTimer_->stop();
-        WriteLog(Text("qr0761", "Область уведомлений появилась, значок показан"));
+        WriteLog(Text("qr0901", "Область уведомлений появилась, значок показан"));
         ShowIcon();
         return;
     }
     if (!windowRequested_ && clock_.Now() - started_ >= WindowAfter) {
         windowRequested_ = true;
-        WriteLog(Text("qr0762", "Область уведомлений не появилась, показано главное окно"));
+        WriteLog(Text("qr0902", "Область уведомлений не появилась, показано главное окно"));
         emit ShowWindowRequested();
     }
 }

@@ -107,7 +107,7 @@ TEST_F(NotificationAreaIconTest, ActivationsThatShowTheWindowDependOnTheKindOfAr
 TEST_F(NotificationAreaIconTest, TheRecordsAreLocalized)
 {
     const LanguageFile language({
-        {QStringLiteral("qr0760"), QStringLiteral("No notification area"),
+        {QStringLiteral("qr0900"), QStringLiteral("No notification area"),
          QStringLiteral("Область уведомлений недоступна")},
     });
     const auto icon = Make();
