@@ -85,7 +85,7 @@ TEST_F(PackageInstall, HoldsTheProgramsAndTheirDesktopFilesAndDependsOnTheirLibr
                                     {QStringLiteral("-f"), package, QStringLiteral("Depends")});
     for (const char* dependency :
          {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
-          "libqt6printsupport6", "qt6-translations-l10n"})
+          "libqt6printsupport6", "libqt6sql6", "libqt6sql6-sqlite", "qt6-translations-l10n"})
         EXPECT_TRUE(depends.contains(QString::fromLatin1(dependency)))
             << dependency << " in " << depends;
 }
