@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <optional>
+#include <string>
+
+// Reads data as a report template: it is taken or refused with a ReportError,
+// nothing else. Returns what went wrong, if anything.
+std::optional<std::string> CheckReportTemplate(QByteArrayView data);
