@@ -2,6 +2,7 @@
 
 #include "FakeClock.h"
 #include "LogCapture.h"
+#include "QtPrinters.h"
 
 #include <QFile>
 #include <QFileInfo>
