@@ -104,10 +104,20 @@ struct FilledHistory {
     std::unique_ptr<RunHistory> history;
 };
 
-RunHistory& Filled()
+FilledHistory& TheFilledHistory()
 {
     static FilledHistory filled;
-    return *filled.history;
+    return filled;
+}
+
+RunHistory& Filled()
+{
+    return *TheFilledHistory().history;
+}
+
+QString FilledPath()
+{
+    return TheFilledHistory().dir.filePath(RunHistory::FileName());
 }
 
 void MeasurePages(benchmark::State& state, const RunQuery& query)
@@ -140,6 +150,19 @@ void BM_FirstPageOfOneTasksFailures(benchmark::State& state)
                  {.task = TaskName(42), .outcome = RunOutcomeKind::Failed, .limit = PageSize});
 }
 BENCHMARK(BM_FirstPageOfOneTasksFailures)->Unit(benchmark::kMicrosecond);
+
+// Opening at start: the check of every page, the schema, the pruning (nothing
+// to prune here).
+void BM_OpenFilledHistory(benchmark::State& state)
+{
+    const QString path = FilledPath();
+    for (auto _ : state) {
+        RunHistory history(path, TheSystemClock());
+        if (!history.Open())
+            state.SkipWithError("the history did not open");
+    }
+}
+BENCHMARK(BM_OpenFilledHistory)->Unit(benchmark::kMillisecond);
 
 // The first page of every task's runs, as `taskvane-admin history` with no task reads.
 void BM_FirstPageOfAllTasks(benchmark::State& state)

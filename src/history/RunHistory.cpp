@@ -244,8 +244,10 @@ bool RunHistory::Record(RunRecord& run)
 {
     if (!insert_)
         return false;
-    if (Insert(run) || (damaged_ && StartAnew() && Insert(run)))
+    if (Insert(run) || (damaged_ && StartAnew() && Insert(run))) {
+        PruneIfDue();
         return true;
+    }
     return LogFailure(QStringLiteral("qr0835"),
                       QStringLiteral("Не удалось записать запуск в историю"));
 }

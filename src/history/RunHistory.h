@@ -42,10 +42,11 @@ public:
     // can be had at all; Record then answers false.
     bool Open();
     // For reading only: opens an existing file as it is. False with
-    // LastError() when it is missing or damaged.
+    // LastError() when it is missing or holds no run history.
     bool OpenExisting();
 
-    // Adds the run and gives it its id. Cheap enough for the planning thread.
+    // Adds the run and gives it its id; prunes when due. Cheap enough for
+    // the planning thread.
     bool Record(RunRecord& run);
 
     // Deletes the rows older than the retention; answers how many went.
@@ -53,6 +54,8 @@ public:
     // Prunes when a day has passed since the last pruning.
     void PruneIfDue();
 
+    // Throws std::runtime_error with the database's message when the runs
+    // cannot be read.
     std::vector<RunRecord> Runs(const RunQuery& query);
 
     QString LastError() const { return lastError_; }

@@ -51,18 +51,23 @@ int ExitCodeOf(int status)
     return -1;
 }
 
-void WaitFor(int pid)
+int WaitFor(int pid)
 {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     Disown(pid);
+    return ExitCodeOf(status);
 }
 
 // Waits for a child nobody watches any more, so that it leaves no zombie.
-void ReapInBackground(int pid)
+void ReapInBackground(int pid, std::function<void(int)> onExit)
 {
-    std::thread([pid] { WaitFor(pid); }).detach();
+    std::thread([pid, onExit = std::move(onExit)] {
+        const int exitCode = WaitFor(pid);
+        if (onExit)
+            onExit(exitCode);
+    }).detach();
 }
 
 // Reads and drops what descendants that outlived the program still write to
@@ -207,11 +212,16 @@ void ChildProcess::KillGroup()
     CloseStandardError();
 }
 
-void ChildProcess::Release()
+void ChildProcess::Release(std::function<void(int exitCode)> onExit)
 {
-    if (pid_ > 0 && !PollExit()) {
-        ReapInBackground(pid_);
-        pid_ = -1;
+    if (pid_ > 0) {
+        if (const std::optional<int> exitCode = PollExit()) {
+            if (onExit)
+                onExit(*exitCode);
+        } else {
+            ReapInBackground(pid_, std::move(onExit));
+            pid_ = -1;
+        }
     }
     CloseStandardError();
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,8 +38,10 @@ public:
     // Reaps the program.
     void KillGroup();
 
-    // Lets go of the program: a running one is reaped when it ends.
-    void Release();
+    // Lets go of the program: a running one is reaped when it ends. onExit,
+    // when given, gets the exit code once the program has ended: at once on
+    // this thread if it already has, else later on a thread of its own.
+    void Release(std::function<void(int exitCode)> onExit = {});
 
     bool Started() const { return pid_ > 0; }
     int Pid() const { return pid_; }

@@ -1,5 +1,7 @@
 #include "RunHistoryCsv.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;

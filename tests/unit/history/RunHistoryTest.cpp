@@ -2,6 +2,7 @@
 
 #include "FakeClock.h"
 #include "LogCapture.h"
+#include "QtPrinters.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -136,8 +137,10 @@ TEST_F(RunHistoryTest, RetentionPrunesAtOpenAndOnceADay)
     EXPECT_EQ(Tasks(history.Runs({})), QStringList({"today", "kept"}));
 
     clock_.Advance(std::chrono::days(1));
-    history.PruneIfDue();
-    EXPECT_EQ(Tasks(history.Runs({})), QStringList({"today"})) << "89 + 2 days old";
+    RunRecord next = MakeRun(QStringLiteral("next day"), clock_.Now());
+    ASSERT_TRUE(history.Record(next));
+    EXPECT_EQ(Tasks(history.Runs({})), QStringList({"next day", "today"}))
+        << "recording pruned what became 91 days old";
 }
 
 TEST_F(RunHistoryTest, NoRetentionKeepsEveryRun)

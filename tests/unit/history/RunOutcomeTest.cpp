@@ -1,5 +1,7 @@
 #include "RunOutcome.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -131,6 +133,34 @@ TEST(ChildProcess, AReleasedChildIsReapedWhenItEnds)
     child.Release();
     EXPECT_FALSE(child.Started());
     EXPECT_TRUE(Eventually([&] { return ProcessState(pid) == 0; })) << "left a zombie";
+}
+
+TEST(ChildProcess, AReleasedChildReportsItsExitCodeWhenItEnds)
+{
+    QTemporaryDir dir;
+    const QString gate = dir.filePath(QStringLiteral("gate"));
+    qputenv("GATE", gate.toLocal8Bit());
+    ChildProcess child;
+    QString error;
+    ASSERT_TRUE(child.Start(Script(dir, QStringLiteral("gated"),
+                                   "while [ ! -e \"$GATE\" ]; do sleep 0.01; done\nexit 5\n"),
+                            {}, &error));
+    qunsetenv("GATE");
+    const int pid = child.Pid();
+    // Shared with the reaper thread, which may outlive a failed test.
+    const auto reported = std::make_shared<std::atomic<int>>(-1);
+    child.Release([reported](int exitCode) { *reported = exitCode; });
+    EXPECT_EQ(*reported, -1) << "reported before the child ended";
+    QFile(gate).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(Eventually([&] { return *reported == 5; }));
+    EXPECT_TRUE(Eventually([&] { return ProcessState(pid) == 0; })) << "left a zombie";
+
+    ASSERT_TRUE(child.Start(Script(dir, QStringLiteral("quick"), "exit 6\n"), {}, &error));
+    const int quick = child.Pid();
+    ASSERT_TRUE(Eventually([&] { return ProcessState(quick) == 'Z'; }));
+    int atOnce = -1;
+    child.Release([&](int exitCode) { atOnce = exitCode; });
+    EXPECT_EQ(atOnce, 6) << "an ended child reports on the releasing thread";
 }
 
 // Runs the child to its end, polling as a run does, and answers its exit code.
