@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 #include <deque>
+#include <map>
 
 namespace {
 
@@ -385,17 +386,13 @@ private:
             const qsizetype column = call.field.isEmpty() ? -1 : table.ColumnIndex(call.field);
             if (!call.field.isEmpty() && column < 0)
                 return std::nullopt;
-            const QString key =
-                QStringLiteral("%1|%2|%3|%4")
-                    .arg(quintptr(place.context->table))
-                    .arg(place.context->first)
-                    .arg(place.context->end)
-                    .arg(QString::number(int(call.function)) + call.field.toCaseFolded());
-            if (const auto cached = totals_.constFind(key); cached != totals_.constEnd())
-                return *cached;
+            const TTotalKey key{place.context->table, place.context->first, place.context->end,
+                                call.function, column};
+            if (const auto cached = totals_.find(key); cached != totals_.end())
+                return cached->second;
             for (qsizetype row = place.context->first; row < place.context->end; ++row)
                 add(table, row, column);
-            return *totals_.insert(key, total.Result());
+            return totals_.emplace(key, total.Result()).first->second;
         }
         const std::vector<TRowRef>& rows = place.pageRows ? *place.pageRows : layout_.AllRows();
         const TDataTable* lastTable = nullptr;
@@ -422,7 +419,17 @@ private:
     const TValueFormatter formatter_;
     const QDateTime runTime_;
     const qlonglong totalPages_;
-    QHash<QString, QVariant> totals_;
+    // Totals over a table's rows, computed once however many bands show them.
+    struct TTotalKey {
+        const TDataTable* table;
+        qsizetype first;
+        qsizetype end;
+        TAggregateFunction function;
+        qsizetype column;
+
+        auto operator<=>(const TTotalKey&) const = default;
+    };
+    std::map<TTotalKey, QVariant> totals_;
 };
 
 } // namespace
