@@ -195,9 +195,12 @@ private:
         const QList<qsizetype> columns = GroupColumns(data, table);
         const TContext* run = Context({&table, 0, false, 0, count, master});
         std::vector<const TContext*> open(static_cast<size_t>(columns.size()), nullptr);
+        size_t headedPage = 0; // the page (from 1) whose rows of this run are headed
         for (qsizetype i = 0; i < count; ++i) {
             const qsizetype opening = i == 0 ? 0 : ChangedLevel(table, columns, i - 1, i);
-            double needed = data.row.height + (i == 0 && data.header ? data.header->height : 0);
+            double needed = data.row.height;
+            if (headedPage != pages_.size() && data.header)
+                needed += data.header->height;
             for (qsizetype level = opening; level < columns.size(); ++level) {
                 qsizetype end = i + 1;
                 while (end < count && ChangedLevel(table, columns, i, end) > level)
@@ -206,14 +209,16 @@ private:
                 if (const auto& header = data.groups[level].header)
                     needed += header->height;
             }
-            const bool broken = !Fits(needed) && !PageIsEmpty();
-            if (broken)
+            if (!Fits(needed) && !PageIsEmpty())
                 NewPage();
-            if ((i == 0 || broken) && data.header)
+            // The first row on a page, however the page began, is headed again.
+            const bool headed = headedPage != pages_.size();
+            headedPage = pages_.size();
+            if (headed && data.header)
                 Place(*data.header, run);
             for (qsizetype level = 0; level < columns.size(); ++level) {
                 const TGroupBand& group = data.groups[level];
-                const bool repeated = broken && level < opening && group.repeatHeader;
+                const bool repeated = headed && level < opening && group.repeatHeader;
                 if (group.header && (level >= opening || repeated))
                     Place(*group.header, open[static_cast<size_t>(level)]);
             }
