@@ -147,7 +147,10 @@ TChartObject ReadChart(QXmlStreamReader& reader)
             series.color = s.Color(u"Color", Qt::black);
             series.kind = ReadChartKind(s, u"Type", TChartKind::Bar);
             const QString text = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-            for (const QString& value : text.split(u';')) {
+            // No category has no value, where one empty category has one empty value.
+            const QStringList values =
+                chart.categories.isEmpty() && text.isEmpty() ? QStringList() : text.split(u';');
+            for (const QString& value : values) {
                 bool ok = false;
                 const double number = value.toDouble(&ok);
                 series.values << (ok && std::isfinite(number) ? std::optional<double>(number)

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 #include <deque>
+#include <map>
 
 namespace {
 
@@ -194,9 +195,12 @@ private:
         const QList<qsizetype> columns = GroupColumns(data, table);
         const TContext* run = Context({&table, 0, false, 0, count, master});
         std::vector<const TContext*> open(static_cast<size_t>(columns.size()), nullptr);
+        size_t headedPage = 0; // the page (from 1) whose rows of this run are headed
         for (qsizetype i = 0; i < count; ++i) {
             const qsizetype opening = i == 0 ? 0 : ChangedLevel(table, columns, i - 1, i);
-            double needed = data.row.height + (i == 0 && data.header ? data.header->height : 0);
+            double needed = data.row.height;
+            if (headedPage != pages_.size() && data.header)
+                needed += data.header->height;
             for (qsizetype level = opening; level < columns.size(); ++level) {
                 qsizetype end = i + 1;
                 while (end < count && ChangedLevel(table, columns, i, end) > level)
@@ -205,14 +209,16 @@ private:
                 if (const auto& header = data.groups[level].header)
                     needed += header->height;
             }
-            const bool broken = !Fits(needed) && !PageIsEmpty();
-            if (broken)
+            if (!Fits(needed) && !PageIsEmpty())
                 NewPage();
-            if ((i == 0 || broken) && data.header)
+            // The first row on a page, however the page began, is headed again.
+            const bool headed = headedPage != pages_.size();
+            headedPage = pages_.size();
+            if (headed && data.header)
                 Place(*data.header, run);
             for (qsizetype level = 0; level < columns.size(); ++level) {
                 const TGroupBand& group = data.groups[level];
-                const bool repeated = broken && level < opening && group.repeatHeader;
+                const bool repeated = headed && level < opening && group.repeatHeader;
                 if (group.header && (level >= opening || repeated))
                     Place(*group.header, open[static_cast<size_t>(level)]);
             }
@@ -385,17 +391,13 @@ private:
             const qsizetype column = call.field.isEmpty() ? -1 : table.ColumnIndex(call.field);
             if (!call.field.isEmpty() && column < 0)
                 return std::nullopt;
-            const QString key =
-                QStringLiteral("%1|%2|%3|%4")
-                    .arg(quintptr(place.context->table))
-                    .arg(place.context->first)
-                    .arg(place.context->end)
-                    .arg(QString::number(int(call.function)) + call.field.toCaseFolded());
-            if (const auto cached = totals_.constFind(key); cached != totals_.constEnd())
-                return *cached;
+            const TTotalKey key{place.context->table, place.context->first, place.context->end,
+                                call.function, column};
+            if (const auto cached = totals_.find(key); cached != totals_.end())
+                return cached->second;
             for (qsizetype row = place.context->first; row < place.context->end; ++row)
                 add(table, row, column);
-            return *totals_.insert(key, total.Result());
+            return totals_.emplace(key, total.Result()).first->second;
         }
         const std::vector<TRowRef>& rows = place.pageRows ? *place.pageRows : layout_.AllRows();
         const TDataTable* lastTable = nullptr;
@@ -422,7 +424,17 @@ private:
     const TValueFormatter formatter_;
     const QDateTime runTime_;
     const qlonglong totalPages_;
-    QHash<QString, QVariant> totals_;
+    // Totals over a table's rows, computed once however many bands show them.
+    struct TTotalKey {
+        const TDataTable* table;
+        qsizetype first;
+        qsizetype end;
+        TAggregateFunction function;
+        qsizetype column;
+
+        auto operator<=>(const TTotalKey&) const = default;
+    };
+    std::map<TTotalKey, QVariant> totals_;
 };
 
 } // namespace

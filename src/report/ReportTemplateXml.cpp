@@ -160,8 +160,15 @@ TGroupBand ReadGroup(QXmlStreamReader& reader, const TReportTemplate& report)
     return group;
 }
 
-TDataBand ReadDataBand(QXmlStreamReader& reader, const TReportTemplate& report, bool detail)
+// Far beyond any report, near enough to keep a malformed file from exhausting the stack.
+constexpr int DeepestDetail = 8;
+
+// depth: 0 for a band on the page, 1 for its detail and so on.
+TDataBand ReadDataBand(QXmlStreamReader& reader, const TReportTemplate& report, int depth)
 {
+    const bool detail = depth > 0;
+    if (depth > DeepestDetail)
+        FailAt(reader, QStringLiteral("details nest %1 deep at most").arg(DeepestDetail));
     const TAttributes a(reader, {u"Height", u"Source", u"Columns", u"DataSet"});
     TDataBand data;
     data.row.height = a.Length(u"Height");
@@ -187,7 +194,7 @@ TDataBand ReadDataBand(QXmlStreamReader& reader, const TReportTemplate& report, 
         else if (r.name() == u"Group")
             data.groups << ReadGroup(r, report);
         else if (r.name() == u"Data")
-            data.details.push_back(ReadDataBand(r, report, true));
+            data.details.push_back(ReadDataBand(r, report, depth + 1));
         else
             return false;
         return true;
@@ -230,7 +237,7 @@ void ReadPage(QXmlStreamReader& reader, TReportTemplate& report)
         else if (reader.name() == u"Band")
             report.body.append(ReadBand(reader, report));
         else if (reader.name() == u"Data")
-            report.body.append(ReadDataBand(reader, report, false));
+            report.body.append(ReadDataBand(reader, report, 0));
         else
             FailAt(reader, QStringLiteral("a page cannot hold %1").arg(Quoted(reader.name())));
     }

@@ -50,7 +50,7 @@ QStringList SqlParameterNames(QStringView sql)
             while (end < sql.size() && IsNamePart(sql[end]))
                 ++end;
             const QString name = sql.sliced(pos + 1, end - pos - 1).toString();
-            if (!names.contains(name, Qt::CaseInsensitive))
+            if (!names.contains(name))
                 names << name;
             pos = end;
         } else {

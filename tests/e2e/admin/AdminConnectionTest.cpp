@@ -2,6 +2,7 @@
 #include "ConnectionSettings.h"
 #include "QtPrinters.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -50,6 +51,11 @@ TEST_F(AdminConnectionTest, AddedConnectionsAreListedTriedAndRemoved)
     ASSERT_EQ(remote.exitCode, 0) << remote.errorLines.join(u'\n');
     ExpectNoSecret(remote);
     EXPECT_EQ(ReadConnection(sandbox.Settings(), QStringLiteral("HISTORIAN"))->password, Secret);
+    const QFileInfo values(sandbox.Path(QStringLiteral(
+        "config/taskvane/registry/Software/Taskvane/Connections/historian/values.ini")));
+    ASSERT_TRUE(values.exists());
+    EXPECT_EQ(values.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions())
+        << "only the owner may read the password";
 
     const AdminRun list = sandbox.Run({"connection", "list"});
     EXPECT_EQ(list.exitCode, 0);

@@ -247,6 +247,32 @@ TEST_P(DocvaneDataTest, AConnectionThatFailsNamesTheDataSetButNeverThePassword)
     EXPECT_FALSE(QFile::exists(PreparedReport()));
 }
 
+TEST_P(DocvaneDataTest, TheDemoReportAddsUpThePlantsWeek)
+{
+    if (GetParam() != Database::SQLite)
+        GTEST_SKIP() << "the demo's database is SQLite";
+    const QString file = Path("demo.db");
+    QProcess sqlite;
+    sqlite.setStandardInputFile(QStringLiteral(EXAMPLES_FOLDER "/plant-db.sql"));
+    sqlite.start(QStringLiteral("sqlite3"), {file});
+    ASSERT_TRUE(sqlite.waitForFinished(30000) && sqlite.exitCode() == 0)
+        << sqlite.readAllStandardError().toStdString();
+    TConnectionDefinition demo;
+    demo.driver = QStringLiteral("sqlite");
+    demo.database = file;
+    FileSettingsStore settings(Path("config/taskvane/registry"));
+    WriteConnection(settings, QStringLiteral("plant"), demo);
+
+    const Outcome outcome = Run({QStringLiteral(EXAMPLES_FOLDER "/plant-daily.fr3"),
+                                 QStringLiteral("-csilent"), QStringLiteral("-vDay=2026-12-13")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errorLines.join(u'\n');
+    const QStringList texts = PreparedTexts();
+    const qsizetype total = texts.indexOf(QStringLiteral("Всего по цеху"));
+    ASSERT_GE(total, 0) << texts.join(u'|');
+    EXPECT_EQ(texts.mid(total + 1, 3), (QStringList{"3\u00a0372,0", "2\u00a0888,7", "450"}));
+    EXPECT_EQ(LoadPreparedReport(PreparedReport()).pages.size(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DocvaneDataTest,
                          testing::Values(Database::SQLite, Database::PostgreSQL),
                          [](const testing::TestParamInfo<Database>& test) {

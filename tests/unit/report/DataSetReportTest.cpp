@@ -207,6 +207,26 @@ TEST(DataSetReportTest, APageBreakInsideAGroupRepeatsItsHeaders)
                                    "unit B n2", "16", "17", "end B"}}));
 }
 
+TEST(DataSetReportTest, RowsAfterAFooterThatTurnedThePageAreHeadedAgain)
+{
+    QStringList statements{"CREATE TABLE c (id INTEGER, unit TEXT)"};
+    for (int i = 0; i < 12; ++i)
+        statements
+            << QStringLiteral("INSERT INTO c VALUES (%1, '%2')").arg(i).arg(i < 11 ? "A" : "B");
+    const PlantDatabase database(statements);
+    const QString page =
+        QStringLiteral("<Data Height=\"5\" DataSet=\"Rows\">%1<Group Field=\"unit\">%2%3</Group>"
+                       "<Text Left=\"0\" Top=\"0\" Width=\"80\" Height=\"5\">[id]</Text></Data>")
+            .arg(TextBand(QStringLiteral("Header"), QStringLiteral("head"), 10),
+                 TextBand(QStringLiteral("Header"), QStringLiteral("unit [unit]"), 10),
+                 TextBand(QStringLiteral("Footer"), QStringLiteral("end [unit]"), 20));
+    const QByteArray xml = Template(DataSet("Rows", "SELECT id, unit FROM c ORDER BY id"), page);
+    EXPECT_EQ(PageTexts(Build(database, xml)),
+              (QList<QStringList>{
+                  {"head", "unit A", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+                  {"end A", "head", "unit B", "11", "end B"}}));
+}
+
 TEST(DataSetReportTest, FormatsFollowTheRegionalSettings)
 {
     const PlantDatabase database(

@@ -108,4 +108,44 @@ TEST(PageRendererTest, MarksOnlyTheHighlightedObject)
     EXPECT_LT(marked.blue(), 200) << "a yellow mark";
 }
 
+TEST(PageRendererTest, ChartsDrawBarsAndLinesInTheirSeriesColours)
+{
+    TChartObject chart;
+    chart.bounds = QRectF(10, 10, 80, 50);
+    chart.title = QStringLiteral("Output");
+    chart.categories = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    chart.series = {
+        TChartSeries{
+            QStringLiteral("Fact"), QColor(0, 0, 255), TChartKind::Bar, {10.0, std::nullopt, 30.0}},
+        TChartSeries{
+            QStringLiteral("Plan"), QColor(255, 0, 0), TChartKind::Line, {20.0, 20.0, 20.0}}};
+    constexpr double Scale = 4;
+    const QImage image = Render(Page({chart}, QSizeF(100, 70)), Scale);
+    const auto blueBetween = [&](double leftMm, double rightMm) { // pixels, over the whole height
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = static_cast<int>(leftMm * Scale); x < static_cast<int>(rightMm * Scale);
+                 ++x)
+                pixels += image.pixel(x, y) == qRgb(0, 0, 255);
+        }
+        return pixels;
+    };
+    // The value axis' labels take the chart's left edge; the three slots share the rest.
+    EXPECT_GT(blueBetween(10, 42), 0);
+    EXPECT_GT(blueBetween(62, 90), 2 * blueBetween(10, 42))
+        << "the third bar is three times as tall as the first";
+    EXPECT_EQ(blueBetween(46, 60), 0) << "no bar where there is no value";
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            red += image.pixel(x, y) == qRgb(255, 0, 0);
+    }
+    EXPECT_GT(red, 0) << "the line";
+    EXPECT_FALSE(InkBounds(image).isEmpty()) << "axes and labels";
+    EXPECT_TRUE(QRect(0, 0, image.width(), static_cast<int>(10 * Scale))
+                    .intersected(InkBounds(image))
+                    .isEmpty())
+        << "nothing is drawn outside the chart";
+}
+
 } // namespace

@@ -10,6 +10,15 @@
 
 namespace {
 
+// A chart of a data set without rows.
+TChartObject EmptyChart()
+{
+    TChartObject chart;
+    chart.bounds = QRectF(0, 20, 100, 50);
+    chart.series = {TChartSeries{QStringLiteral("s"), Qt::black, TChartKind::Line, {}}};
+    return chart;
+}
+
 // Every attribute away from its default and texts that XML treats specially.
 TPreparedReport Sample()
 {
@@ -23,11 +32,22 @@ TPreparedReport Sample()
     TLineObject line = Line(0, 0.1, 190.3, 277.7);
     line.thickness = 0.35;
     line.color = Qt::blue;
+    TChartObject chart;
+    chart.bounds = QRectF(5, 50, 120.5, 60);
+    chart.title = QStringLiteral("Выпуск <т>");
+    chart.xTitle = QStringLiteral("Час");
+    chart.yTitle = QStringLiteral("т");
+    chart.legend = false;
+    chart.categories = {QStringLiteral("a;b"), QString(), QStringLiteral("c")};
+    chart.series = {
+        TChartSeries{
+            QStringLiteral("Факт"), QColor(1, 2, 3), TChartKind::Bar, {1.5, std::nullopt, -0.25}},
+        TChartSeries{QStringLiteral("План"), Qt::red, TChartKind::Line, {1e9, 2, 3}}};
     return TPreparedReport{
         QStringLiteral("Отчёт \"A&B\" <1>"),
-        {Page({styled, line,
+        {Page({styled, line, chart,
                Text(0, 10, 50, 5, QStringLiteral("Строка 1\nСтрока 2\r\n\tтаб <b>&amp;</b>"))}),
-         Page({Text(0, 0, 10, 10, QString())}, QSizeF(297, 210))}};
+         Page({Text(0, 0, 10, 10, QString()), EmptyChart()}, QSizeF(297, 210))}};
 }
 
 QByteArray Written(const TPreparedReport& report)
@@ -83,6 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
               "needs the attribute \"Height\""},
         Fault{"Band", "<PreparedReport Version=\"1\"><Band Height=\"1\"/></PreparedReport>",
               "cannot hold \"Band\""},
+        Fault{"SeriesShort",
+              "<PreparedReport Version=\"1\"><Page Width=\"10\" Height=\"10\"><Chart Left=\"0\" "
+              "Top=\"0\" Width=\"1\" Height=\"1\"><Category>a</Category><Category>b</Category>"
+              "<Series Title=\"s\" "
+              "Color=\"red\" Type=\"Bar\"></Series></Chart></Page></PreparedReport>",
+              "a series needs one value per category"},
+        Fault{"ChartType",
+              "<PreparedReport Version=\"1\"><Page Width=\"10\" Height=\"10\"><Chart Left=\"0\" "
+              "Top=\"0\" Width=\"1\" Height=\"1\"><Series Type=\"Pie\"/></Chart></Page>"
+              "</PreparedReport>",
+              "\"Pie\" is not a chart type"},
         Fault{"Truncated", "<PreparedReport Version=\"1\"><Page Width=\"10\" Height=\"10\">",
               "line 1"}),
     [](const testing::TestParamInfo<Fault>& test) { return test.param.name; });

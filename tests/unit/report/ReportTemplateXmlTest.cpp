@@ -160,6 +160,42 @@ INSTANTIATE_TEST_SUITE_P(
               WithPage(
                   R"(<Data Height="5" Source="R"><Header Height="1"/><Header Height="1"/></Data>)"),
               "a data band has one \"Header\" at most"},
+        Fault{"DetailWithoutDataSet",
+              "<Report><DataSet Name=\"D\" Connection=\"c\">SELECT 1</DataSet><Page><Data "
+              "Height=\"5\" DataSet=\"D\"><Data Height=\"5\" Source=\"R\"/></Data></Page>"
+              "</Report>",
+              "a detail band needs the attribute \"DataSet\""},
+        Fault{"UnknownDataSet", WithPage(R"(<Data Height="5" DataSet="Nothing"/>)"),
+              "there is no data set \"Nothing\""},
+        Fault{"DataSetAfterThePage",
+              "<Report><Page/><DataSet Name=\"D\" Connection=\"c\">SELECT 1</DataSet></Report>",
+              "\"DataSet\" is out of place"},
+        Fault{"DataSetWithoutQuery",
+              "<Report><DataSet Name=\"D\" Connection=\"c\"> </DataSet><Page/></Report>",
+              "the data set \"D\" has no query"},
+        Fault{"DetailsTooDeep",
+              QByteArray("<Report><DataSet Name=\"D\" Connection=\"c\">SELECT 1</DataSet><Page>") +
+                  QByteArray("<Data Height=\"1\" DataSet=\"D\">").repeated(10) +
+                  QByteArray("</Data>").repeated(10) + "</Page></Report>",
+              "details nest 8 deep at most"},
+        Fault{
+            "BadCondition",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Condition="Fact ~ 3"/></Band>)"),
+            "is no condition like"},
+        Fault{
+            "StyleWithoutCondition",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" ConditionFill="red"/></Band>)"),
+            "needs the attribute \"Condition\""},
+        Fault{
+            "ChartWithoutSeries",
+            WithPage(
+                R"(<Band Height="5"><Chart Left="0" Top="0" Width="1" Height="1" Category="x"/></Band>)"),
+            "a chart needs at least one \"Series\""},
+        Fault{"GroupWithoutField",
+              WithPage(R"(<Data Height="5" Source="R"><Group><Header Height="1"/></Group></Data>)"),
+              "\"Group\" needs the attribute \"Field\""},
         Fault{"HeaderOutsideData", WithPage(R"(<Band Height="5"><Header Height="1"/></Band>)"),
               "\"Band\" cannot hold \"Header\""},
         Fault{"TwoPageHeaders", WithPage(R"(<PageHeader Height="1"/><PageHeader Height="1"/>)"),

@@ -24,8 +24,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"None", "SELECT 1", {}},
         Case{"EachOnceInOrder",
-             "SELECT * FROM t WHERE d >= :From AND d < :To AND u = :Unit OR d = :from",
-             {"From", "To", "Unit"}},
+             "SELECT * FROM t WHERE d >= :From AND d < :To AND u = :Unit OR d = :from OR :To",
+             {"From", "To", "Unit", "from"}},
         Case{"UnicodeAndDigits", "SELECT :Цех_2, :a1", {"Цех_2", "a1"}},
         Case{"NotInQuotedText", "SELECT ':no', 'it''s :no', :yes", {"yes"}},
         Case{"NotInQuotedNames", "SELECT \":no\" FROM t WHERE x = :yes", {"yes"}},
