@@ -19,6 +19,7 @@
 #include "VersionInfo.h"
 
 #include <QDir>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -42,11 +43,15 @@ void FreeTaskLists()
 
 // A failure the user must know of before anything runs: on standard error
 // for a terminal or a service log, and in a message box for the desktop.
+QString SchedulerTitle()
+{
+    return Localize(QStringLiteral("qr0657"), QStringLiteral("Планировщик"));
+}
+
 void ReportAtStart(const QString& message)
 {
     std::fprintf(stderr, "%s\n", qPrintable(message));
-    TMessageBoxes::ShowError(
-        nullptr, Localize(QStringLiteral("qr0657"), QStringLiteral("Планировщик")), message);
+    TMessageBoxes::ShowError(nullptr, SchedulerTitle(), message);
 }
 
 // The session really ends: the window agrees, and the process ends at once
@@ -121,9 +126,15 @@ int main(int argc, char* argv[])
     // The language was chosen before the log could take its record.
     if (!language.error.isEmpty())
         WriteLog(LanguageRefusalRecord(language));
-    // The program runs on without a trace, but not without a word.
-    if (!logFailure.isEmpty())
-        ReportAtStart(LogFailureText(logFailure));
+    // The program runs on without a trace, but not without a word; the box
+    // waits for nobody, so an unattended computer still runs its reports.
+    if (!logFailure.isEmpty()) {
+        const QString text = LogFailureText(logFailure);
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        auto* box = new QMessageBox(QMessageBox::Critical, SchedulerTitle(), text, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    }
 
     // Tasks enter their tags into TagsList as they are created, so it comes first.
     TagsList = new TTagsList(false);
