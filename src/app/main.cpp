@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "ConfigurationFile.h"
 #include "CrashReporter.h"
 #include "FileSettingsStore.h"
 #include "Languages.h"
@@ -7,6 +8,7 @@
 #include "MainForm.h"
 #include "OpcClientsWarning.h"
 #include "OpcServerModule.h"
+#include "PrivateFiles.h"
 #include "ProgramFolder.h"
 #include "RegionalFormats.h"
 #include "SessionSignals.h"
@@ -40,6 +42,18 @@ void FreeTaskLists()
     TagsList = nullptr;
 }
 
+// What earlier versions left readable by other users of the computer.
+QStringList PrivatePaths()
+{
+    const QDir folder(ProgramFolder());
+    return {folder.filePath(ConfigurationFileName),
+            folder.filePath(ConfigurationFileName + QStringLiteral(".bak")),
+            folder.filePath(QStringLiteral("taskvane.fp3")),
+            folder.filePath(QStringLiteral("logs")),
+            folder.filePath(QStringLiteral("pki")),
+            FileSettingsStore::DefaultRoot()};
+}
+
 [[noreturn]] void EndWithTheSession()
 {
     if (MainForm)
@@ -52,6 +66,7 @@ void FreeTaskLists()
 
 int main(int argc, char* argv[])
 {
+    MakeNewFilesPrivate();
     // The OPC server's vendor and description texts are taken before any
     // language is loaded; it listens from the registration step on.
     OpcServerModule opc;
@@ -83,6 +98,10 @@ int main(int argc, char* argv[])
     // The language was chosen before the log could take its record.
     if (!language.error.isEmpty())
         WriteLog(LanguageRefusalRecord(language));
+    for (const QString& path : TightenPrivateFiles(PrivatePaths()))
+        WriteLog(QStringLiteral("%1: %2").arg(
+            Localize(QStringLiteral("qr0741"), QStringLiteral("Доступ оставлен только владельцу")),
+            path));
 
     // Tasks enter their tags into TagsList as they are created, so it comes first.
     TagsList = new TTagsList(false);
