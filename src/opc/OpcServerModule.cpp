@@ -6,6 +6,8 @@
 #include "ProgramFolder.h"
 #include "TfrxResources.h"
 
+#include <QDir>
+
 namespace {
 
 UaServerConfig WithTexts(UaServerConfig identity)
@@ -40,7 +42,8 @@ OpcServerRegistration OpcServerModule::Registration(const SettingsStore& setting
 bool OpcServerModule::Start(const SettingsStore& settings, const Clock& clock)
 {
     Stop();
-    server_ = std::make_unique<OpcUaServer>(items_, settings, clock, identity_);
+    server_ = std::make_unique<OpcUaServer>(items_, settings, clock, identity_,
+                                            QDir(ProgramFolder()).filePath(QStringLiteral("pki")));
     items_.SetNamespaceInvalidator([server = server_.get()] { server->InvalidateNamespace(); });
     if (!server_->Start())
         return false;

@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "OpcUaSettings.h"
+#include "UaPki.h"
 #include "UaTcpTransport.h"
 
 namespace {
@@ -12,17 +13,56 @@ UaServerConfig WithEndpoint(UaServerConfig config, const QString& endpointUrl)
     return config;
 }
 
+// The stored instance certificate, created at the first start.
+std::shared_ptr<const UaKeyPair> LoadInstanceCertificate(const QString& pkiFolder,
+                                                         const UaServerConfig& identity,
+                                                         SystemTimePoint now)
+{
+    if (pkiFolder.isEmpty())
+        return nullptr;
+    const UaPki pki(pkiFolder);
+    try {
+        bool created = false;
+        auto own = std::make_shared<const UaKeyPair>(pki.LoadOrCreateOwn(
+            InstanceCertificateRequest(identity.applicationUri, identity.productName, now),
+            &created));
+        if (created)
+            WriteLog(
+                QStringLiteral("OPC UA: the instance certificate %1 was created in %2")
+                    .arg(ThumbprintText(own->certificate.Thumbprint()), pki.OwnCertificatePath()));
+        return own;
+    } catch (const std::runtime_error& error) {
+        WriteLog(QStringLiteral("OPC UA: no instance certificate (%1)")
+                     .arg(QString::fromUtf8(error.what())));
+        return nullptr;
+    }
+}
+
+// With a certificate, every secured policy and mode besides None.
+UaServerSecurity Security(std::shared_ptr<const UaKeyPair> own, const QString& pkiFolder)
+{
+    UaServerSecurity security;
+    if (!own)
+        return security;
+    security.own = std::move(own);
+    security.pki = std::make_shared<const UaPki>(pkiFolder);
+    security.endpoints = UaServerSecurity::AllEndpoints(true);
+    return security;
+}
+
 } // namespace
 
 OpcUaServer::OpcUaServer(TOpcItemServer& items, const SettingsStore& settings, const Clock& clock,
-                         UaServerConfig identity)
-    : OpcUaServer(items, ReadOpcUaSettings(settings), clock, std::move(identity))
+                         UaServerConfig identity, const QString& pkiFolder)
+    : OpcUaServer(items, ReadOpcUaSettings(settings), clock, std::move(identity), pkiFolder)
 {}
 
 OpcUaServer::OpcUaServer(TOpcItemServer& items, const OpcUaSettings& settings, const Clock& clock,
-                         UaServerConfig identity)
+                         UaServerConfig identity, const QString& pkiFolder)
     : clock_(clock), listenAddress_(settings.listenAddress), port_(settings.port),
-      core_(WithEndpoint(std::move(identity), settings.endpointUrl), items, clock.Now())
+      own_(LoadInstanceCertificate(pkiFolder, identity, clock.Now())),
+      core_(WithEndpoint(std::move(identity), settings.endpointUrl), items, clock.Now(), {},
+            SystemRandomBytes, Security(own_, pkiFolder))
 {
     if (!settings.problem.isEmpty())
         WriteLog(QStringLiteral("OPC UA: %1, the default is used").arg(settings.problem));

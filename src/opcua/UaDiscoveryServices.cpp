@@ -7,10 +7,7 @@ namespace {
 
 const QString TransportProfile =
     QStringLiteral("http://opcfoundation.org/UA-Profile/Transport/uatcp-uasc-uabinary");
-const QString SecurityPolicyNone =
-    QStringLiteral("http://opcfoundation.org/UA/SecurityPolicy#None");
 constexpr quint32 ApplicationTypeServer = 0;
-constexpr quint32 MessageSecurityModeNone = 1;
 constexpr quint32 UserTokenAnonymous = 0;
 
 void SkipDiscoveryFilters(UaBinaryDecoder& request)
@@ -35,21 +32,30 @@ void WriteApplicationDescription(UaBinaryEncoder& encoder, const UaServerConfig&
     encoder.WriteStringArray({config.endpointUrl});
 }
 
-void WriteEndpointDescription(UaBinaryEncoder& encoder, const UaServerConfig& config)
+void WriteEndpointDescriptions(UaBinaryEncoder& encoder, const UaServer& server)
 {
-    encoder.WriteString(config.endpointUrl);
-    WriteApplicationDescription(encoder, config);
-    encoder.WriteByteString({}); // server certificate
-    encoder.WriteUInt32(MessageSecurityModeNone);
-    encoder.WriteString(SecurityPolicyNone);
-    encoder.WriteArrayLength(1); // user token policies
-    encoder.WriteString(AnonymousPolicyId);
-    encoder.WriteUInt32(UserTokenAnonymous);
-    encoder.WriteString({}); // issued token type
-    encoder.WriteString({}); // issuer endpoint URL
-    encoder.WriteString({}); // security policy URI: the endpoint's
-    encoder.WriteString(TransportProfile);
-    encoder.WriteByte(0); // security level
+    const UaServerConfig& config = server.Config();
+    const UaServerSecurity& security = server.Security();
+    const QByteArray certificate = security.own ? security.own->certificate.Der() : QByteArray();
+    encoder.WriteArrayLength(static_cast<qint32>(security.endpoints.size()));
+    for (const UaEndpointSecurity& endpoint : security.endpoints) {
+        encoder.WriteString(config.endpointUrl);
+        WriteApplicationDescription(encoder, config);
+        encoder.WriteByteString(certificate);
+        encoder.WriteUInt32(static_cast<quint32>(endpoint.mode));
+        encoder.WriteString(endpoint.policy ? endpoint.policy->uri : UaSecurityPolicy::NoneUri);
+        encoder.WriteArrayLength(1); // user token policies
+        encoder.WriteString(AnonymousPolicyId);
+        encoder.WriteUInt32(UserTokenAnonymous);
+        encoder.WriteString({}); // issued token type
+        encoder.WriteString({}); // issuer endpoint URL
+        encoder.WriteString({}); // security policy URI: the endpoint's
+        encoder.WriteString(TransportProfile);
+        // Encrypted before signed before none.
+        encoder.WriteByte(static_cast<quint8>(endpoint.mode == UaSecurityMode::SignAndEncrypt ? 3
+                                              : endpoint.mode == UaSecurityMode::Sign         ? 2
+                                                                                              : 0));
+    }
 }
 
 void FindServers(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& response)
@@ -62,6 +68,5 @@ void FindServers(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEn
 void GetEndpoints(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& response)
 {
     SkipDiscoveryFilters(request);
-    response.WriteArrayLength(1);
-    WriteEndpointDescription(response, context.server.Config());
+    WriteEndpointDescriptions(response, context.server);
 }

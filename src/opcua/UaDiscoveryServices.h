@@ -3,8 +3,11 @@
 #include "UaBinaryEncoder.h"
 #include "UaServerConfig.h"
 
-// The one endpoint: SecurityPolicy None, mode None, anonymous users.
+class UaServer;
+
+// The policy id of the anonymous user token.
 extern const QString AnonymousPolicyId;
 
 void WriteApplicationDescription(UaBinaryEncoder& encoder, const UaServerConfig& config);
-void WriteEndpointDescription(UaBinaryEncoder& encoder, const UaServerConfig& config);
+// Every endpoint the server offers, with its certificate.
+void WriteEndpointDescriptions(UaBinaryEncoder& encoder, const UaServer& server);

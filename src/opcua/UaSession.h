@@ -30,6 +30,12 @@ struct UaSession {
     OpcClient client;
     // 0 while the session has no channel: it waits for re-activation until it times out.
     quint32 channelId = 0;
+    // The address of the peer whose channel it was last on.
+    QString peer;
+    // The client's certificate (DER) on a secured channel, and the nonce the
+    // client signs next to activate.
+    QByteArray clientCertificate;
+    QByteArray serverNonce;
     bool activated = false;
     std::chrono::milliseconds timeout{0};
     SystemTimePoint lastUsed;

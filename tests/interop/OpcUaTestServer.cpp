@@ -2,6 +2,8 @@
 // and the benchmark:
 //   opcua_test_server <port> [<number of extra UInt16 items "Bench.NNNN">
 //                             [<milliseconds between changes of every extra item>]]
+// With OPCUA_TEST_PKI naming a certificate store, it also offers every
+// secured policy and mode with the certificate found or created there.
 // It prints "listening <port>" once it accepts connections, then "event <text>"
 // for what the item server hears, and runs until killed. Every item pushes
 // its changes but the read-only counter, which is polled.
@@ -72,7 +74,8 @@ int main(int argc, char* argv[])
         FileSettingsStore settings(settingsFolder.path());
         settings.WriteString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"),
                              QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port));
-        server.emplace(items, settings, TheSystemClock(), identity);
+        server.emplace(items, settings, TheSystemClock(), identity,
+                       qEnvironmentVariable("OPCUA_TEST_PKI"));
     }
     if (!server->Start()) {
         std::fprintf(stderr, "cannot listen on port %u\n", port);

@@ -7,9 +7,13 @@
 #include "Crypter.h"
 #include "FileSettingsStore.h"
 #include "MomentText.h"
+#include "OpcCertificateCommands.h"
+#include "ProgramFolder.h"
 #include "ScheduleForecast.h"
 #include "SettingsCommands.h"
+#include "UaPki.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <functional>
 
@@ -118,6 +122,10 @@ void Opc(const QStringList& arguments, AdminConsole& console)
 {
     if (arguments.isEmpty())
         return OpcShowCommand(UserSettings(), console);
+    if (arguments[0] == QLatin1String("cert"))
+        return OpcCertificateCommand(arguments.sliced(1),
+                                     UaPki(QDir(ProgramFolder()).filePath(QStringLiteral("pki"))),
+                                     console);
     ExpectCount(arguments, 2, "opc");
     if (arguments[0] == QLatin1String("endpoint"))
         OpcEndpointCommand(arguments[1], UserSettings());
@@ -151,7 +159,7 @@ const std::vector<Command>& Commands()
         {"next", "FILE [--from \"dd.MM.yyyy hh:mm:ss\"] [--count N]", Next},
         {"password", "add|remove|list", Password},
         {"language", "[NAME]", Language},
-        {"opc", "[endpoint URL | listen ADDRESS]", Opc},
+        {"opc", "[endpoint URL | listen ADDRESS | cert show|renew|list|trust|reject|remove]", Opc},
     };
     return commands;
 }
@@ -172,28 +180,31 @@ QString AdminUsage()
     QString usage = QStringLiteral("usage:\n");
     for (const Command& command : Commands())
         usage += QStringLiteral("  ") + Synopsis(command) + u'\n';
-    usage += QStringLiteral(
-                 "  taskvane-admin --help\n"
-                 "\n"
-                 "  decrypt   print an encrypted configuration file as UTF-8 XML\n"
-                 "  encrypt   encrypt an XML document (UTF-8 or windows-1251, as its declaration\n"
-                 "            says) into FILE, replacing it atomically\n"
-                 "  check     read FILE as Taskvane does: what became of every task\n"
-                 "  next      the next N moments (default %1) at or after --from (default now),\n"
-                 "            at most %2 years ahead, at which each task is due: its name, a tab,\n"
-                 "            the moment\n"
-                 "  password  read a password from standard input and add or remove its digest\n"
-                 "            key, or list the digests of the valid passwords\n"
-                 "  language  set the language Taskvane loads at start, or print it\n"
-                 "  opc       set the OPC UA endpoint URL (its port is listened on) or the IP\n"
-                 "            address listened on (default 127.0.0.1), or print both\n"
-                 "\n"
-                 "Files are encrypted with the key in the setting %3\\%4\n"
-                 "(128 hexadecimal digits), else with the built-in key.\n"
-                 "Exit status: 0 done, 1 failed, 2 wrong command line.\n")
-                 .arg(DefaultMomentCount)
-                 .arg(ForecastYears)
-                 .arg(CipherKeySettingsKey, CipherKeyValueName);
+    usage +=
+        QStringLiteral(
+            "  taskvane-admin --help\n"
+            "\n"
+            "  decrypt   print an encrypted configuration file as UTF-8 XML\n"
+            "  encrypt   encrypt an XML document (UTF-8 or windows-1251, as its declaration\n"
+            "            says) into FILE, replacing it atomically\n"
+            "  check     read FILE as Taskvane does: what became of every task\n"
+            "  next      the next N moments (default %1) at or after --from (default now),\n"
+            "            at most %2 years ahead, at which each task is due: its name, a tab,\n"
+            "            the moment\n"
+            "  password  read a password from standard input and add or remove its digest\n"
+            "            key, or list the digests of the valid passwords\n"
+            "  language  set the language Taskvane loads at start, or print it\n"
+            "  opc       set the OPC UA endpoint URL (its port is listened on) or the IP\n"
+            "            address listened on (default 127.0.0.1), or print both; \"opc cert\"\n"
+            "            shows or renews the server's certificate, lists the certificates of\n"
+            "            clients, trusts one (by thumbprint or file), rejects or removes one\n"
+            "\n"
+            "Files are encrypted with the key in the setting %3\\%4\n"
+            "(128 hexadecimal digits), else with the built-in key.\n"
+            "Exit status: 0 done, 1 failed, 2 wrong command line.\n")
+            .arg(DefaultMomentCount)
+            .arg(ForecastYears)
+            .arg(CipherKeySettingsKey, CipherKeyValueName);
     return usage;
 }
 

@@ -5,6 +5,7 @@
 #include "OpcUaSettings.h"
 #include "QtPrinters.h"
 #include "SampleItemServer.h"
+#include "UaPki.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -103,5 +104,37 @@ TEST_F(OpcUaServerTest, APortInUseIsOneLogLineAndNoServer)
     EXPECT_TRUE(
         lines[0].contains(QStringLiteral("OPC UA: the server cannot listen on 127.0.0.1 port %1")
                               .arg(occupant.serverPort())))
+        << lines[0];
+}
+
+TEST_F(OpcUaServerTest, TheInstanceCertificateIsCreatedAtTheFirstStartAndKeptAfterwards)
+{
+    qputenv("TASKVANE_HOME", folder.path().toLocal8Bit());
+    StartLog();
+    SampleItemServer items;
+    const QString pki = folder.filePath(QStringLiteral("pki"));
+    QByteArray first;
+    {
+        const OpcUaServer server(items, settings, TheSystemClock(), {}, pki);
+        ASSERT_TRUE(server.InstanceCertificate());
+        first = server.InstanceCertificate()->certificate.Der();
+        EXPECT_EQ(server.InstanceCertificate()->certificate.Uris(),
+                  QStringList({UaServerConfig().applicationUri}));
+    }
+    const OpcUaServer again(items, settings, TheSystemClock(), {}, pki);
+    ASSERT_TRUE(again.InstanceCertificate());
+    EXPECT_EQ(again.InstanceCertificate()->certificate.Der(), first);
+    // Without a store there is no certificate, and nothing is written.
+    const OpcUaServer without(items, settings, TheSystemClock());
+    EXPECT_FALSE(without.InstanceCertificate());
+    StopLog();
+    qunsetenv("TASKVANE_HOME");
+
+    const QString thumbprint =
+        ThumbprintText(again.InstanceCertificate()->certificate.Thumbprint());
+    const QStringList lines = LogLines(folder.path());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(
+        QStringLiteral("OPC UA: the instance certificate %1 was created in ").arg(thumbprint)))
         << lines[0];
 }
