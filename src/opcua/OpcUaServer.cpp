@@ -4,6 +4,7 @@
 #include "OpcUaSettings.h"
 #include "UaPki.h"
 #include "UaTcpTransport.h"
+#include "UaUsers.h"
 
 namespace {
 
@@ -38,8 +39,10 @@ std::shared_ptr<const UaKeyPair> LoadInstanceCertificate(const QString& pkiFolde
     }
 }
 
-// With a certificate, every secured policy and mode besides None.
-UaServerSecurity Security(std::shared_ptr<const UaKeyPair> own, const QString& pkiFolder)
+// With a certificate, every secured policy and mode besides None, and logins
+// of the users of the settings store.
+UaServerSecurity Security(std::shared_ptr<const UaKeyPair> own, const QString& pkiFolder,
+                          const SettingsStore& settings)
 {
     UaServerSecurity security;
     if (!own)
@@ -47,6 +50,9 @@ UaServerSecurity Security(std::shared_ptr<const UaKeyPair> own, const QString& p
     security.own = std::move(own);
     security.pki = std::make_shared<const UaPki>(pkiFolder);
     security.endpoints = UaServerSecurity::AllEndpoints(true);
+    security.checkUser = [&settings](const QString& name, const QByteArray& password) {
+        return UaUsers(settings).Check(name, password);
+    };
     return security;
 }
 
@@ -54,15 +60,17 @@ UaServerSecurity Security(std::shared_ptr<const UaKeyPair> own, const QString& p
 
 OpcUaServer::OpcUaServer(TOpcItemServer& items, const SettingsStore& settings, const Clock& clock,
                          UaServerConfig identity, const QString& pkiFolder)
-    : OpcUaServer(items, ReadOpcUaSettings(settings), clock, std::move(identity), pkiFolder)
+    : OpcUaServer(items, ReadOpcUaSettings(settings), settings, clock, std::move(identity),
+                  pkiFolder)
 {}
 
-OpcUaServer::OpcUaServer(TOpcItemServer& items, const OpcUaSettings& settings, const Clock& clock,
-                         UaServerConfig identity, const QString& pkiFolder)
+OpcUaServer::OpcUaServer(TOpcItemServer& items, const OpcUaSettings& settings,
+                         const SettingsStore& store, const Clock& clock, UaServerConfig identity,
+                         const QString& pkiFolder)
     : clock_(clock), listenAddress_(settings.listenAddress), port_(settings.port),
       own_(LoadInstanceCertificate(pkiFolder, identity, clock.Now())),
       core_(WithEndpoint(std::move(identity), settings.endpointUrl), items, clock.Now(), {},
-            SystemRandomBytes, Security(own_, pkiFolder))
+            SystemRandomBytes, Security(own_, pkiFolder, store))
 {
     if (!settings.problem.isEmpty())
         WriteLog(QStringLiteral("OPC UA: %1, the default is used").arg(settings.problem));

@@ -18,7 +18,8 @@ class OpcUaServer {
 public:
     // identity: what the server tells about itself; its endpoint URL comes from the settings.
     // pkiFolder: the certificate store, whose instance certificate is created
-    // when missing; none without it.
+    // when missing; none without it. With it, users of the settings store
+    // may log in on secured channels, so the store must outlive the server.
     OpcUaServer(TOpcItemServer& items, const SettingsStore& settings, const Clock& clock,
                 UaServerConfig identity = {}, const QString& pkiFolder = {});
     ~OpcUaServer();
@@ -35,8 +36,8 @@ public:
     const UaKeyPair* InstanceCertificate() const { return own_.get(); }
 
 private:
-    OpcUaServer(TOpcItemServer& items, const OpcUaSettings& settings, const Clock& clock,
-                UaServerConfig identity, const QString& pkiFolder);
+    OpcUaServer(TOpcItemServer& items, const OpcUaSettings& settings, const SettingsStore& store,
+                const Clock& clock, UaServerConfig identity, const QString& pkiFolder);
 
     const Clock& clock_;
     QHostAddress listenAddress_;

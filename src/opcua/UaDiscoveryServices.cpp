@@ -9,6 +9,16 @@ const QString TransportProfile =
     QStringLiteral("http://opcfoundation.org/UA-Profile/Transport/uatcp-uasc-uabinary");
 constexpr quint32 ApplicationTypeServer = 0;
 constexpr quint32 UserTokenAnonymous = 0;
+constexpr quint32 UserTokenUserName = 1;
+
+void WriteUserTokenPolicy(UaBinaryEncoder& encoder, const QString& policyId, quint32 type)
+{
+    encoder.WriteString(policyId);
+    encoder.WriteUInt32(type);
+    encoder.WriteString({}); // issued token type
+    encoder.WriteString({}); // issuer endpoint URL
+    encoder.WriteString({}); // security policy URI: the endpoint's
+}
 
 void SkipDiscoveryFilters(UaBinaryDecoder& request)
 {
@@ -20,6 +30,7 @@ void SkipDiscoveryFilters(UaBinaryDecoder& request)
 } // namespace
 
 const QString AnonymousPolicyId = QStringLiteral("anonymous");
+const QString UserNamePolicyId = QStringLiteral("username");
 
 void WriteApplicationDescription(UaBinaryEncoder& encoder, const UaServerConfig& config)
 {
@@ -44,12 +55,14 @@ void WriteEndpointDescriptions(UaBinaryEncoder& encoder, const UaServer& server)
         encoder.WriteByteString(certificate);
         encoder.WriteUInt32(static_cast<quint32>(endpoint.mode));
         encoder.WriteString(endpoint.policy ? endpoint.policy->uri : UaSecurityPolicy::NoneUri);
-        encoder.WriteArrayLength(1); // user token policies
-        encoder.WriteString(AnonymousPolicyId);
-        encoder.WriteUInt32(UserTokenAnonymous);
-        encoder.WriteString({}); // issued token type
-        encoder.WriteString({}); // issuer endpoint URL
-        encoder.WriteString({}); // security policy URI: the endpoint's
+        // Passwords travel encrypted with the endpoint's policy, so never over None.
+        const bool anonymous = security.anonymousRole.has_value();
+        const bool userName = security.checkUser && endpoint.policy;
+        encoder.WriteArrayLength(int(anonymous) + int(userName));
+        if (anonymous)
+            WriteUserTokenPolicy(encoder, AnonymousPolicyId, UserTokenAnonymous);
+        if (userName)
+            WriteUserTokenPolicy(encoder, UserNamePolicyId, UserTokenUserName);
         encoder.WriteString(TransportProfile);
         // Encrypted before signed before none.
         encoder.WriteByte(static_cast<quint8>(endpoint.mode == UaSecurityMode::SignAndEncrypt ? 3

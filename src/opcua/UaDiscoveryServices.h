@@ -5,8 +5,9 @@
 
 class UaServer;
 
-// The policy id of the anonymous user token.
+// The policy ids of the anonymous and the user name tokens.
 extern const QString AnonymousPolicyId;
+extern const QString UserNamePolicyId;
 
 void WriteApplicationDescription(UaBinaryEncoder& encoder, const UaServerConfig& config);
 // Every endpoint the server offers, with its certificate.

@@ -2,6 +2,7 @@
 
 #include "TOpcItemServer.h"
 #include "UaNode.h"
+#include "UaUsers.h"
 
 #include <chrono>
 #include <deque>
@@ -37,6 +38,9 @@ struct UaSession {
     QByteArray clientCertificate;
     QByteArray serverNonce;
     bool activated = false;
+    // Who it logged in as (empty: anonymous) and what that may do; set at each activation.
+    QString user;
+    UaRole role = UaRole::Read;
     std::chrono::milliseconds timeout{0};
     SystemTimePoint lastUsed;
     std::vector<UaBrowseContinuation> continuations;

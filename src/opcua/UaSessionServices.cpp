@@ -47,22 +47,84 @@ void WriteSignature(UaBinaryEncoder& response, const UaChannelSecurity* security
     response.WriteByteString(RsaSign(*security->Policy(), server.own->privateKey.get(), data));
 }
 
-// Anonymous is the only identity: no token at all, or the anonymous token
-// naming the policy this server offers.
-quint32 CheckIdentity(const UaExtensionObject& token)
+struct Identity {
+    QString user; // empty: anonymous
+    UaRole role = UaRole::Read;
+};
+
+// The RSA-OAEP of the policy, as a UserName token names it.
+QString PasswordEncryptionUri(const UaSecurityPolicy& policy)
 {
+    return policy.rsaEncryption == UaSecurityPolicy::RsaEncryption::OaepSha1
+               ? QStringLiteral("http://www.w3.org/2001/04/xmlenc#rsa-oaep")
+               : QStringLiteral("http://opcfoundation.org/UA/security/rsa-oaep-sha2-256");
+}
+
+Identity AnonymousIdentity(const UaServerSecurity& server)
+{
+    if (!server.anonymousRole)
+        throw UaServiceError(UaStatus::BadIdentityTokenRejected);
+    return {QString(), *server.anonymousRole};
+}
+
+// The password of a UserName token: decrypted with the server's key, its
+// length first and the nonce the server gave last behind it.
+QByteArray DecryptPassword(const UaChannelSecurity& security, const UaServerSecurity& server,
+                           const UaSession& session, const QByteArray& secret,
+                           const QString& algorithm)
+{
+    const UaSecurityPolicy& policy = *security.Policy();
+    if (algorithm != PasswordEncryptionUri(policy))
+        throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
+    const std::optional<QByteArray> plain =
+        RsaDecrypt(policy, server.own->privateKey.get(), secret);
+    if (!plain || plain->size() < 4)
+        throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
+    UaBinaryDecoder decoder(*plain);
+    const quint32 length = decoder.ReadUInt32();
+    const QByteArrayView rest = decoder.Rest();
+    const qsizetype nonceSize = session.serverNonce.size();
+    if (length > quint32(rest.size()) || qsizetype(length) < nonceSize ||
+        rest.sliced(length - nonceSize, nonceSize) != session.serverNonce)
+        throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
+    return rest.first(length - nonceSize).toByteArray();
+}
+
+// Anonymous when no token or the anonymous token comes and anonymous logins
+// are on; a user whose password, sent encrypted, is the user's.
+Identity CheckIdentity(const UaServiceContext& context, const UaSession& session,
+                       const UaExtensionObject& token, const UaChannelSecurity* security)
+{
+    const UaServerSecurity& server = context.server.Security();
     if (token.typeId.IsNull() && token.encoding == UaExtensionObject::Encoding::None)
-        return UaStatus::Good;
-    if (!token.typeId.IsNumeric(UaId::AnonymousIdentityTokenEncoding))
-        return UaStatus::BadIdentityTokenRejected;
+        return AnonymousIdentity(server);
+    const bool anonymous = token.typeId.IsNumeric(UaId::AnonymousIdentityTokenEncoding);
+    const bool userName = token.typeId.IsNumeric(UaId::UserNameIdentityTokenEncoding);
+    // A password over None would travel in the clear: never taken.
+    if (!anonymous && !(userName && security && server.checkUser))
+        throw UaServiceError(UaStatus::BadIdentityTokenRejected);
     if (token.encoding != UaExtensionObject::Encoding::Binary)
-        return UaStatus::BadIdentityTokenInvalid;
-    UaBinaryDecoder body(token.body);
+        throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
     try {
+        UaBinaryDecoder body(token.body);
         const QString policyId = body.ReadString();
-        return policyId == AnonymousPolicyId ? UaStatus::Good : UaStatus::BadIdentityTokenInvalid;
+        if (anonymous) {
+            if (policyId != AnonymousPolicyId)
+                throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
+            return AnonymousIdentity(server);
+        }
+        const QString name = body.ReadString();
+        const QByteArray secret = body.ReadByteString();
+        const QString algorithm = body.ReadString();
+        if (policyId != UserNamePolicyId)
+            throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
+        const std::optional<UaUser> user =
+            server.checkUser(name, DecryptPassword(*security, server, session, secret, algorithm));
+        if (!user)
+            throw UaServiceError(UaStatus::BadUserAccessDenied);
+        return {user->name, user->role};
     } catch (const UaProtocolError&) {
-        return UaStatus::BadIdentityTokenInvalid;
+        throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
     }
 }
 
@@ -145,8 +207,9 @@ void ActivateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBina
                        server.own->certificate.Der() + session.serverNonce, clientSignature))
             throw UaServiceError(UaStatus::BadApplicationSignatureInvalid);
     }
-    if (const quint32 status = CheckIdentity(identity))
-        throw UaServiceError(status);
+    const Identity who = CheckIdentity(context, session, identity, security);
+    session.role = who.role;
+    session.user = who.user;
     session.activated = true;
     if (session.channelId != context.channelId) {
         session.channelId = context.channelId;

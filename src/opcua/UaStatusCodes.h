@@ -69,4 +69,5 @@ struct UaStatus {
     static constexpr quint32 BadSecurityChecksFailed = 0x80130000;
     static constexpr quint32 BadCertificateInvalid = 0x80120000;
     static constexpr quint32 BadNonceInvalid = 0x80240000;
+    static constexpr quint32 BadUserAccessDenied = 0x801F0000;
 };

@@ -1,9 +1,11 @@
 // node-opcua's client over every security policy and mode: an unknown client
 // certificate is refused and kept in rejected/; once trusted, the client
 // connects, reads, writes and subscribes; tokens are renewed under
-// encryption; a chunk changed on the way closes the channel.
+// encryption; a chunk changed on the way closes the channel; users log in
+// with encrypted passwords and their role decides what they may write.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -13,6 +15,17 @@ import { createClient, opcua } from "./client.mjs";
 
 const { AttributeIds, DataType, MessageSecurityMode, SecurityPolicy, StatusCodes } = opcua;
 const timeout = 30000;
+
+// A user in the test server's settings store, its digest made here as the admin tool makes it.
+function addUser(pki, name, password, role) {
+    const salt = crypto.randomBytes(16);
+    const digest = crypto.pbkdf2Sync(password, salt, 1000, 32, "sha256");
+    const folder = path.join(pki, "settings", "Software", "Taskvane", "OpcUa", "Users", name);
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, "values.ini"),
+                     `"Password"="pbkdf2-sha256$1000$${salt.toString("base64")}$${digest.toString("base64")}"\n` +
+                     `"Role"="${role}"\n`);
+}
 
 function certificates(pki, list) {
     const folder = path.join(pki, list, "certs");
@@ -133,6 +146,41 @@ describe("secured channels with node-opcua's client", { timeout: 240000 }, () =>
             });
         }
     }
+
+    test("users log in with encrypted passwords; a read user's write is refused", { timeout }, async () => {
+        addUser(serverPki, "оператор", "пароль 1", "operate");
+        addUser(serverPki, "scada", "пароль 2", "read");
+        const { UserTokenType } = opcua;
+        const flag = "ns=1;s=A.B.Флаг";
+        const write = (session, value) => session.write({ nodeId: flag, attributeId: AttributeIds.Value,
+                                                          value: { value: { dataType: DataType.Boolean, value } } });
+        for (const policy of ["Basic256Sha256", "Aes256_Sha256_RsaPss"]) {
+            const client = secured(SecurityPolicy[policy], MessageSecurityMode.SignAndEncrypt);
+            await client.connect(server.endpointUrl);
+            try {
+                const operator = await client.createSession({ type: UserTokenType.UserName, userName: "оператор", password: "пароль 1" });
+                assert.equal(await write(operator, true), StatusCodes.Good);
+                await server.waitForEvent((event) => event.startsWith("write A.B.Флаг ") && event.endsWith(" by оператор"));
+                const reader = await client.createSession({ type: UserTokenType.UserName, userName: "scada", password: "пароль 2" });
+                assert.equal((await reader.read({ nodeId: flag, attributeId: AttributeIds.Value })).value.value, true);
+                assert.equal(await write(reader, false), StatusCodes.BadUserAccessDenied);
+                await assert.rejects(client.createSession({ type: UserTokenType.UserName, userName: "scada", password: "wrong" }));
+                await assert.rejects(client.createSession({ type: UserTokenType.UserName, userName: "nobody", password: "пароль 2" }));
+                await reader.close();
+                await operator.close();
+            } finally {
+                await client.disconnect();
+            }
+        }
+        // No endpoint takes a password over None, where it would travel in the clear.
+        const plain = createClient({ endpointMustExist: false }, clientPki);
+        await plain.connect(server.endpointUrl);
+        try {
+            await assert.rejects(plain.createSession({ type: UserTokenType.UserName, userName: "оператор", password: "пароль 1" }));
+        } finally {
+            await plain.disconnect();
+        }
+    });
 
     test("tokens are renewed under encryption and the session goes on", { timeout: 60000 }, async () => {
         // The server grants no less than 10 s; the client renews at three quarters.

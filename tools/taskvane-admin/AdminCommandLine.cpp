@@ -8,6 +8,7 @@
 #include "FileSettingsStore.h"
 #include "MomentText.h"
 #include "OpcCertificateCommands.h"
+#include "OpcUserCommands.h"
 #include "ProgramFolder.h"
 #include "ScheduleForecast.h"
 #include "SettingsCommands.h"
@@ -122,6 +123,8 @@ void Opc(const QStringList& arguments, AdminConsole& console)
 {
     if (arguments.isEmpty())
         return OpcShowCommand(UserSettings(), console);
+    if (arguments[0] == QLatin1String("user"))
+        return OpcUserCommand(arguments.sliced(1), UserSettings(), console);
     if (arguments[0] == QLatin1String("cert"))
         return OpcCertificateCommand(arguments.sliced(1),
                                      UaPki(QDir(ProgramFolder()).filePath(QStringLiteral("pki"))),
@@ -159,7 +162,10 @@ const std::vector<Command>& Commands()
         {"next", "FILE [--from \"dd.MM.yyyy hh:mm:ss\"] [--count N]", Next},
         {"password", "add|remove|list", Password},
         {"language", "[NAME]", Language},
-        {"opc", "[endpoint URL | listen ADDRESS | cert show|renew|list|trust|reject|remove]", Opc},
+        {"opc",
+         "[endpoint URL | listen ADDRESS | cert show|renew|list|trust|reject|remove | "
+         "user add|remove|list]",
+         Opc},
     };
     return commands;
 }
@@ -197,7 +203,9 @@ QString AdminUsage()
             "  opc       set the OPC UA endpoint URL (its port is listened on) or the IP\n"
             "            address listened on (default 127.0.0.1), or print both; \"opc cert\"\n"
             "            shows or renews the server's certificate, lists the certificates of\n"
-            "            clients, trusts one (by thumbprint or file), rejects or removes one\n"
+            "            clients, trusts one (by thumbprint or file), rejects or removes one;\n"
+            "            \"opc user add NAME read|operate\" reads the user's password from\n"
+            "            standard input\n"
             "\n"
             "Files are encrypted with the key in the setting %3\\%4\n"
             "(128 hexadecimal digits), else with the built-in key.\n"

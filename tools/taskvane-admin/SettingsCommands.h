@@ -27,5 +27,4 @@ void OpcShowCommand(const SettingsStore& settings, AdminConsole& console);
 // Set the endpoint URL (its port is the port listened on) and the address
 // listened on. Throw UsageError for a text the server could not use.
 void OpcEndpointCommand(const QString& endpointUrl, SettingsStore& settings);
-void OpcListenCommand(const QString& listenAddress, SettingsStore& settings,
-                      AdminConsole& console);
+void OpcListenCommand(const QString& listenAddress, SettingsStore& settings, AdminConsole& console);

@@ -2,7 +2,9 @@
 
 #include "UaCertificateValidator.h"
 #include "UaSecurityPolicy.h"
+#include "UaUsers.h"
 
+#include <functional>
 #include <memory>
 
 // One security policy and mode the server offers; policy null is None.
@@ -17,6 +19,11 @@ struct UaServerSecurity {
     std::shared_ptr<const UaKeyPair> own;
     std::shared_ptr<const UaPki> pki;
     std::vector<UaEndpointSecurity> endpoints{{nullptr, UaSecurityMode::None}};
+    // The role of anonymous clients; none: anonymous logins are refused.
+    std::optional<UaRole> anonymousRole = UaRole::Operate;
+    // Checks a user name and password; none: no user logins. Passwords are
+    // taken only when encrypted, so only on secured channels.
+    std::function<std::optional<UaUser>(const QString& name, const QByteArray& password)> checkUser;
 
     // Every policy in both signed modes, and None when asked for.
     static std::vector<UaEndpointSecurity> AllEndpoints(bool withNone);

@@ -1,6 +1,7 @@
 #include "AdminSandbox.h"
 #include "QtPrinters.h"
 #include "UaPki.h"
+#include "UaUsers.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -113,4 +114,36 @@ TEST_F(AdminOpcCertificateTest, ClientCertificatesAreListedTrustedRejectedAndRem
     sandbox.WriteFile(QStringLiteral("historian.der"), "not a certificate");
     for (const auto& run : refusedRuns)
         EXPECT_EQ(sandbox.Run(run.arguments).exitCode, run.exitCode) << run.arguments.join(u' ');
+}
+
+TEST_F(AdminOpcCertificateTest, OpcUsersAreAddedWithARoleListedAndRemoved)
+{
+    EXPECT_EQ(sandbox.Run({"opc", "user", "add", "оператор", "operate"}, "секрет\n").exitCode, 0);
+    EXPECT_EQ(sandbox.Run({"opc", "user", "add", "scada", "read"}, "другой\n").exitCode, 0);
+    EXPECT_EQ(sandbox.Run({"opc", "user", "list"}).out,
+              QStringLiteral("scada\tread\nоператор\toperate\n"));
+    const FileSettingsStore settings = sandbox.Settings();
+    const std::optional<UaUser> user =
+        UaUsers(settings).Check(QStringLiteral("оператор"), "секрет");
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->role, UaRole::Operate);
+    EXPECT_FALSE(UaUsers(settings).Check(QStringLiteral("scada"), "секрет"));
+
+    EXPECT_EQ(sandbox.Run({"opc", "user", "remove", "scada"}).exitCode, 0);
+    EXPECT_EQ(sandbox.Run({"opc", "user", "list"}).out, QStringLiteral("оператор\toperate\n"));
+
+    struct {
+        QStringList arguments;
+        QByteArray input;
+        int exitCode;
+    } refused[] = {
+        {{"opc", "user", "add", "x", "admin"}, "pw\n", 2},
+        {{"opc", "user", "add", "a/b", "read"}, "pw\n", 2},
+        {{"opc", "user", "add", "x"}, "pw\n", 2},
+        {{"opc", "user", "add", "x", "read"}, "\n", 1},
+        {{"opc", "user", "remove", "scada"}, {}, 1},
+    };
+    for (const auto& run : refused)
+        EXPECT_EQ(sandbox.Run(run.arguments, run.input).exitCode, run.exitCode)
+            << run.arguments.join(u' ');
 }

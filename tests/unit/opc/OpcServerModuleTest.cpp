@@ -20,6 +20,21 @@ namespace {
 
 class OpcServerModuleTest : public ::testing::Test {
 protected:
+    // The server's certificate store goes into the program folder.
+    OpcServerModuleTest() { qputenv("TASKVANE_HOME", home.path().toLocal8Bit()); }
+    ~OpcServerModuleTest() override { qunsetenv("TASKVANE_HOME"); }
+
+    // The log without the server's own records (its certificate, its settings).
+    static QStringList ClientRecords(const QStringList& lines)
+    {
+        QStringList records;
+        for (const QString& line : lines) {
+            if (!line.startsWith(QStringLiteral("OPC UA")))
+                records << line;
+        }
+        return records;
+    }
+
     QTemporaryDir home;
     FileSettingsStore settings{home.filePath(QStringLiteral("registry"))};
 };
@@ -108,9 +123,10 @@ TEST_F(OpcServerModuleTest, ClientsReachTheServerFromStartUntilStop)
     EXPECT_EQ(OpcClientCount, 0);
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     TagsList = nullptr;
-    EXPECT_EQ(log.Lines(), (QStringList{QStringLiteral("Подключение OPC клиента"),
-                                        QStringLiteral("Имя OPC клиента: test"),
-                                        QStringLiteral("Отключение OPC клиента: test")}));
+    EXPECT_EQ(ClientRecords(log.Lines()),
+              (QStringList{QStringLiteral("Подключение OPC клиента"),
+                           QStringLiteral("Имя OPC клиента: test"),
+                           QStringLiteral("Отключение OPC клиента: test")}));
 }
 
 TEST_F(OpcServerModuleTest, AnEndpointBeyondLoopbackIsLoggedAsReachableFromTheNetwork)
