@@ -39,20 +39,28 @@ std::shared_ptr<const UaKeyPair> LoadInstanceCertificate(const QString& pkiFolde
     }
 }
 
-// With a certificate, every secured policy and mode besides None, and logins
-// of the users of the settings store.
-UaServerSecurity Security(std::shared_ptr<const UaKeyPair> own, const QString& pkiFolder,
-                          const SettingsStore& settings)
+// Secure by default: with the certificate, every policy in SignAndEncrypt and
+// logins of the users of the settings store. Signing alone and None only
+// when unencrypted access is allowed, anonymous logins only when allowed.
+UaServerSecurity OfferedSecurity(std::shared_ptr<const UaKeyPair> own, const QString& pkiFolder,
+                                 const SettingsStore& store, const OpcUaSettings& settings)
 {
     UaServerSecurity security;
-    if (!own)
-        return security;
-    security.own = std::move(own);
-    security.pki = std::make_shared<const UaPki>(pkiFolder);
-    security.endpoints = UaServerSecurity::AllEndpoints(true);
-    security.checkUser = [&settings](const QString& name, const QByteArray& password) {
-        return UaUsers(settings).Check(name, password);
-    };
+    security.endpoints.clear();
+    security.anonymousRole = settings.anonymousRole;
+    if (own) {
+        security.own = std::move(own);
+        security.pki = std::make_shared<const UaPki>(pkiFolder);
+        for (const UaEndpointSecurity& endpoint : UaServerSecurity::AllEndpoints(false)) {
+            if (endpoint.mode == UaSecurityMode::SignAndEncrypt || settings.allowNone)
+                security.endpoints.push_back(endpoint);
+        }
+        security.checkUser = [&store](const QString& name, const QByteArray& password) {
+            return UaUsers(store).Check(name, password);
+        };
+    }
+    if (settings.allowNone)
+        security.endpoints.push_back({nullptr, UaSecurityMode::None});
     return security;
 }
 
@@ -70,7 +78,7 @@ OpcUaServer::OpcUaServer(TOpcItemServer& items, const OpcUaSettings& settings,
     : clock_(clock), listenAddress_(settings.listenAddress), port_(settings.port),
       own_(LoadInstanceCertificate(pkiFolder, identity, clock.Now())),
       core_(WithEndpoint(std::move(identity), settings.endpointUrl), items, clock.Now(), {},
-            SystemRandomBytes, Security(own_, pkiFolder, store))
+            SystemRandomBytes, OfferedSecurity(own_, pkiFolder, store, settings))
 {
     if (!settings.problem.isEmpty())
         WriteLog(QStringLiteral("OPC UA: %1, the default is used").arg(settings.problem));
@@ -80,6 +88,11 @@ OpcUaServer::~OpcUaServer() = default;
 
 bool OpcUaServer::Start()
 {
+    if (core_.Security().endpoints.empty()) {
+        WriteLog(QStringLiteral("OPC UA: without an instance certificate no endpoint is offered "
+                                "unless unencrypted access is allowed; the server stays off"));
+        return false;
+    }
     transport_ = std::make_unique<UaTcpTransport>(core_, clock_);
     if (transport_->Listen(listenAddress_, port_))
         return true;

@@ -34,6 +34,8 @@ public:
     // The application instance certificate and its key; none when the store
     // could not give one (the log says why).
     const UaKeyPair* InstanceCertificate() const { return own_.get(); }
+    // The endpoints and logins offered.
+    const UaServerSecurity& Security() const { return core_.Security(); }
 
 private:
     OpcUaServer(TOpcItemServer& items, const OpcUaSettings& settings, const SettingsStore& store,

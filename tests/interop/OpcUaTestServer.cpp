@@ -81,6 +81,10 @@ int main(int argc, char* argv[])
                           : kept.emplace(QDir(pki).filePath(QStringLiteral("settings")));
         settings.WriteString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"),
                              QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port));
+        // The tests and benchmarks speak None and anonymously too.
+        settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowNone"), QStringLiteral("1"));
+        settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowAnonymous"),
+                             QStringLiteral("operate"));
         server.emplace(items, settings, TheSystemClock(), identity, pki);
     }
     if (!server->Start()) {

@@ -123,6 +123,9 @@ void Opc(const QStringList& arguments, AdminConsole& console)
 {
     if (arguments.isEmpty())
         return OpcShowCommand(UserSettings(), console);
+    if (arguments[0] == QLatin1String("allow") || arguments[0] == QLatin1String("deny"))
+        return OpcAllowCommand(arguments.sliced(1), arguments[0] == QLatin1String("allow"),
+                               UserSettings(), console);
     if (arguments[0] == QLatin1String("user"))
         return OpcUserCommand(arguments.sliced(1), UserSettings(), console);
     if (arguments[0] == QLatin1String("cert"))
@@ -164,7 +167,7 @@ const std::vector<Command>& Commands()
         {"language", "[NAME]", Language},
         {"opc",
          "[endpoint URL | listen ADDRESS | cert show|renew|list|trust|reject|remove | "
-         "user add|remove|list]",
+         "user add|remove|list | allow|deny none|anonymous]",
          Opc},
     };
     return commands;
@@ -205,7 +208,9 @@ QString AdminUsage()
             "            shows or renews the server's certificate, lists the certificates of\n"
             "            clients, trusts one (by thumbprint or file), rejects or removes one;\n"
             "            \"opc user add NAME read|operate\" reads the user's password from\n"
-            "            standard input\n"
+            "            standard input; \"opc allow none\" offers unencrypted endpoints,\n"
+            "            \"opc allow anonymous [read|operate]\" anonymous logins (\"deny\" "
+            "undoes)\n"
             "\n"
             "Files are encrypted with the key in the setting %3\\%4\n"
             "(128 hexadecimal digits), else with the built-in key.\n"

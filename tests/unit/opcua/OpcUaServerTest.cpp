@@ -89,6 +89,7 @@ TEST_F(OpcUaServerTest, APortInUseIsOneLogLineAndNoServer)
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost));
     Set("EndpointUrl", QStringLiteral("opc.tcp://127.0.0.1:%1").arg(occupant.serverPort()));
+    Set("AllowNone", QStringLiteral("1"));
 
     qputenv("TASKVANE_HOME", folder.path().toLocal8Bit());
     StartLog();
@@ -137,4 +138,40 @@ TEST_F(OpcUaServerTest, TheInstanceCertificateIsCreatedAtTheFirstStartAndKeptAft
     EXPECT_TRUE(lines[0].contains(
         QStringLiteral("OPC UA: the instance certificate %1 was created in ").arg(thumbprint)))
         << lines[0];
+}
+
+TEST_F(OpcUaServerTest, OutOfTheBoxOnlyEncryptedEndpointsAndUserLogins)
+{
+    SampleItemServer items;
+    const QString pki = folder.filePath(QStringLiteral("pki"));
+    const auto offered = [&](const OpcUaServer& server) {
+        QStringList endpoints;
+        for (const UaEndpointSecurity& endpoint : server.Security().endpoints)
+            endpoints << QStringLiteral("%1 %2")
+                             .arg(endpoint.policy ? endpoint.policy->uri.section(u'#', 1)
+                                                  : QStringLiteral("None"))
+                             .arg(static_cast<int>(endpoint.mode));
+        return endpoints;
+    };
+    {
+        const OpcUaServer server(items, settings, TheSystemClock(), {}, pki);
+        EXPECT_EQ(offered(server), QStringList({QStringLiteral("Basic256Sha256 3"),
+                                                QStringLiteral("Aes128_Sha256_RsaOaep 3"),
+                                                QStringLiteral("Aes256_Sha256_RsaPss 3")}));
+        EXPECT_FALSE(server.Security().anonymousRole);
+        EXPECT_TRUE(server.Security().checkUser);
+    }
+    Set("AllowNone", QStringLiteral("1"));
+    Set("AllowAnonymous", QStringLiteral("read"));
+    {
+        const OpcUaServer server(items, settings, TheSystemClock(), {}, pki);
+        EXPECT_EQ(offered(server).size(), 7);
+        EXPECT_TRUE(offered(server).contains(QStringLiteral("Basic256Sha256 2")));
+        EXPECT_EQ(offered(server).last(), QStringLiteral("None 1"));
+        EXPECT_EQ(server.Security().anonymousRole, UaRole::Read);
+    }
+    // Without a certificate nothing secure can be offered, and the server stays off.
+    Set("AllowNone", QStringLiteral("0"));
+    const OpcUaServer bare(items, settings, TheSystemClock());
+    EXPECT_TRUE(bare.Security().endpoints.empty());
 }

@@ -444,3 +444,31 @@ TEST_F(UaConnectionTest, AClientThatTakesNoAnswerAtAllIsDisconnected)
     EXPECT_EQ(UaTestClient::ErrorOf(reply), UaStatus::BadResponseTooLarge);
     EXPECT_TRUE(connection->IsClosed());
 }
+
+TEST_F(UaConnectionTest, AnonymousClientsAreRefusedOrGetTheRoleAllowed)
+{
+    UaServerSecurity security;
+    security.anonymousRole.reset();
+    server = std::make_unique<UaServer>(UaServerConfig{}, items, now, limits, SystemRandomBytes,
+                                        security);
+    Exchange(client.Hello() + client.Open());
+    Call(client.CreateSession());
+    EXPECT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession())),
+              UaStatus::BadIdentityTokenRejected);
+    EXPECT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession(UaExtensionObject{}))),
+              UaStatus::BadIdentityTokenRejected);
+
+    // Allowed with the read role: reads pass, writes are refused.
+    connection.reset();
+    client = UaTestClient();
+    security.anonymousRole = UaRole::Read;
+    server = std::make_unique<UaServer>(UaServerConfig{}, items, now, limits, SystemRandomBytes,
+                                        security);
+    Connect();
+    EXPECT_TRUE(ReadOne(Item(QStringLiteral("A.B.Execute")), UaAttribute::Value).value ==
+                UaVariant::Scalar(UaType::Boolean, true));
+    const auto reply = Call(client.Write(
+        {{Item(QStringLiteral("A.B.Execute")), UaVariant::Scalar(UaType::Boolean, false)}}));
+    EXPECT_EQ(StatusResults(reply), std::vector<quint32>{UaStatus::BadUserAccessDenied});
+    EXPECT_TRUE(items.events.filter(QStringLiteral("write")).isEmpty());
+}
