@@ -152,7 +152,8 @@ void UaSecureChannel::ReceiveClose(QByteArrayView chunk, SystemTimePoint now)
     UaBinaryDecoder ids(chunk.sliced(UaChunkHeaderSize));
     CheckChannelId(ids.ReadUInt32());
     CheckToken(ids.ReadUInt32(), now);
-    UaBinaryDecoder decoder(security_.OpenSymmetric(chunk, current_.keys));
+    const QByteArray plain = security_.OpenSymmetric(chunk, current_.keys);
+    UaBinaryDecoder decoder(plain);
     CheckSequenceNumber(decoder.ReadUInt32());
     state_ = State::Closed;
 }
