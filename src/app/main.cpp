@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "ConfigurationFile.h"
 #include "CrashReporter.h"
 #include "FileSettingsStore.h"
 #include "Languages.h"
@@ -8,6 +9,7 @@
 #include "MessageBoxes.h"
 #include "OpcClientsWarning.h"
 #include "OpcServerModule.h"
+#include "PrivateFiles.h"
 #include "ProgramFolder.h"
 #include "QtTranslations.h"
 #include "RegionalFormats.h"
@@ -54,6 +56,19 @@ void ReportAtStart(const QString& message)
     TMessageBoxes::ShowError(nullptr, SchedulerTitle(), message);
 }
 
+// What earlier versions left readable by other users of the computer.
+QStringList PrivatePaths()
+{
+    const QDir folder(ProgramFolder());
+    return {folder.filePath(ConfigurationFileName),
+            folder.filePath(ConfigurationFileName + QStringLiteral(".bak")),
+            folder.filePath(QStringLiteral("taskvane.fp3")),
+            folder.filePath(QStringLiteral("logs")),
+            folder.filePath(QStringLiteral("pki")),
+            folder.filePath(QStringLiteral("history.sqlite")),
+            FileSettingsStore::DefaultRoot()};
+}
+
 // The session really ends: the window agrees, and the process ends at once
 // without the orderly shutdown; what is logged so far is written, and the
 // single-instance lock goes with the process.
@@ -69,6 +84,7 @@ void ReportAtStart(const QString& message)
 
 int main(int argc, char* argv[])
 {
+    MakeNewFilesPrivate();
     QStringList arguments;
     try {
         // Before anything looks at the program folder; the report generator inherits it.
@@ -135,6 +151,10 @@ int main(int argc, char* argv[])
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     }
+    for (const QString& path : TightenPrivateFiles(PrivatePaths()))
+        WriteLog(QStringLiteral("%1: %2").arg(
+            Localize(QStringLiteral("qr0741"), QStringLiteral("Доступ оставлен только владельцу")),
+            path));
 
     // Tasks enter their tags into TagsList as they are created, so it comes first.
     TagsList = new TTagsList(false);

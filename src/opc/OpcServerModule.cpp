@@ -6,6 +6,8 @@
 #include "ProgramFolder.h"
 #include "TfrxResources.h"
 
+#include <QDir>
+
 namespace {
 
 UaServerConfig WithTexts(UaServerConfig identity)
@@ -40,13 +42,24 @@ OpcServerRegistration OpcServerModule::Registration(const SettingsStore& setting
 bool OpcServerModule::Start(const SettingsStore& settings, const Clock& clock)
 {
     Stop();
-    server_ = std::make_unique<OpcUaServer>(items_, settings, clock, identity_);
+    server_ = std::make_unique<OpcUaServer>(items_, settings, clock, identity_,
+                                            QDir(ProgramFolder()).filePath(QStringLiteral("pki")));
     items_.SetNamespaceInvalidator([server = server_.get()] { server->InvalidateNamespace(); });
     if (!server_->Start())
         return false;
-    // Anyone who reaches the address can read and write every task, and nothing is encrypted.
+    // What the administrator allowed beyond the secure default, at every start.
+    const OpcUaSettings opc = ReadOpcUaSettings(settings);
+    if (opc.allowNone)
+        WriteLog(Localize(QStringLiteral("qr0743"),
+                          QStringLiteral("OPC UA сервер принимает соединения без шифрования")));
+    if (opc.anonymousRole)
+        WriteLog(QStringLiteral("%1: %2").arg(
+            Localize(QStringLiteral("qr0744"),
+                     QStringLiteral("OPC UA сервер принимает анонимных клиентов с ролью")),
+            RoleName(*opc.anonymousRole)));
+    // Anyone who reaches the address can then read (and perhaps write) tasks unseen.
     const QHostAddress& address = server_->ListenAddress();
-    if (!address.isLoopback()) {
+    if (!address.isLoopback() && (opc.allowNone || opc.anonymousRole)) {
         WriteLog(QStringLiteral("%1: %2").arg(
             Localize(QStringLiteral("qr0701"),
                      QStringLiteral("OPC UA сервер доступен из сети без шифрования и проверки "

@@ -89,6 +89,12 @@ OpcValue TaskvaneOpc::GetItemValue(OpcItemHandle handle, quint16& quality)
 
 void TaskvaneOpc::WriteItemValue(OpcItemHandle handle, const OpcValue& value)
 {
+    WriteItemValueFor(handle, value, QString());
+}
+
+void TaskvaneOpc::WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
+                                    const QString& user)
+{
     TTag* tag = TagByHandle(handle);
     if (!tag) {
         // The item outlived its tag. The written value goes nowhere, so the
@@ -100,9 +106,15 @@ void TaskvaneOpc::WriteItemValue(OpcItemHandle handle, const OpcValue& value)
     }
     const TagValue written = ToTagValue(value);
     try {
-        WriteLog(QStringLiteral("%1 \"%2\": %3")
-                     .arg(Localize(QStringLiteral("qr0695"), QStringLiteral("Запись в тег")),
-                          tag->ItemId(), written.ToString()));
+        QString record =
+            QStringLiteral("%1 \"%2\": %3")
+                .arg(Localize(QStringLiteral("qr0695"), QStringLiteral("Запись в тег")),
+                     tag->ItemId(), written.ToString());
+        if (!user.isEmpty())
+            record +=
+                QStringLiteral(" (%1 %2)")
+                    .arg(Localize(QStringLiteral("qr0742"), QStringLiteral("пользователь")), user);
+        WriteLog(record);
     } catch (const VariantConversionError&) {
         // A value without a text form is stored all the same, unrecorded.
     }

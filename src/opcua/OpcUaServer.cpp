@@ -2,7 +2,9 @@
 
 #include "Log.h"
 #include "OpcUaSettings.h"
+#include "UaPki.h"
 #include "UaTcpTransport.h"
+#include "UaUsers.h"
 
 namespace {
 
@@ -12,17 +14,71 @@ UaServerConfig WithEndpoint(UaServerConfig config, const QString& endpointUrl)
     return config;
 }
 
+// The stored instance certificate, created at the first start.
+std::shared_ptr<const UaKeyPair> LoadInstanceCertificate(const QString& pkiFolder,
+                                                         const UaServerConfig& identity,
+                                                         SystemTimePoint now)
+{
+    if (pkiFolder.isEmpty())
+        return nullptr;
+    const UaPki pki(pkiFolder);
+    try {
+        bool created = false;
+        auto own = std::make_shared<const UaKeyPair>(pki.LoadOrCreateOwn(
+            InstanceCertificateRequest(identity.applicationUri, identity.productName, now),
+            &created));
+        if (created)
+            WriteLog(
+                QStringLiteral("OPC UA: the instance certificate %1 was created in %2")
+                    .arg(ThumbprintText(own->certificate.Thumbprint()), pki.OwnCertificatePath()));
+        return own;
+    } catch (const std::runtime_error& error) {
+        WriteLog(QStringLiteral("OPC UA: no instance certificate (%1)")
+                     .arg(QString::fromUtf8(error.what())));
+        return nullptr;
+    }
+}
+
+// Secure by default: with the certificate, every policy in SignAndEncrypt and
+// logins of the users of the settings store. Signing alone and None only
+// when unencrypted access is allowed, anonymous logins only when allowed.
+UaServerSecurity OfferedSecurity(std::shared_ptr<const UaKeyPair> own, const QString& pkiFolder,
+                                 const SettingsStore& store, const OpcUaSettings& settings)
+{
+    UaServerSecurity security;
+    security.endpoints.clear();
+    security.anonymousRole = settings.anonymousRole;
+    if (own) {
+        security.own = std::move(own);
+        security.pki = std::make_shared<const UaPki>(pkiFolder);
+        for (const UaEndpointSecurity& endpoint : UaServerSecurity::AllEndpoints(false)) {
+            if (endpoint.mode == UaSecurityMode::SignAndEncrypt || settings.allowNone)
+                security.endpoints.push_back(endpoint);
+        }
+        security.checkUser = [&store](const QString& name, const QByteArray& password) {
+            return UaUsers(store).Check(name, password);
+        };
+    }
+    if (settings.allowNone)
+        security.endpoints.push_back({nullptr, UaSecurityMode::None});
+    return security;
+}
+
 } // namespace
 
 OpcUaServer::OpcUaServer(TOpcItemServer& items, const SettingsStore& settings, const Clock& clock,
-                         UaServerConfig identity)
-    : OpcUaServer(items, ReadOpcUaSettings(settings), clock, std::move(identity))
+                         UaServerConfig identity, const QString& pkiFolder)
+    : OpcUaServer(items, ReadOpcUaSettings(settings), settings, clock, std::move(identity),
+                  pkiFolder)
 {}
 
-OpcUaServer::OpcUaServer(TOpcItemServer& items, const OpcUaSettings& settings, const Clock& clock,
-                         UaServerConfig identity)
+OpcUaServer::OpcUaServer(TOpcItemServer& items, const OpcUaSettings& settings,
+                         const SettingsStore& store, const Clock& clock, UaServerConfig identity,
+                         const QString& pkiFolder)
     : clock_(clock), listenAddress_(settings.listenAddress), port_(settings.port),
-      core_(WithEndpoint(std::move(identity), settings.endpointUrl), items, clock.Now())
+      own_(LoadInstanceCertificate(pkiFolder, identity, clock.Now())),
+      core_(WithEndpoint(std::move(identity), settings.endpointUrl), items, clock.Now(), {},
+            SystemRandomBytes, OfferedSecurity(own_, pkiFolder, store, settings))
 {
     if (!settings.problem.isEmpty())
         WriteLog(QStringLiteral("OPC UA: %1, the default is used").arg(settings.problem));
@@ -32,6 +88,11 @@ OpcUaServer::~OpcUaServer() = default;
 
 bool OpcUaServer::Start()
 {
+    if (core_.Security().endpoints.empty()) {
+        WriteLog(QStringLiteral("OPC UA: without an instance certificate no endpoint is offered "
+                                "unless unencrypted access is allowed; the server stays off"));
+        return false;
+    }
     transport_ = std::make_unique<UaTcpTransport>(core_, clock_);
     if (transport_->Listen(listenAddress_, port_))
         return true;

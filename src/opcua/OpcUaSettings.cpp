@@ -24,6 +24,12 @@ OpcUaSettings ReadOpcUaSettings(const SettingsStore& settings)
         result.endpointUrl = DefaultEndpointUrl;
     result.port = static_cast<quint16>(QUrl(result.endpointUrl).port(DefaultPort));
 
+    result.allowNone =
+        settings.ReadString(OpcUaSettingsKey, QStringLiteral("AllowNone")) == QStringLiteral("1");
+    result.anonymousRole =
+        RoleFromName(settings.ReadString(OpcUaSettingsKey, QStringLiteral("AllowAnonymous"))
+                         .value_or(QString()));
+
     const QString address =
         settings.ReadString(OpcUaSettingsKey, QStringLiteral("ListenAddress")).value_or(QString());
     result.listenAddress = QHostAddress(QHostAddress::LocalHost);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "UaUsers.h"
+
 #include <QHostAddress>
 #include <QString>
+#include <optional>
 
 class SettingsStore;
 
@@ -9,10 +12,14 @@ class SettingsStore;
 // "\Software\Taskvane\OpcUa": the value "EndpointUrl" (default
 // opc.tcp://127.0.0.1:4840; its port is the port listened on) and the value
 // "ListenAddress" (default 127.0.0.1: reachable from this computer only).
+// Unencrypted access and anonymous logins are off unless the value
+// "AllowNone" is "1" and the value "AllowAnonymous" names their role.
 struct OpcUaSettings {
     QString endpointUrl;
     QHostAddress listenAddress;
     quint16 port = 0;
+    bool allowNone = false;
+    std::optional<UaRole> anonymousRole;
     // Set when a stored value could not be used and its default was taken instead.
     QString problem;
 };

@@ -69,6 +69,11 @@ public:
     virtual OpcValue GetItemValue(OpcItemHandle handle, quint16& quality) = 0;
     // Stores a value already converted to the item's type.
     virtual void WriteItemValue(OpcItemHandle handle, const OpcValue& value) = 0;
+    // The same, knowing the user who writes (empty: anonymous): the layer calls this one.
+    virtual void WriteItemValueFor(OpcItemHandle handle, const OpcValue& value, const QString&)
+    {
+        WriteItemValue(handle, value);
+    }
     // Every item, for the browse tree.
     virtual void EnumerateItems(std::vector<OpcItemEntry>& items) = 0;
 

@@ -67,7 +67,8 @@ UaDataValue UaAddressSpace::Read(const UaNodeId& id, quint32 attributeId, System
     return AttributeFailure(UaStatus::BadNodeIdUnknown);
 }
 
-quint32 UaAddressSpace::Write(const UaNodeId& id, quint32 attributeId, const UaDataValue& value)
+quint32 UaAddressSpace::Write(const UaNodeId& id, quint32 attributeId, const UaDataValue& value,
+                              const QString& user)
 {
     if (const UaNode* node = zero_.Find(id)) {
         return AttributeApplies(node->nodeClass, attributeId) ? UaStatus::BadNotWritable
@@ -76,7 +77,7 @@ quint32 UaAddressSpace::Write(const UaNodeId& id, quint32 attributeId, const UaD
     if (id.namespaceIndex != UaItemNamespace::Index)
         return UaStatus::BadNodeIdUnknown;
     if (static_cast<UaAttribute>(attributeId) == UaAttribute::Value)
-        return items_.WriteValue(id, value);
+        return items_.WriteValue(id, value, user);
     // Other attributes of items are fixed; an unknown node still says so.
     const UaDataValue current = items_.Read(id, attributeId);
     if (current.status && *current.status != UaStatus::Good)

@@ -14,7 +14,8 @@ public:
     // Every reference of a node with what is known of its target; nothing for an unknown node.
     std::optional<std::vector<UaReferenceDescription>> Browse(const UaNodeId& id);
     UaDataValue Read(const UaNodeId& id, quint32 attributeId, SystemTimePoint now);
-    quint32 Write(const UaNodeId& id, quint32 attributeId, const UaDataValue& value);
+    quint32 Write(const UaNodeId& id, quint32 attributeId, const UaDataValue& value,
+                  const QString& user);
     // Only items have values that change: other nodes answer BadNotSupported.
     quint32 ResolveItem(const UaNodeId& id, OpcItemHandle& handle);
     // The next browse builds the item tree anew.

@@ -87,15 +87,18 @@ void Write(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder&
         write.value = request.ReadDataValue();
     }
     UaAddressSpace& addressSpace = context.server.AddressSpace();
+    const UaSession& session = *context.session;
     response.WriteArrayLength(count);
     for (const WriteValue& write : writes) {
         quint32 status = UaStatus::Good;
-        if (!KnownAttribute(write.attributeId))
+        if (session.role != UaRole::Operate)
+            status = UaStatus::BadUserAccessDenied;
+        else if (!KnownAttribute(write.attributeId))
             status = UaStatus::BadAttributeIdInvalid;
         else if (!write.indexRange.isEmpty())
             status = UaStatus::BadWriteNotSupported;
         else
-            status = addressSpace.Write(write.nodeId, write.attributeId, write.value);
+            status = addressSpace.Write(write.nodeId, write.attributeId, write.value, session.user);
         response.WriteStatusCode(status);
     }
     response.WriteArrayLength(0); // diagnostic infos

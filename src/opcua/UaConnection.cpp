@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-UaConnection::UaConnection(UaServer& server, SystemTimePoint now)
-    : server_(server), reader_(UaMinBufferSize),
-      channelDeadline_(now + server.Limits().helloTimeout)
+UaConnection::UaConnection(UaServer& server, SystemTimePoint now, QString peer)
+    : server_(server), peer_(std::move(peer)), acceptedAt_(now), reader_(UaMinBufferSize),
+      deadline_(now + server.Limits().helloTimeout)
 {}
 
 UaConnection::~UaConnection()
@@ -42,10 +42,25 @@ void UaConnection::CheckTimeouts(SystemTimePoint now)
 {
     if (state_ == State::Closed)
         return;
-    if (!channel_ && now > channelDeadline_)
-        Fail(UaStatus::BadRequestTimeout, QStringLiteral("no secure channel opened in time"));
-    else if (channel_ && channel_->Expired(now))
+    if (!channel_) {
+        if (now > deadline_)
+            Fail(UaStatus::BadRequestTimeout,
+                 state_ == State::AwaitingHello
+                     ? QStringLiteral("no Hello in time")
+                     : QStringLiteral("no secure channel opened in time"));
+    } else if (channel_->Expired(now)) {
         Fail(UaStatus::BadSecureChannelTokenUnknown, QStringLiteral("security token expired"));
+    } else if (server_.Sessions().HasActivatedSession(channel_->ChannelId())) {
+        sessionSeen_ = now;
+    } else if (now - sessionSeen_ > server_.Limits().channelWithoutSessionTimeout) {
+        Fail(UaStatus::BadTimeout, QStringLiteral("no activated session on the channel"));
+    }
+}
+
+bool UaConnection::Idle() const
+{
+    return state_ == State::Closed || !channel_ ||
+           !server_.Sessions().HasActivatedSession(channel_->ChannelId());
 }
 
 void UaConnection::HandleChunk(const UaChunk& chunk, SystemTimePoint now)
@@ -53,14 +68,14 @@ void UaConnection::HandleChunk(const UaChunk& chunk, SystemTimePoint now)
     if (state_ == State::AwaitingHello) {
         if (chunk.kind != UaMessageKind::Hello)
             throw UaProtocolError(UaStatus::BadTcpMessageTypeInvalid, "expected Hello");
-        HandleHello(chunk);
+        HandleHello(chunk, now);
         return;
     }
     switch (chunk.kind) {
     case UaMessageKind::Open:
         if (chunk.chunkType != 'F')
             throw UaProtocolError(UaStatus::BadTcpMessageTypeInvalid, "OPN in several chunks");
-        output_.append(Channel().ReceiveOpen(chunk.bytes, now));
+        output_.append(Channel(now).ReceiveOpen(chunk.bytes, now));
         return;
     case UaMessageKind::Message:
         HandleMessage(chunk, now);
@@ -68,7 +83,7 @@ void UaConnection::HandleChunk(const UaChunk& chunk, SystemTimePoint now)
     case UaMessageKind::Close:
         if (chunk.chunkType != 'F')
             throw UaProtocolError(UaStatus::BadTcpMessageTypeInvalid, "CLO in several chunks");
-        Channel().ReceiveClose(chunk.bytes, now);
+        Channel(now).ReceiveClose(chunk.bytes, now);
         Close();
         return;
     default:
@@ -76,7 +91,7 @@ void UaConnection::HandleChunk(const UaChunk& chunk, SystemTimePoint now)
     }
 }
 
-void UaConnection::HandleHello(const UaChunk& chunk)
+void UaConnection::HandleHello(const UaChunk& chunk, SystemTimePoint now)
 {
     if (chunk.chunkType != 'F')
         throw UaProtocolError(UaStatus::BadTcpMessageTypeInvalid, "Hello in several chunks");
@@ -93,11 +108,12 @@ void UaConnection::HandleHello(const UaChunk& chunk)
     sendLimits_ = {acknowledge.sendBufferSize, hello.maxMessageSize, hello.maxChunkCount};
     output_.append(EncodeAcknowledge(acknowledge));
     state_ = State::Connected;
+    deadline_ = now + limits.openChannelTimeout;
 }
 
 void UaConnection::HandleMessage(const UaChunk& chunk, SystemTimePoint now)
 {
-    std::optional<UaRequestMessage> request = Channel().ReceiveMessage(chunk, now);
+    std::optional<UaRequestMessage> request = Channel(now).ReceiveMessage(chunk, now);
     if (!request)
         return;
     const std::optional<UaServer::Response> response =
@@ -128,13 +144,16 @@ bool UaConnection::Answer(quint32 requestId, const QByteArray& body, quint32 req
     return true;
 }
 
-UaSecureChannel& UaConnection::Channel()
+UaSecureChannel& UaConnection::Channel(SystemTimePoint now)
 {
     if (!channel_) {
-        const std::optional<quint32> id = server_.OpenChannel(*this);
+        const std::optional<quint32> id = server_.OpenChannel(*this, peer_);
         if (!id)
             throw UaProtocolError(UaStatus::BadTcpNotEnoughResources, "too many secure channels");
-        channel_.emplace(*id, server_.Limits(), sendLimits_);
+        channel_.emplace(*id, server_.Limits(), sendLimits_, server_.Security(),
+                         [this](int count) { return server_.Sessions().RandomBytes(count); });
+        server_.SetChannelSecurity(*id, &channel_->Security());
+        sessionSeen_ = now;
     }
     return *channel_;
 }

@@ -7,11 +7,18 @@ namespace {
 
 const QString TransportProfile =
     QStringLiteral("http://opcfoundation.org/UA-Profile/Transport/uatcp-uasc-uabinary");
-const QString SecurityPolicyNone =
-    QStringLiteral("http://opcfoundation.org/UA/SecurityPolicy#None");
 constexpr quint32 ApplicationTypeServer = 0;
-constexpr quint32 MessageSecurityModeNone = 1;
 constexpr quint32 UserTokenAnonymous = 0;
+constexpr quint32 UserTokenUserName = 1;
+
+void WriteUserTokenPolicy(UaBinaryEncoder& encoder, const QString& policyId, quint32 type)
+{
+    encoder.WriteString(policyId);
+    encoder.WriteUInt32(type);
+    encoder.WriteString({}); // issued token type
+    encoder.WriteString({}); // issuer endpoint URL
+    encoder.WriteString({}); // security policy URI: the endpoint's
+}
 
 void SkipDiscoveryFilters(UaBinaryDecoder& request)
 {
@@ -23,6 +30,7 @@ void SkipDiscoveryFilters(UaBinaryDecoder& request)
 } // namespace
 
 const QString AnonymousPolicyId = QStringLiteral("anonymous");
+const QString UserNamePolicyId = QStringLiteral("username");
 
 void WriteApplicationDescription(UaBinaryEncoder& encoder, const UaServerConfig& config)
 {
@@ -35,21 +43,32 @@ void WriteApplicationDescription(UaBinaryEncoder& encoder, const UaServerConfig&
     encoder.WriteStringArray({config.endpointUrl});
 }
 
-void WriteEndpointDescription(UaBinaryEncoder& encoder, const UaServerConfig& config)
+void WriteEndpointDescriptions(UaBinaryEncoder& encoder, const UaServer& server)
 {
-    encoder.WriteString(config.endpointUrl);
-    WriteApplicationDescription(encoder, config);
-    encoder.WriteByteString({}); // server certificate
-    encoder.WriteUInt32(MessageSecurityModeNone);
-    encoder.WriteString(SecurityPolicyNone);
-    encoder.WriteArrayLength(1); // user token policies
-    encoder.WriteString(AnonymousPolicyId);
-    encoder.WriteUInt32(UserTokenAnonymous);
-    encoder.WriteString({}); // issued token type
-    encoder.WriteString({}); // issuer endpoint URL
-    encoder.WriteString({}); // security policy URI: the endpoint's
-    encoder.WriteString(TransportProfile);
-    encoder.WriteByte(0); // security level
+    const UaServerConfig& config = server.Config();
+    const UaServerSecurity& security = server.Security();
+    const QByteArray certificate = security.own ? security.own->certificate.Der() : QByteArray();
+    encoder.WriteArrayLength(static_cast<qint32>(security.endpoints.size()));
+    for (const UaEndpointSecurity& endpoint : security.endpoints) {
+        encoder.WriteString(config.endpointUrl);
+        WriteApplicationDescription(encoder, config);
+        encoder.WriteByteString(certificate);
+        encoder.WriteUInt32(static_cast<quint32>(endpoint.mode));
+        encoder.WriteString(endpoint.policy ? endpoint.policy->uri : UaSecurityPolicy::NoneUri);
+        // Passwords travel encrypted with the endpoint's policy, so never over None.
+        const bool anonymous = security.anonymousRole.has_value();
+        const bool userName = security.checkUser && endpoint.policy;
+        encoder.WriteArrayLength(int(anonymous) + int(userName));
+        if (anonymous)
+            WriteUserTokenPolicy(encoder, AnonymousPolicyId, UserTokenAnonymous);
+        if (userName)
+            WriteUserTokenPolicy(encoder, UserNamePolicyId, UserTokenUserName);
+        encoder.WriteString(TransportProfile);
+        // Encrypted before signed before none.
+        encoder.WriteByte(static_cast<quint8>(endpoint.mode == UaSecurityMode::SignAndEncrypt ? 3
+                                              : endpoint.mode == UaSecurityMode::Sign         ? 2
+                                                                                              : 0));
+    }
 }
 
 void FindServers(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& response)
@@ -62,6 +81,5 @@ void FindServers(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEn
 void GetEndpoints(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& response)
 {
     SkipDiscoveryFilters(request);
-    response.WriteArrayLength(1);
-    WriteEndpointDescription(response, context.server.Config());
+    WriteEndpointDescriptions(response, context.server);
 }

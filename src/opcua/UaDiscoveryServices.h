@@ -3,8 +3,12 @@
 #include "UaBinaryEncoder.h"
 #include "UaServerConfig.h"
 
-// The one endpoint: SecurityPolicy None, mode None, anonymous users.
+class UaServer;
+
+// The policy ids of the anonymous and the user name tokens.
 extern const QString AnonymousPolicyId;
+extern const QString UserNamePolicyId;
 
 void WriteApplicationDescription(UaBinaryEncoder& encoder, const UaServerConfig& config);
-void WriteEndpointDescription(UaBinaryEncoder& encoder, const UaServerConfig& config);
+// Every endpoint the server offers, with its certificate.
+void WriteEndpointDescriptions(UaBinaryEncoder& encoder, const UaServer& server);

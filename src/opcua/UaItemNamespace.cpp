@@ -243,7 +243,8 @@ UaDataValue UaItemNamespace::ReadItem(const QString& id, quint32 attributeId)
     }
 }
 
-quint32 UaItemNamespace::WriteValue(const UaNodeId& id, const UaDataValue& value)
+quint32 UaItemNamespace::WriteValue(const UaNodeId& id, const UaDataValue& value,
+                                    const QString& user)
 {
     const QString* itemId = StringIdentifier(id);
     if (!itemId)
@@ -279,7 +280,7 @@ quint32 UaItemNamespace::WriteValue(const UaNodeId& id, const UaDataValue& value
             return status;
     }
     try {
-        items_.WriteItemValue(handle, converted);
+        items_.WriteItemValueFor(handle, converted, user);
     } catch (const OpcError&) {
         return StatusFromOpcResult(OpcResult::BadType);
     } catch (const std::exception&) {

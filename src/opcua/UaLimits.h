@@ -18,7 +18,10 @@ struct UaLimits {
     quint32 maxArrayLength = 100000;
     quint32 maxStringLength = 1024 * 1024;
 
-    // Resources
+    // Resources. When every channel is taken, a new connection takes the place
+    // of the oldest one that carries no activated session; when every session
+    // is taken, a new one takes the place of the oldest never activated one,
+    // else of the oldest one without a channel.
     int maxSecureChannels = 64;
     int maxSessions = 100;
     int maxBrowseContinuationPoints = 16;
@@ -45,7 +48,16 @@ struct UaLimits {
     quint32 maxLifetimeCount = 100000;
 
     // Time
-    std::chrono::milliseconds helloTimeout{10000};
+    // A connection sends Hello this soon after it is accepted, and opens its
+    // secure channel this soon after the Acknowledge.
+    std::chrono::milliseconds helloTimeout{5000};
+    std::chrono::milliseconds openChannelTimeout{5000};
+    // A channel that has carried no activated session for this long is closed.
+    std::chrono::milliseconds channelWithoutSessionTimeout{15000};
+    // Activated sessions whose channel is gone, kept for a re-activation: this
+    // many per peer address, each kept this long after its last use at most.
+    int maxOrphanSessionsPerPeer = 4;
+    std::chrono::milliseconds orphanSessionTimeout{60000};
     std::chrono::milliseconds minChannelLifetime{10000};
     std::chrono::milliseconds maxChannelLifetime{3600000};
     std::chrono::milliseconds minSessionTimeout{1000};

@@ -11,34 +11,41 @@
 
 namespace {
 
-const QString SecurityPolicyNone =
-    QStringLiteral("http://opcfoundation.org/UA/SecurityPolicy#None");
-
-// Chunk header, channel id, token id, sequence number, request id.
-constexpr int SymmetricHeaderSize = UaChunkHeaderSize + 4 + 4 + 8;
+// Sequence number, request id.
+constexpr int SequenceHeaderSize = 8;
 // Sequence numbers wrap to a small number past this value.
 constexpr quint32 LastSequenceNumberBeforeWrap = 4294966271u;
 
 enum class RequestType : quint32 { Issue = 0, Renew = 1 };
-constexpr quint32 SecurityModeNone = 1;
 
 } // namespace
 
-UaSecureChannel::UaSecureChannel(quint32 channelId, const UaLimits& limits, UaSendLimits sendLimits)
-    : channelId_(channelId), limits_(limits), sendLimits_(sendLimits)
+UaSecureChannel::UaSecureChannel(quint32 channelId, const UaLimits& limits, UaSendLimits sendLimits,
+                                 const UaServerSecurity& security, UaRandomSource random)
+    : channelId_(channelId), limits_(limits), sendLimits_(sendLimits), random_(std::move(random)),
+      security_(security)
 {}
+
+const UaServerSecurity& UaSecureChannel::NoneOnly()
+{
+    static const UaServerSecurity none;
+    return none;
+}
 
 QByteArray UaSecureChannel::ReceiveOpen(QByteArrayView chunk, SystemTimePoint now)
 {
     if (state_ == State::Closed)
         throw UaProtocolError(UaStatus::BadSecureChannelClosed, "channel closed");
-    UaBinaryDecoder decoder(chunk.sliced(UaChunkHeaderSize));
-    const quint32 headerChannelId = decoder.ReadUInt32();
-    const QString policy = decoder.ReadString();
-    decoder.ReadByteString(); // sender certificate
-    decoder.ReadByteString(); // receiver certificate thumbprint
-    if (policy != SecurityPolicyNone)
-        throw UaProtocolError(UaStatus::BadSecurityPolicyRejected, "only SecurityPolicy None");
+    UaBinaryDecoder securityHeader(chunk.sliced(UaChunkHeaderSize));
+    const quint32 headerChannelId = securityHeader.ReadUInt32();
+    const QString policy = securityHeader.ReadString();
+    const QByteArray senderCertificate = securityHeader.ReadByteString();
+    const QByteArray receiverThumbprint = securityHeader.ReadByteString();
+    security_.AcceptHeader(policy, senderCertificate, receiverThumbprint, now);
+    const QByteArray plain =
+        security_.OpenAsymmetric(chunk, chunk.size() - securityHeader.Remaining());
+
+    UaBinaryDecoder decoder(plain);
     const quint32 sequenceNumber = decoder.ReadUInt32();
     const quint32 requestId = decoder.ReadUInt32();
     if (!decoder.ReadNodeId().IsNumeric(UaId::OpenSecureChannelRequest))
@@ -46,20 +53,25 @@ QByteArray UaSecureChannel::ReceiveOpen(QByteArrayView chunk, SystemTimePoint no
     const UaRequestHeader header = ReadRequestHeader(decoder);
     decoder.ReadUInt32(); // client protocol version
     const auto requestType = static_cast<RequestType>(decoder.ReadUInt32());
-    const quint32 securityMode = decoder.ReadUInt32();
-    decoder.ReadByteString(); // client nonce
+    const auto securityMode = static_cast<UaSecurityMode>(decoder.ReadUInt32());
+    const QByteArray clientNonce = decoder.ReadByteString();
     const std::chrono::milliseconds requestedLifetime(decoder.ReadUInt32());
 
-    if (securityMode != SecurityModeNone)
-        throw UaProtocolError(UaStatus::BadSecurityModeRejected, "only security mode None");
     const bool issue = requestType == RequestType::Issue && state_ == State::Fresh;
     const bool renew = requestType == RequestType::Renew && state_ == State::Open;
+    if (state_ == State::Fresh)
+        security_.AcceptMode(securityMode);
+    else if (securityMode != security_.Mode())
+        throw UaProtocolError(UaStatus::BadSecurityModeRejected, "the renewal changes the mode");
     if (!issue && !renew)
         throw UaProtocolError(UaStatus::BadRequestTypeInvalid, "OPN request type not valid now");
     if (renew)
         CheckChannelId(headerChannelId);
     CheckSequenceNumber(sequenceNumber);
 
+    // Under None the nonce is empty, not null, as clients expect.
+    const QByteArray serverNonce =
+        security_.Policy() ? random_(UaSecurityPolicy::NonceLength) : QByteArray("");
     Token token;
     token.id = nextTokenId_++;
     token.createdAt = now;
@@ -67,6 +79,7 @@ QByteArray UaSecureChannel::ReceiveOpen(QByteArrayView chunk, SystemTimePoint no
         requestedLifetime.count() == 0
             ? limits_.maxChannelLifetime
             : std::clamp(requestedLifetime, limits_.minChannelLifetime, limits_.maxChannelLifetime);
+    token.keys = security_.DeriveKeys(clientNonce, serverNonce);
     if (state_ == State::Fresh) {
         current_ = token;
         state_ = State::Open;
@@ -74,13 +87,8 @@ QByteArray UaSecureChannel::ReceiveOpen(QByteArrayView chunk, SystemTimePoint no
         renewed_ = token;
     }
 
-    QByteArray out;
-    BeginChunk(out, "OPN", 'F');
-    UaBinaryEncoder encoder(out);
-    encoder.WriteUInt32(channelId_);
-    encoder.WriteString(SecurityPolicyNone);
-    encoder.WriteByteString({});
-    encoder.WriteByteString({});
+    QByteArray body;
+    UaBinaryEncoder encoder(body);
     encoder.WriteUInt32(NextSendSequenceNumber());
     encoder.WriteUInt32(requestId);
     encoder.WriteNodeId(UaNodeId::Numeric(UaId::OpenSecureChannelResponse));
@@ -90,9 +98,8 @@ QByteArray UaSecureChannel::ReceiveOpen(QByteArrayView chunk, SystemTimePoint no
     encoder.WriteUInt32(token.id);
     encoder.WriteDateTime(ToUaDateTime(token.createdAt));
     encoder.WriteUInt32(static_cast<quint32>(token.lifetime.count()));
-    encoder.WriteByteString(QByteArray("")); // server nonce
-    FinishChunk(out, 0);
-    return out;
+    encoder.WriteByteString(serverNonce);
+    return security_.SealAsymmetric(channelId_, body);
 }
 
 std::optional<UaRequestMessage> UaSecureChannel::ReceiveMessage(const UaChunk& chunk,
@@ -100,9 +107,11 @@ std::optional<UaRequestMessage> UaSecureChannel::ReceiveMessage(const UaChunk& c
 {
     if (state_ != State::Open)
         throw UaProtocolError(UaStatus::BadTcpSecureChannelUnknown, "no open secure channel");
-    UaBinaryDecoder decoder(chunk.bytes.sliced(UaChunkHeaderSize));
-    CheckChannelId(decoder.ReadUInt32());
-    CheckToken(decoder.ReadUInt32(), now);
+    UaBinaryDecoder ids(chunk.bytes.sliced(UaChunkHeaderSize));
+    CheckChannelId(ids.ReadUInt32());
+    CheckToken(ids.ReadUInt32(), now);
+    const QByteArray plain = security_.OpenSymmetric(chunk.bytes, current_.keys);
+    UaBinaryDecoder decoder(plain);
     CheckSequenceNumber(decoder.ReadUInt32());
     const quint32 requestId = decoder.ReadUInt32();
 
@@ -140,16 +149,19 @@ void UaSecureChannel::ReceiveClose(QByteArrayView chunk, SystemTimePoint now)
 {
     if (state_ != State::Open)
         throw UaProtocolError(UaStatus::BadTcpSecureChannelUnknown, "no open secure channel");
-    UaBinaryDecoder decoder(chunk.sliced(UaChunkHeaderSize));
-    CheckChannelId(decoder.ReadUInt32());
-    CheckToken(decoder.ReadUInt32(), now);
+    UaBinaryDecoder ids(chunk.sliced(UaChunkHeaderSize));
+    CheckChannelId(ids.ReadUInt32());
+    CheckToken(ids.ReadUInt32(), now);
+    const QByteArray plain = security_.OpenSymmetric(chunk, current_.keys);
+    UaBinaryDecoder decoder(plain);
     CheckSequenceNumber(decoder.ReadUInt32());
     state_ = State::Closed;
 }
 
 std::optional<QByteArray> UaSecureChannel::EncodeResponse(quint32 requestId, QByteArrayView body)
 {
-    const qsizetype payloadPerChunk = sendLimits_.chunkSize - SymmetricHeaderSize;
+    const qsizetype payloadPerChunk =
+        security_.MaxPlainPerChunk(sendLimits_.chunkSize) - SequenceHeaderSize;
     const qsizetype chunkCount =
         std::max<qsizetype>(1, (body.size() + payloadPerChunk - 1) / payloadPerChunk);
     if (body.size() > limits_.maxResponseMessageSize ||
@@ -157,20 +169,18 @@ std::optional<QByteArray> UaSecureChannel::EncodeResponse(quint32 requestId, QBy
         (sendLimits_.maxChunkCount && chunkCount > sendLimits_.maxChunkCount))
         return std::nullopt;
 
-    const quint32 tokenId = current_.id;
     QByteArray out;
-    out.reserve(body.size() + chunkCount * SymmetricHeaderSize);
+    out.reserve(body.size() + chunkCount * (sendLimits_.chunkSize - payloadPerChunk));
+    QByteArray plain;
     for (qsizetype i = 0; i < chunkCount; ++i) {
-        const qsizetype chunkStart = out.size();
-        BeginChunk(out, "MSG", i + 1 == chunkCount ? 'F' : 'C');
-        UaBinaryEncoder encoder(out);
-        encoder.WriteUInt32(channelId_);
-        encoder.WriteUInt32(tokenId);
+        plain.clear();
+        UaBinaryEncoder encoder(plain);
         encoder.WriteUInt32(NextSendSequenceNumber());
         encoder.WriteUInt32(requestId);
-        out.append(body.sliced(i * payloadPerChunk,
-                               std::min(payloadPerChunk, body.size() - i * payloadPerChunk)));
-        FinishChunk(out, chunkStart);
+        plain.append(body.sliced(i * payloadPerChunk,
+                                 std::min(payloadPerChunk, body.size() - i * payloadPerChunk)));
+        security_.AppendSymmetric(out, i + 1 == chunkCount ? 'F' : 'C', channelId_, current_.id,
+                                  plain, current_.keys);
     }
     return out;
 }

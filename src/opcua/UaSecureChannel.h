@@ -1,7 +1,9 @@
 #pragma once
 
 #include "DateTime.h"
+#include "UaChannelSecurity.h"
 #include "UaLimits.h"
+#include "UaRandom.h"
 #include "UaTcpLayer.h"
 
 #include <QByteArray>
@@ -21,7 +23,8 @@ struct UaSendLimits {
     quint32 maxChunkCount = 0;  // 0: no limit
 };
 
-// One secure channel with SecurityPolicy None. States:
+// One secure channel, secured as the client chose among what the server
+// offers (UaChannelSecurity). States:
 //
 //   Fresh --OPN Issue--> Open --OPN Renew--> Open --CLO--> Closed
 //
@@ -33,10 +36,15 @@ class UaSecureChannel {
 public:
     enum class State { Fresh, Open, Closed };
 
-    UaSecureChannel(quint32 channelId, const UaLimits& limits, UaSendLimits sendLimits);
+    // security: what the server offers; None alone unless given.
+    UaSecureChannel(quint32 channelId, const UaLimits& limits, UaSendLimits sendLimits,
+                    const UaServerSecurity& security = NoneOnly(),
+                    UaRandomSource random = SystemRandomBytes);
+    static const UaServerSecurity& NoneOnly();
 
     State CurrentState() const { return state_; }
     quint32 ChannelId() const { return channelId_; }
+    const UaChannelSecurity& Security() const { return security_; }
 
     // An OPN chunk; returns the OPN response chunk. Throws UaProtocolError.
     QByteArray ReceiveOpen(QByteArrayView chunk, SystemTimePoint now);
@@ -56,6 +64,7 @@ private:
         quint32 id = 0;
         SystemTimePoint createdAt;
         std::chrono::milliseconds lifetime{0};
+        std::optional<UaChannelSecurity::Keys> keys;
     };
 
     void CheckChannelId(quint32 id) const;
@@ -67,6 +76,8 @@ private:
     const quint32 channelId_;
     const UaLimits& limits_;
     const UaSendLimits sendLimits_;
+    const UaRandomSource random_;
+    UaChannelSecurity security_;
     State state_ = State::Fresh;
 
     Token current_;

@@ -5,34 +5,52 @@
 #include "UaStatusCodes.h"
 
 UaServer::UaServer(UaServerConfig config, TOpcItemServer& items, SystemTimePoint startTime,
-                   UaLimits limits, UaRandomSource random)
-    : config_(std::move(config)), limits_(limits),
+                   UaLimits limits, UaRandomSource random, UaServerSecurity security)
+    : config_(std::move(config)), limits_(limits), security_(std::move(security)),
       addressSpace_(config_, limits_, items, startTime),
       subscriptions_(items, limits_,
                      [this](quint32 channelId) -> UaResponseSink* {
-                         const auto found = sinks_.find(channelId);
-                         return found == sinks_.end() ? nullptr : found->second;
+                         const auto found = channels_.find(channelId);
+                         return found == channels_.end() ? nullptr : found->second.sink;
                      }),
       sessions_(items, limits_, std::move(random),
                 [this](UaSession& session) { subscriptions_.SessionEnding(session); })
 {}
 
-std::optional<quint32> UaServer::OpenChannel(UaResponseSink& sink)
+std::optional<quint32> UaServer::OpenChannel(UaResponseSink& sink, const QString& peer)
 {
     if (openChannels_ >= limits_.maxSecureChannels)
         return std::nullopt;
     ++openChannels_;
-    sinks_.emplace(nextChannelId_, &sink);
+    channels_.emplace(nextChannelId_, Channel{&sink, peer});
     return nextChannelId_++;
 }
 
 void UaServer::CloseChannel(quint32 channelId)
 {
     --openChannels_;
-    sinks_.erase(channelId);
+    channels_.erase(channelId);
     subscriptions_.ChannelClosed(channelId);
     CloseFailedSessions();
     sessions_.DetachChannel(channelId);
+}
+
+QString UaServer::PeerOf(quint32 channelId) const
+{
+    const auto found = channels_.find(channelId);
+    return found == channels_.end() ? QString() : found->second.peer;
+}
+
+void UaServer::SetChannelSecurity(quint32 channelId, const UaChannelSecurity* security)
+{
+    if (const auto found = channels_.find(channelId); found != channels_.end())
+        found->second.security = security;
+}
+
+const UaChannelSecurity* UaServer::ChannelSecurityOf(quint32 channelId) const
+{
+    const auto found = channels_.find(channelId);
+    return found == channels_.end() ? nullptr : found->second.security;
 }
 
 std::optional<UaServer::Response> UaServer::HandleRequest(quint32 channelId, quint32 requestId,

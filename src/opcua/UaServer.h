@@ -1,7 +1,9 @@
 #pragma once
 
 #include "UaAddressSpace.h"
+#include "UaChannelSecurity.h"
 #include "UaServerConfig.h"
+#include "UaServerSecurity.h"
 #include "UaSessionManager.h"
 #include "UaSubscriptionManager.h"
 
@@ -13,19 +15,26 @@
 // a thread or a clock; callers pass the time in.
 class UaServer {
 public:
+    // security: the channels offered; None alone unless given.
     UaServer(UaServerConfig config, TOpcItemServer& items, SystemTimePoint startTime,
-             UaLimits limits = {}, UaRandomSource random = SystemRandomBytes);
+             UaLimits limits = {}, UaRandomSource random = SystemRandomBytes,
+             UaServerSecurity security = {});
 
     const UaServerConfig& Config() const { return config_; }
+    const UaServerSecurity& Security() const { return security_; }
     const UaLimits& Limits() const { return limits_; }
     UaAddressSpace& AddressSpace() { return addressSpace_; }
     UaSessionManager& Sessions() { return sessions_; }
     UaSubscriptionManager& Subscriptions() { return subscriptions_; }
 
     // A new secure channel's id, its answers going to sink until it closes;
-    // nothing when as many are open as allowed.
-    std::optional<quint32> OpenChannel(UaResponseSink& sink);
+    // nothing when as many are open as allowed. peer: the address it comes from.
+    std::optional<quint32> OpenChannel(UaResponseSink& sink, const QString& peer = {});
     void CloseChannel(quint32 channelId);
+    QString PeerOf(quint32 channelId) const;
+    // How the channel is secured, once its connection has set it up.
+    void SetChannelSecurity(quint32 channelId, const UaChannelSecurity* security);
+    const UaChannelSecurity* ChannelSecurityOf(quint32 channelId) const;
 
     struct Response {
         QByteArray body;
@@ -52,8 +61,14 @@ private:
 
     const UaServerConfig config_;
     const UaLimits limits_;
+    const UaServerSecurity security_;
     UaAddressSpace addressSpace_;
-    std::unordered_map<quint32, UaResponseSink*> sinks_;
+    struct Channel {
+        UaResponseSink* sink = nullptr;
+        QString peer;
+        const UaChannelSecurity* security = nullptr;
+    };
+    std::unordered_map<quint32, Channel> channels_;
     // Before the sessions, which end their subscriptions when they go.
     UaSubscriptionManager subscriptions_;
     UaSessionManager sessions_;

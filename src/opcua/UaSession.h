@@ -2,6 +2,7 @@
 
 #include "TOpcItemServer.h"
 #include "UaNode.h"
+#include "UaUsers.h"
 
 #include <chrono>
 #include <deque>
@@ -30,7 +31,16 @@ struct UaSession {
     OpcClient client;
     // 0 while the session has no channel: it waits for re-activation until it times out.
     quint32 channelId = 0;
+    // The address of the peer whose channel it was last on.
+    QString peer;
+    // The client's certificate (DER) on a secured channel, and the nonce the
+    // client signs next to activate.
+    QByteArray clientCertificate;
+    QByteArray serverNonce;
     bool activated = false;
+    // Who it logged in as (empty: anonymous) and what that may do; set at each activation.
+    QString user;
+    UaRole role = UaRole::Read;
     std::chrono::milliseconds timeout{0};
     SystemTimePoint lastUsed;
     std::vector<UaBrowseContinuation> continuations;

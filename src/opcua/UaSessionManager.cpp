@@ -2,6 +2,7 @@
 
 #include "UaItemNamespace.h"
 
+#include <QSet>
 #include <algorithm>
 
 UaSessionManager::UaSessionManager(TOpcItemServer& items, const UaLimits& limits,
@@ -15,17 +16,26 @@ UaSessionManager::~UaSessionManager()
         End(*session);
 }
 
-UaSession* UaSessionManager::Create(quint32 channelId, const QString& name,
+UaSession* UaSessionManager::Create(quint32 channelId, const QString& peer, const QString& name,
                                     std::chrono::milliseconds requestedTimeout, SystemTimePoint now)
 {
-    if (Count() >= limits_.maxSessions)
-        return nullptr;
+    if (Count() >= limits_.maxSessions) {
+        // A live client goes before one that never logged in or has gone away.
+        std::shared_ptr<UaSession> victim =
+            Oldest([](const UaSession& session) { return !session.activated; });
+        if (!victim)
+            victim = Oldest([](const UaSession& session) { return session.channelId == 0; });
+        if (!victim)
+            return nullptr;
+        Close(victim.get());
+    }
     auto session = std::make_shared<UaSession>();
     session->sessionId = UaNodeId{UaItemNamespace::Index, QUuid::fromRfc4122(random_(16))};
     // The token is the session's only credential: unguessable, never shown to others.
     session->authenticationToken = UaNodeId{0, random_(32)};
     session->client.id = nextClientId_++;
     session->channelId = channelId;
+    session->peer = peer;
     session->timeout =
         std::clamp(requestedTimeout, limits_.minSessionTimeout, limits_.maxSessionTimeout);
     session->lastUsed = now;
@@ -55,25 +65,67 @@ void UaSessionManager::Close(UaSession* session)
 
 void UaSessionManager::DetachChannel(quint32 channelId)
 {
+    // A never activated session can be activated on its own channel only.
+    std::vector<std::shared_ptr<UaSession>> ending;
+    QSet<QString> peers;
     for (const auto& session : std::as_const(sessions_)) {
-        if (session->channelId == channelId)
-            session->channelId = 0;
+        if (session->channelId != channelId)
+            continue;
+        session->channelId = 0;
+        if (session->activated)
+            peers.insert(session->peer);
+        else
+            ending.push_back(session);
+    }
+    CloseAll(ending);
+    for (const QString& peer : std::as_const(peers)) {
+        const auto orphanOfPeer = [&peer](const UaSession& session) {
+            return session.channelId == 0 && session.peer == peer;
+        };
+        int orphans = static_cast<int>(std::count_if(
+            sessions_.cbegin(), sessions_.cend(),
+            [&](const std::shared_ptr<UaSession>& session) { return orphanOfPeer(*session); }));
+        for (; orphans > limits_.maxOrphanSessionsPerPeer; --orphans)
+            Close(Oldest(orphanOfPeer).get());
     }
 }
 
 void UaSessionManager::CloseExpired(SystemTimePoint now)
 {
     std::vector<std::shared_ptr<UaSession>> expired;
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (now - (*it)->lastUsed > (*it)->timeout) {
-            expired.push_back(*it);
-            it = sessions_.erase(it);
-        } else {
-            ++it;
-        }
+    for (const auto& session : std::as_const(sessions_)) {
+        const auto timeout = session->channelId == 0
+                                 ? std::min(session->timeout, limits_.orphanSessionTimeout)
+                                 : session->timeout;
+        if (now - session->lastUsed > timeout)
+            expired.push_back(session);
     }
-    for (const auto& session : expired)
-        End(*session);
+    CloseAll(expired);
+}
+
+bool UaSessionManager::HasActivatedSession(quint32 channelId) const
+{
+    return std::any_of(sessions_.cbegin(), sessions_.cend(),
+                       [channelId](const std::shared_ptr<UaSession>& session) {
+                           return session->channelId == channelId && session->activated;
+                       });
+}
+
+std::shared_ptr<UaSession>
+UaSessionManager::Oldest(const std::function<bool(const UaSession&)>& condition) const
+{
+    std::shared_ptr<UaSession> oldest;
+    for (const auto& session : std::as_const(sessions_)) {
+        if (condition(*session) && (!oldest || session->lastUsed < oldest->lastUsed))
+            oldest = session;
+    }
+    return oldest;
+}
+
+void UaSessionManager::CloseAll(const std::vector<std::shared_ptr<UaSession>>& sessions)
+{
+    for (const auto& session : sessions)
+        Close(session.get());
 }
 
 void UaSessionManager::End(UaSession& session)

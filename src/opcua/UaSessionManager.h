@@ -10,8 +10,9 @@
 
 // The sessions of the server. A session is a client of the item server:
 // ClientConnected when it is created, ClientNamed with its name,
-// ClientDisconnected when it is closed or times out. A session outlives its
-// channel until its timeout so that the client can re-activate it on another.
+// ClientDisconnected when it is closed or times out. An activated session
+// outlives its channel for a short while so that the client can re-activate it
+// on another; no peer keeps more than a few such sessions.
 class UaSessionManager {
 public:
     // ending runs for every session that closes, before the item server hears of it.
@@ -24,17 +25,23 @@ public:
     UaSessionManager(const UaSessionManager&) = delete;
     UaSessionManager& operator=(const UaSessionManager&) = delete;
 
-    // Nothing when the server holds as many sessions as it may.
-    UaSession* Create(quint32 channelId, const QString& name,
+    // When the server holds as many sessions as it may, the new one takes the
+    // place of one that was never activated or has no channel; nothing when none has.
+    UaSession* Create(quint32 channelId, const QString& peer, const QString& name,
                       std::chrono::milliseconds requestedTimeout, SystemTimePoint now);
     UaSession* Find(const UaNodeId& authenticationToken);
     void Close(UaSession* session);
-    // The channel is gone; its sessions wait for re-activation.
+    // The channel is gone: its never activated sessions end, the others wait
+    // for re-activation, the oldest of its peer ending beyond the peer's limit.
     void DetachChannel(quint32 channelId);
     void CloseExpired(SystemTimePoint now);
+    bool HasActivatedSession(quint32 channelId) const;
     int Count() const { return static_cast<int>(sessions_.size()); }
 
 private:
+    // The least recently used session that meets the condition.
+    std::shared_ptr<UaSession> Oldest(const std::function<bool(const UaSession&)>& condition) const;
+    void CloseAll(const std::vector<std::shared_ptr<UaSession>>& sessions);
     void End(UaSession& session);
 
     TOpcItemServer& items_;

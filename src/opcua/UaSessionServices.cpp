@@ -1,3 +1,4 @@
+#include "UaCertificateValidator.h"
 #include "UaDiscoveryServices.h"
 #include "UaErrors.h"
 #include "UaServer.h"
@@ -14,39 +15,116 @@ QByteArray Nonce(UaServiceContext& context)
     return context.server.Sessions().RandomBytes(32);
 }
 
-void SkipApplicationDescription(UaBinaryDecoder& request)
+// The client's application URI; the rest of its description is skipped.
+QString ReadApplicationUri(UaBinaryDecoder& request)
 {
-    request.ReadString();
+    const QString uri = request.ReadString();
     request.ReadString();
     request.ReadLocalizedText();
     request.ReadUInt32();
     request.ReadString();
     request.ReadString();
     request.ReadStringArray();
+    return uri;
 }
 
-void SkipSignature(UaBinaryDecoder& request)
+// The channel's security, when it has a policy other than None.
+const UaChannelSecurity* Secured(const UaServiceContext& context)
 {
-    request.ReadString();
-    request.ReadByteString();
+    const UaChannelSecurity* security = context.server.ChannelSecurityOf(context.channelId);
+    return security && security->Policy() ? security : nullptr;
 }
 
-// Anonymous is the only identity: no token at all, or the anonymous token
-// naming the policy this server offers.
-quint32 CheckIdentity(const UaExtensionObject& token)
+void WriteSignature(UaBinaryEncoder& response, const UaChannelSecurity* security,
+                    const UaServerSecurity& server, const QByteArray& data)
 {
+    if (!security) {
+        response.WriteString({});
+        response.WriteByteString({});
+        return;
+    }
+    response.WriteString(security->Policy()->SignatureAlgorithmUri());
+    response.WriteByteString(RsaSign(*security->Policy(), server.own->privateKey.get(), data));
+}
+
+struct Identity {
+    QString user; // empty: anonymous
+    UaRole role = UaRole::Read;
+};
+
+// The RSA-OAEP of the policy, as a UserName token names it.
+QString PasswordEncryptionUri(const UaSecurityPolicy& policy)
+{
+    return policy.rsaEncryption == UaSecurityPolicy::RsaEncryption::OaepSha1
+               ? QStringLiteral("http://www.w3.org/2001/04/xmlenc#rsa-oaep")
+               : QStringLiteral("http://opcfoundation.org/UA/security/rsa-oaep-sha2-256");
+}
+
+Identity AnonymousIdentity(const UaServerSecurity& server)
+{
+    if (!server.anonymousRole)
+        throw UaServiceError(UaStatus::BadIdentityTokenRejected);
+    return {QString(), *server.anonymousRole};
+}
+
+// The password of a UserName token: decrypted with the server's key, its
+// length first and the nonce the server gave last behind it.
+QByteArray DecryptPassword(const UaChannelSecurity& security, const UaServerSecurity& server,
+                           const UaSession& session, const QByteArray& secret,
+                           const QString& algorithm)
+{
+    const UaSecurityPolicy& policy = *security.Policy();
+    if (algorithm != PasswordEncryptionUri(policy))
+        throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
+    const std::optional<QByteArray> plain =
+        RsaDecrypt(policy, server.own->privateKey.get(), secret);
+    if (!plain || plain->size() < 4)
+        throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
+    UaBinaryDecoder decoder(*plain);
+    const quint32 length = decoder.ReadUInt32();
+    const QByteArrayView rest = decoder.Rest();
+    const qsizetype nonceSize = session.serverNonce.size();
+    if (length > quint32(rest.size()) || qsizetype(length) < nonceSize ||
+        rest.sliced(length - nonceSize, nonceSize) != session.serverNonce)
+        throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
+    return rest.first(length - nonceSize).toByteArray();
+}
+
+// Anonymous when no token or the anonymous token comes and anonymous logins
+// are on; a user whose password, sent encrypted, is the user's.
+Identity CheckIdentity(const UaServiceContext& context, const UaSession& session,
+                       const UaExtensionObject& token, const UaChannelSecurity* security)
+{
+    const UaServerSecurity& server = context.server.Security();
     if (token.typeId.IsNull() && token.encoding == UaExtensionObject::Encoding::None)
-        return UaStatus::Good;
-    if (!token.typeId.IsNumeric(UaId::AnonymousIdentityTokenEncoding))
-        return UaStatus::BadIdentityTokenRejected;
+        return AnonymousIdentity(server);
+    const bool anonymous = token.typeId.IsNumeric(UaId::AnonymousIdentityTokenEncoding);
+    const bool userName = token.typeId.IsNumeric(UaId::UserNameIdentityTokenEncoding);
+    // A password over None would travel in the clear: never taken.
+    if (!anonymous && !(userName && security && server.checkUser))
+        throw UaServiceError(UaStatus::BadIdentityTokenRejected);
     if (token.encoding != UaExtensionObject::Encoding::Binary)
-        return UaStatus::BadIdentityTokenInvalid;
-    UaBinaryDecoder body(token.body);
+        throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
     try {
+        UaBinaryDecoder body(token.body);
         const QString policyId = body.ReadString();
-        return policyId == AnonymousPolicyId ? UaStatus::Good : UaStatus::BadIdentityTokenInvalid;
+        if (anonymous) {
+            if (policyId != AnonymousPolicyId)
+                throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
+            return AnonymousIdentity(server);
+        }
+        const QString name = body.ReadString();
+        const QByteArray secret = body.ReadByteString();
+        const QString algorithm = body.ReadString();
+        if (policyId != UserNamePolicyId)
+            throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
+        const std::optional<UaUser> user =
+            server.checkUser(name, DecryptPassword(*security, server, session, secret, algorithm));
+        if (!user)
+            throw UaServiceError(UaStatus::BadUserAccessDenied);
+        return {user->name, user->role};
     } catch (const UaProtocolError&) {
-        return UaStatus::BadIdentityTokenInvalid;
+        throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
     }
 }
 
@@ -54,41 +132,53 @@ quint32 CheckIdentity(const UaExtensionObject& token)
 
 void CreateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& response)
 {
-    SkipApplicationDescription(request);
+    const QString clientUri = ReadApplicationUri(request);
     request.ReadString(); // server URI
     request.ReadString(); // endpoint URL
     const QString name = request.ReadString();
-    request.ReadByteString(); // client nonce
-    request.ReadByteString(); // client certificate
+    const QByteArray clientNonce = request.ReadByteString();
+    const QByteArray clientCertificate = UaCertificate::FirstOfChain(request.ReadByteString());
     const double requestedTimeout = request.ReadDouble();
     request.ReadUInt32(); // max response message size: the channel's limits apply
 
+    // The session belongs to the application that opened the channel.
+    const UaChannelSecurity* security = Secured(context);
+    if (security) {
+        if (clientNonce.size() < UaSecurityPolicy::NonceLength)
+            throw UaServiceError(UaStatus::BadNonceInvalid);
+        if (clientCertificate != security->ClientCertificate()->Der())
+            throw UaServiceError(UaStatus::BadCertificateInvalid);
+        if (const quint32 status = UaCertificateValidator::CheckApplicationUri(
+                *security->ClientCertificate(), clientUri))
+            throw UaServiceError(status);
+    }
     const auto timeout =
         std::chrono::milliseconds(std::isfinite(requestedTimeout) && requestedTimeout > 0
                                       ? static_cast<qint64>(std::min(requestedTimeout, 1e12))
                                       : 0);
-    UaSession* session =
-        context.server.Sessions().Create(context.channelId, name, timeout, context.now);
+    UaSession* session = context.server.Sessions().Create(
+        context.channelId, context.server.PeerOf(context.channelId), name, timeout, context.now);
     if (!session)
         throw UaServiceError(UaStatus::BadTooManySessions);
+    session->clientCertificate = security ? clientCertificate : QByteArray();
+    session->serverNonce = Nonce(context);
 
-    const UaServerConfig& config = context.server.Config();
+    const UaServerSecurity& server = context.server.Security();
     response.WriteNodeId(session->sessionId);
     response.WriteNodeId(session->authenticationToken);
     response.WriteDouble(static_cast<double>(session->timeout.count()));
-    response.WriteByteString(Nonce(context));
-    response.WriteByteString({}); // server certificate
-    response.WriteArrayLength(1);
-    WriteEndpointDescription(response, config);
+    response.WriteByteString(session->serverNonce);
+    response.WriteByteString(server.own ? server.own->certificate.Der() : QByteArray());
+    WriteEndpointDescriptions(response, context.server);
     response.WriteArrayLength(0); // software certificates
-    response.WriteString({});     // signature algorithm
-    response.WriteByteString({}); // signature
+    WriteSignature(response, security, server, clientCertificate + clientNonce);
     response.WriteUInt32(context.server.Limits().maxRequestMessageSize);
 }
 
 void ActivateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& response)
 {
-    SkipSignature(request);
+    request.ReadString(); // signature algorithm: the channel's policy names it
+    const QByteArray clientSignature = request.ReadByteString();
     // Software certificates: two byte strings each.
     const qint32 certificates = request.ReadArrayLength(8);
     for (qint32 i = 0; i < certificates; ++i) {
@@ -97,21 +187,38 @@ void ActivateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBina
     }
     request.ReadStringArray(); // locale ids
     const UaExtensionObject identity = request.ReadExtensionObject();
-    SkipSignature(request);
+    request.ReadString();     // user token signature algorithm
+    request.ReadByteString(); // user token signature
 
     UaSession& session = *context.session;
     // A session moves to another channel only once it has been activated.
     if (!session.activated && session.channelId != context.channelId)
         throw UaServiceError(UaStatus::BadSecureChannelIdInvalid);
-    if (const quint32 status = CheckIdentity(identity))
-        throw UaServiceError(status);
+    // Only the application that created the session, proving it holds its key.
+    const UaChannelSecurity* security = Secured(context);
+    const QByteArray channelCertificate =
+        security ? security->ClientCertificate()->Der() : QByteArray();
+    if (channelCertificate != session.clientCertificate)
+        throw UaServiceError(UaStatus::BadSecurityChecksFailed);
+    if (security) {
+        const UaServerSecurity& server = context.server.Security();
+        if (!RsaVerify(*security->Policy(),
+                       X509_get0_pubkey(security->ClientCertificate()->Handle()),
+                       server.own->certificate.Der() + session.serverNonce, clientSignature))
+            throw UaServiceError(UaStatus::BadApplicationSignatureInvalid);
+    }
+    const Identity who = CheckIdentity(context, session, identity, security);
+    session.role = who.role;
+    session.user = who.user;
     session.activated = true;
     if (session.channelId != context.channelId) {
         session.channelId = context.channelId;
+        session.peer = context.server.PeerOf(context.channelId);
         context.server.Subscriptions().SessionMoved(session);
     }
 
-    response.WriteByteString(Nonce(context));
+    session.serverNonce = Nonce(context);
+    response.WriteByteString(session.serverNonce);
     response.WriteArrayLength(0); // results
     response.WriteArrayLength(0); // diagnostic infos
 }

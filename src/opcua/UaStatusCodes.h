@@ -65,4 +65,9 @@ struct UaStatus {
     static constexpr quint32 BadSequenceNumberUnknown = 0x807A0000;
     static constexpr quint32 BadMessageNotAvailable = 0x807B0000;
     static constexpr quint32 BadTooManyMonitoredItems = 0x80DB0000;
+    static constexpr quint32 BadApplicationSignatureInvalid = 0x80580000;
+    static constexpr quint32 BadSecurityChecksFailed = 0x80130000;
+    static constexpr quint32 BadCertificateInvalid = 0x80120000;
+    static constexpr quint32 BadNonceInvalid = 0x80240000;
+    static constexpr quint32 BadUserAccessDenied = 0x801F0000;
 };

@@ -1,6 +1,7 @@
 #include "UaTcpTransport.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace {
 
@@ -42,15 +43,17 @@ bool UaTcpTransport::Listen(const QHostAddress& address, quint16 port)
 void UaTcpTransport::Accept()
 {
     while (QTcpSocket* socket = listener_.nextPendingConnection()) {
-        // A connection carries at most one channel: more than channels allowed cannot be served.
-        if (ConnectionCount() >= server_.Limits().maxSecureChannels) {
+        // A connection carries at most one channel: more than channels allowed
+        // cannot be served, unless one that serves no client gives way.
+        if (ConnectionCount() >= server_.Limits().maxSecureChannels && !EvictIdle()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         socket->setReadBufferSize(SocketReadBuffer);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connections_.emplace(socket, std::make_unique<UaConnection>(server_, clock_.Now()));
+        connections_.emplace(socket, std::make_unique<UaConnection>(
+                                         server_, clock_.Now(), socket->peerAddress().toString()));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { Serve(socket); });
         // Queued: a close seen while the connection is being served must not end it under us.
@@ -100,6 +103,23 @@ void UaTcpTransport::Drop(QTcpSocket* socket)
     socket->deleteLater();
     FlushAll();
     ArmTimer();
+}
+
+bool UaTcpTransport::EvictIdle()
+{
+    const auto oldestIdle = std::min_element(
+        connections_.begin(), connections_.end(), [](const auto& a, const auto& b) {
+            if (a.second->Idle() != b.second->Idle())
+                return a.second->Idle();
+            return a.second->AcceptedAt() < b.second->AcceptedAt();
+        });
+    if (oldestIdle == connections_.end() || !oldestIdle->second->Idle())
+        return false;
+    QTcpSocket* socket = oldestIdle->first;
+    socket->disconnect(this);
+    socket->abort();
+    Drop(socket);
+    return true;
 }
 
 void UaTcpTransport::CheckTimeouts()

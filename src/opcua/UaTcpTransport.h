@@ -35,6 +35,8 @@ private:
     // Answers the server gave outside a request's turn can be in any connection.
     void FlushAll();
     void Drop(QTcpSocket* socket);
+    // Closes the oldest connection that serves no client; false when every one does.
+    bool EvictIdle();
     void CheckTimeouts();
     void ProcessTimers();
     // Wakes up when sampling or publishing is next due.

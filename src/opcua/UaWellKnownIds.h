@@ -118,6 +118,7 @@ struct UaId {
 
     // Binary encodings of structures
     static constexpr quint32 AnonymousIdentityTokenEncoding = 321;
+    static constexpr quint32 UserNameIdentityTokenEncoding = 324;
     static constexpr quint32 BuildInfoEncoding = 340;
     static constexpr quint32 ServerStatusDataTypeEncoding = 864;
 

@@ -7,12 +7,21 @@
 #include <QRegularExpression>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
 const QString Version = QStringLiteral(TASKVANE_VERSION);
 const QString StartRecord = QStringLiteral("Запуск Taskvane (%1)").arg(Version);
 const QString StopRecord = QStringLiteral("Останов Taskvane (%1)").arg(Version);
+const QString TightenedRecord = QStringLiteral("Доступ оставлен только владельцу: ");
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.toLocal8Bit().constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
 
 class StartupShutdown : public ::testing::Test {
 protected:
@@ -200,6 +209,40 @@ TEST_F(StartupShutdown, EveryRunStartsTheLowestFreeFile)
     ASSERT_EQ(files.size(), 2);
     EXPECT_TRUE(files[0].endsWith(QStringLiteral("_1.txt")));
     EXPECT_TRUE(TaskvaneSandbox::ReadLines(files[0]).last().endsWith(StopRecord));
+}
+
+TEST_F(StartupShutdown, FilesLeftOpenByEarlierVersionsAreTightenedAndNewOnesArePrivate)
+{
+    const QDir program(sandbox.ProgramFolder());
+    sandbox.WriteProgramFile(QStringLiteral("taskvane.cr"), "<Tasks/>");
+    const QString configuration = program.filePath(QStringLiteral("taskvane.cr"));
+    ::chmod(configuration.toLocal8Bit().constData(), 0644);
+    ASSERT_TRUE(QDir().mkpath(sandbox.LogsFolder()));
+    ::chmod(sandbox.LogsFolder().toLocal8Bit().constData(), 0755);
+    const QString registry =
+        QDir(sandbox.ConfigHome()).filePath(QStringLiteral("taskvane/registry"));
+    ::chmod(registry.toLocal8Bit().constData(), 0755);
+
+    RunOnce();
+    EXPECT_EQ(ModeOf(configuration), 0600u);
+    EXPECT_EQ(ModeOf(sandbox.LogsFolder()), 0700u);
+    EXPECT_EQ(ModeOf(registry), 0700u);
+    ASSERT_EQ(sandbox.LogFiles().size(), 1);
+    EXPECT_EQ(ModeOf(sandbox.LogFiles().first()), 0600u);
+    const QStringList lines = OnlyLogLines();
+    for (const QString& path : {configuration, sandbox.LogsFolder(), registry}) {
+        EXPECT_EQ(std::count_if(
+                      lines.begin(), lines.end(),
+                      [&](const QString& line) { return line.endsWith(TightenedRecord + path); }),
+                  1)
+            << path;
+    }
+
+    // Nothing is left to tighten in the next run.
+    RunOnce();
+    ASSERT_EQ(sandbox.LogFiles().size(), 2);
+    EXPECT_TRUE(
+        TaskvaneSandbox::ReadLines(sandbox.LogFiles()[1]).filter(TightenedRecord).isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // and the benchmark:
 //   opcua_test_server <port> [<number of extra UInt16 items "Bench.NNNN">
 //                             [<milliseconds between changes of every extra item>]]
+// With OPCUA_TEST_PKI naming a certificate store, it also offers every
+// secured policy and mode with the certificate found or created there, and
+// logins of the users in the settings store at <store>/settings.
 // It prints "listening <port>" once it accepts connections, then "event <text>"
 // for what the item server hears, and runs until killed. Every item pushes
 // its changes but the read-only counter, which is polled.
@@ -12,6 +15,7 @@
 #include "SampleItemServer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -66,13 +70,22 @@ int main(int argc, char* argv[])
     identity.softwareVersion = QStringLiteral("1.0");
     // The server reads where to listen from a settings store, as in the program;
     // the store is gone before the server runs, since the server is killed at the end.
+    // With a certificate store the settings stay beside it, for the users who log in.
+    const QString pki = qEnvironmentVariable("OPCUA_TEST_PKI");
     std::optional<OpcUaServer> server;
+    std::optional<FileSettingsStore> kept;
     {
         QTemporaryDir settingsFolder;
-        FileSettingsStore settings(settingsFolder.path());
+        FileSettingsStore& settings =
+            pki.isEmpty() ? kept.emplace(settingsFolder.path())
+                          : kept.emplace(QDir(pki).filePath(QStringLiteral("settings")));
         settings.WriteString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"),
                              QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port));
-        server.emplace(items, settings, TheSystemClock(), identity);
+        // The tests and benchmarks speak None and anonymously too.
+        settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowNone"), QStringLiteral("1"));
+        settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowAnonymous"),
+                             QStringLiteral("operate"));
+        server.emplace(items, settings, TheSystemClock(), identity, pki);
     }
     if (!server->Start()) {
         std::fprintf(stderr, "cannot listen on port %u\n", port);

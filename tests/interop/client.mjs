@@ -9,10 +9,12 @@ export const opcua = require("node-opcua-client");
 // The client package's own certificate store, pointed at a temporary folder.
 const { OPCUACertificateManager } = require("node-opcua-certificate-manager");
 
-export function createClient() {
-    const pki = fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-pki-"));
+// options: OPCUAClient options that replace the defaults (security mode and policy);
+// pki: a certificate store to use instead of a temporary one (it stays).
+export function createClient(options = {}, pki = undefined) {
+    const rootFolder = pki ?? fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-pki-"));
     const clientCertificateManager = new OPCUACertificateManager({
-        rootFolder: pki,
+        rootFolder,
         automaticallyAcceptUnknownCertificate: true,
     });
     const client = opcua.OPCUAClient.create({
@@ -23,7 +25,11 @@ export function createClient() {
         clientCertificateManager,
         keepSessionAlive: false,
         requestedSessionTimeout: 20000,
+        ...options,
     });
-    client.removeTemporaryFolder = () => fs.rmSync(pki, { recursive: true, force: true });
+    client.removeTemporaryFolder = () => {
+        if (!pki)
+            fs.rmSync(rootFolder, { recursive: true, force: true });
+    };
     return client;
 }

@@ -54,6 +54,9 @@ export async function startTaskvane(tasks, { binary = requireEnvironment("TASKVA
     execFileSync(admin, ["encrypt", xml, path.join(programFolder, "taskvane.cr")], { env });
     const port = await freePort();
     execFileSync(admin, ["opc", "endpoint", `opc.tcp://127.0.0.1:${port}`], { env });
+    // These clients speak None and anonymously, which the administrator has to allow.
+    execFileSync(admin, ["opc", "allow", "none"], { env, stdio: "ignore" });
+    execFileSync(admin, ["opc", "allow", "anonymous", "operate"], { env, stdio: "ignore" });
 
     const child = spawn(binary, [], { env, stdio: ["ignore", "ignore", "inherit"] });
     const logs = path.join(programFolder, "logs");

@@ -1,9 +1,11 @@
 // Hostile bytes over a plain socket: the server answers with an Error
-// message or drops the connection, and stays up for the next client.
+// message or drops the connection, and stays up for the next client, also
+// while idle connections take every place it has.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import net from "node:net";
 import { startServer } from "./server.mjs";
+import { createClient, opcua } from "./client.mjs";
 
 const timeout = 10000;
 
@@ -93,6 +95,37 @@ describe("raw socket", { timeout: 30000 }, () => {
         const truncated = hello().subarray(0, 20);
         const reply = await exchange(server.port, truncated, { end: true });
         assert.equal(reply.length, 0);
+    });
+
+    test("connections that serve no client give way to a new one", { timeout }, async () => {
+        // As many as the server has channels, each stuck halfway through its Hello.
+        const stalled = [];
+        for (let i = 0; i < 64; ++i) {
+            const socket = net.connect(server.port, "127.0.0.1");
+            socket.ended = new Promise((resolve) => socket.on("close", resolve));
+            socket.on("error", () => {});
+            await new Promise((resolve) => socket.on("connect", resolve));
+            socket.write(hello().subarray(0, 10));
+            stalled.push(socket);
+        }
+        const reply = await exchange(server.port, Buffer.concat([hello(), chunk("CLOF", Buffer.alloc(16))]));
+        assert.equal(reply.subarray(0, 4).toString("latin1"), "ACKF");
+        // The oldest stalled one made room.
+        await stalled[0].ended;
+        // A real client, which needs two connections, gets its session all the same.
+        const client = createClient();
+        try {
+            await client.connect(server.endpointUrl);
+            const session = await client.createSession();
+            const counter = await session.read({ nodeId: "ns=1;s=Счетчик", attributeId: opcua.AttributeIds.Value });
+            assert.equal(counter.value.value, 7);
+            await session.close();
+        } finally {
+            await client.disconnect();
+            client.removeTemporaryFolder();
+        }
+        for (const socket of stalled)
+            socket.destroy();
     });
 
     test("the server still serves a well-behaved client", { timeout }, async () => {

@@ -14,18 +14,20 @@ export async function freePort() {
 }
 
 // The test server of OPCUA_TEST_SERVER with the sample items and as many extra ones.
-export async function startServer(extraItems = 0) {
+// pki: a certificate store, with which the server offers every secured endpoint.
+export async function startServer(extraItems = 0, pki = undefined) {
     const binary = process.env.OPCUA_TEST_SERVER;
     if (!binary)
         throw new Error("OPCUA_TEST_SERVER names no server binary");
-    return startListening(binary, (port) => [String(port), String(extraItems)]);
+    const env = pki ? { ...process.env, OPCUA_TEST_PKI: pki } : process.env;
+    return startListening(binary, (port) => [String(port), String(extraItems)], env);
 }
 
 // Any server program that takes its port among its arguments and says
 // "listening" on its output when it is ready.
-export async function startListening(command, argumentsFor) {
+export async function startListening(command, argumentsFor, env = process.env) {
     const port = await freePort();
-    const child = spawn(command, argumentsFor(port), { stdio: ["ignore", "pipe", "inherit"] });
+    const child = spawn(command, argumentsFor(port), { stdio: ["ignore", "pipe", "inherit"], env });
     // Whole lines of the server's output, and those waiting for one.
     const lines = [];
     const waiters = new Set();

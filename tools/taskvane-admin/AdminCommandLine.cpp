@@ -9,10 +9,13 @@
 #include "FileSettingsStore.h"
 #include "HistoryCommand.h"
 #include "MomentText.h"
+#include "OpcCertificateCommands.h"
+#include "OpcUserCommands.h"
 #include "ProgramFolder.h"
 #include "RunHistory.h"
 #include "ScheduleForecast.h"
 #include "SettingsCommands.h"
+#include "UaPki.h"
 #include "VersionInfo.h"
 
 #include <QDir>
@@ -124,6 +127,15 @@ void Opc(const QStringList& arguments, AdminConsole& console)
 {
     if (arguments.isEmpty())
         return OpcShowCommand(UserSettings(), console);
+    if (arguments[0] == QLatin1String("allow") || arguments[0] == QLatin1String("deny"))
+        return OpcAllowCommand(arguments.sliced(1), arguments[0] == QLatin1String("allow"),
+                               UserSettings(), console);
+    if (arguments[0] == QLatin1String("user"))
+        return OpcUserCommand(arguments.sliced(1), UserSettings(), console);
+    if (arguments[0] == QLatin1String("cert"))
+        return OpcCertificateCommand(arguments.sliced(1),
+                                     UaPki(QDir(ProgramFolder()).filePath(QStringLiteral("pki"))),
+                                     console);
     ExpectCount(arguments, 2, "opc");
     if (arguments[0] == QLatin1String("endpoint"))
         OpcEndpointCommand(arguments[1], UserSettings());
@@ -210,7 +222,10 @@ const std::vector<Command>& Commands()
         {"next", "FILE [--from \"dd.MM.yyyy hh:mm:ss\"] [--count N]", Next},
         {"password", "add|remove|list", Password},
         {"language", "[NAME]", Language},
-        {"opc", "[endpoint URL | listen ADDRESS]", Opc},
+        {"opc",
+         "[endpoint URL | listen ADDRESS | cert show|renew|list|trust|reject|remove | "
+         "user add|remove|list | allow|deny none|anonymous]",
+         Opc},
         {"history", "[TASK] [--since DATE] [--outcome OUTCOME] [--csv]", History},
         {"connection", ConnectionSynopsis,
          [](const QStringList& arguments, AdminConsole& console) {
@@ -257,7 +272,13 @@ QString AdminUsage()
             "            key, or list the digests of the valid passwords\n"
             "  language  set the language Taskvane loads at start, or print it\n"
             "  opc       set the OPC UA endpoint URL (its port is listened on) or the IP\n"
-            "            address listened on (default 127.0.0.1), or print both\n"
+            "            address listened on (default 127.0.0.1), or print both; \"opc cert\"\n"
+            "            shows or renews the server's certificate, lists the certificates of\n"
+            "            clients, trusts one (by thumbprint or file), rejects or removes one;\n"
+            "            \"opc user add NAME read|operate\" reads the user's password from\n"
+            "            standard input; \"opc allow none\" offers unencrypted endpoints,\n"
+            "            \"opc allow anonymous [read|operate]\" anonymous logins (\"deny\" "
+            "undoes)\n"
             "  history   the runs in the program folder's history, newest first, of one\n"
             "            task or all, queued since DATE (dd.MM.yyyy [hh:mm:ss]), with one\n"
             "            outcome; a line each (queued, task, outcome, last result, asked by,\n"

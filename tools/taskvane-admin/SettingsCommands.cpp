@@ -7,6 +7,7 @@
 #include "PasswordKeys.h"
 #include "ProgramFolder.h"
 #include "SettingsStore.h"
+#include "UaUsers.h"
 #include "Windows1251.h"
 
 #include <QDir>
@@ -93,7 +94,45 @@ void OpcShowCommand(const SettingsStore& settings, AdminConsole& console)
     if (!opc.problem.isEmpty())
         console.Warn(opc.problem + QStringLiteral("; Taskvane uses the default"));
     console.out << QStringLiteral("EndpointUrl: ") << opc.endpointUrl << '\n'
-                << QStringLiteral("ListenAddress: ") << opc.listenAddress.toString() << '\n';
+                << QStringLiteral("ListenAddress: ") << opc.listenAddress.toString() << '\n'
+                << QStringLiteral("AllowNone: ") << (opc.allowNone ? "yes" : "no") << '\n'
+                << QStringLiteral("AllowAnonymous: ")
+                << (opc.anonymousRole ? RoleName(*opc.anonymousRole) : QStringLiteral("no"))
+                << '\n';
+}
+
+void OpcAllowCommand(const QStringList& arguments, bool allow, SettingsStore& settings,
+                     AdminConsole& console)
+{
+    const QString what = arguments.value(0);
+    if (what == QLatin1String("none") && arguments.size() == 1) {
+        if (!allow) {
+            settings.DeleteValue(OpcUaSettingsKey, QStringLiteral("AllowNone"));
+            return;
+        }
+        settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowNone"), QStringLiteral("1"));
+        console.Warn(QStringLiteral("clients may then connect without encryption; Taskvane logs "
+                                    "a warning at every start"));
+    } else if (what == QLatin1String("anonymous") && arguments.size() <= (allow ? 2 : 1)) {
+        if (!allow) {
+            settings.DeleteValue(OpcUaSettingsKey, QStringLiteral("AllowAnonymous"));
+            return;
+        }
+        const std::optional<UaRole> role = RoleFromName(arguments.value(1, QStringLiteral("read")));
+        if (!role)
+            throw UsageError(
+                QStringLiteral("the role is read or operate, not \"%1\"").arg(arguments[1]));
+        settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowAnonymous"), RoleName(*role));
+        console.Warn(QStringLiteral("clients may then log in without a name and %1 every task; "
+                                    "Taskvane logs a warning at every start")
+                         .arg(*role == UaRole::Operate ? QStringLiteral("change and run")
+                                                       : QStringLiteral("read")));
+    } else {
+        throw UsageError(
+            allow
+                ? QStringLiteral("usage: taskvane-admin opc allow none | anonymous [read|operate]")
+                : QStringLiteral("usage: taskvane-admin opc deny none|anonymous"));
+    }
 }
 
 void OpcEndpointCommand(const QString& endpointUrl, SettingsStore& settings)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class SettingsStore;
 struct AdminConsole;
@@ -27,5 +28,8 @@ void OpcShowCommand(const SettingsStore& settings, AdminConsole& console);
 // Set the endpoint URL (its port is the port listened on) and the address
 // listened on. Throw UsageError for a text the server could not use.
 void OpcEndpointCommand(const QString& endpointUrl, SettingsStore& settings);
-void OpcListenCommand(const QString& listenAddress, SettingsStore& settings,
-                      AdminConsole& console);
+// "none" or "anonymous [read|operate]": switches unencrypted access or
+// anonymous logins on (allow) or back off (deny). Throws UsageError.
+void OpcAllowCommand(const QStringList& arguments, bool allow, SettingsStore& settings,
+                     AdminConsole& console);
+void OpcListenCommand(const QString& listenAddress, SettingsStore& settings, AdminConsole& console);

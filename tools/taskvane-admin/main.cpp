@@ -5,6 +5,7 @@
 #include "AdminCommandLine.h"
 #include "AdminConsole.h"
 #include "AdminErrors.h"
+#include "PrivateFiles.h"
 #include "ProgramFolder.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@ int Fail(QTextStream& err, ExitCode code, const char* message)
 
 int main(int argc, char* argv[])
 {
+    MakeNewFilesPrivate();
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -106,14 +106,16 @@ TEST_F(AdminSettingsTest, TheOpcEndpointIsShownAndSetOnlyToUsableValues)
     const AdminRun defaults = sandbox.Run({"opc"});
     EXPECT_EQ(defaults.exitCode, 0);
     EXPECT_EQ(defaults.out,
-              QStringLiteral("EndpointUrl: opc.tcp://127.0.0.1:4840\nListenAddress: 127.0.0.1\n"));
+              QStringLiteral("EndpointUrl: opc.tcp://127.0.0.1:4840\nListenAddress: 127.0.0.1\n"
+                             "AllowNone: no\nAllowAnonymous: no\n"));
 
     EXPECT_EQ(sandbox.Run({"opc", "endpoint", "opc.tcp://plant-pc:4841"}).exitCode, 0);
     const AdminRun listen = sandbox.Run({"opc", "listen", "0.0.0.0"});
     EXPECT_EQ(listen.exitCode, 0);
     EXPECT_EQ(listen.errorLines.size(), 1) << "a warning that the network can reach every task";
     EXPECT_EQ(sandbox.Run({"opc"}).out,
-              QStringLiteral("EndpointUrl: opc.tcp://plant-pc:4841\nListenAddress: 0.0.0.0\n"));
+              QStringLiteral("EndpointUrl: opc.tcp://plant-pc:4841\nListenAddress: 0.0.0.0\n"
+                             "AllowNone: no\nAllowAnonymous: no\n"));
 
     const struct {
         QStringList arguments;
@@ -129,7 +131,8 @@ TEST_F(AdminSettingsTest, TheOpcEndpointIsShownAndSetOnlyToUsableValues)
         EXPECT_EQ(run.errorLines.size(), 1) << c.arguments.join(u' ');
     }
     EXPECT_EQ(sandbox.Run({"opc"}).out,
-              QStringLiteral("EndpointUrl: opc.tcp://plant-pc:4841\nListenAddress: 0.0.0.0\n"))
+              QStringLiteral("EndpointUrl: opc.tcp://plant-pc:4841\nListenAddress: 0.0.0.0\n"
+                             "AllowNone: no\nAllowAnonymous: no\n"))
         << "refused values change nothing";
 }
 
@@ -153,6 +156,27 @@ TEST_F(AdminSettingsTest, ASettingsStoreThatCannotBeReadIsAnErrorNamingTheFolder
             << arguments.join(u' ');
         EXPECT_FALSE(QFileInfo::exists(sandbox.Path(QStringLiteral("out.cr"))));
     }
+}
+
+TEST_F(AdminSettingsTest, UnencryptedAndAnonymousAccessAreSwitchedOnAndOffWithAWarning)
+{
+    const AdminRun none = sandbox.Run({"opc", "allow", "none"});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.errorLines.size(), 1);
+    EXPECT_EQ(sandbox.Run({"opc", "allow", "anonymous"}).exitCode, 0);
+    EXPECT_TRUE(sandbox.Run({"opc"}).out.endsWith(
+        QStringLiteral("AllowNone: yes\nAllowAnonymous: read\n")));
+    EXPECT_EQ(sandbox.Run({"opc", "allow", "anonymous", "operate"}).exitCode, 0);
+    EXPECT_TRUE(sandbox.Run({"opc"}).out.endsWith(QStringLiteral("AllowAnonymous: operate\n")));
+    EXPECT_EQ(sandbox.Run({"opc", "deny", "none"}).exitCode, 0);
+    EXPECT_EQ(sandbox.Run({"opc", "deny", "anonymous"}).exitCode, 0);
+    EXPECT_TRUE(
+        sandbox.Run({"opc"}).out.endsWith(QStringLiteral("AllowNone: no\nAllowAnonymous: no\n")));
+    for (const QStringList& wrong :
+         {QStringList{"opc", "allow"}, QStringList{"opc", "allow", "all"},
+          QStringList{"opc", "allow", "anonymous", "admin"},
+          QStringList{"opc", "deny", "anonymous", "read"}})
+        EXPECT_EQ(sandbox.Run(wrong).exitCode, 2) << wrong.join(u' ');
 }
 
 } // namespace

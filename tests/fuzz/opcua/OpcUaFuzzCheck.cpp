@@ -6,6 +6,7 @@
 #include "UaConnection.h"
 #include "UaErrors.h"
 
+#include <QTemporaryDir>
 #include <QtEndian>
 
 namespace {
@@ -28,6 +29,25 @@ std::optional<std::string> CheckReplies(const QByteArray& output, quint32 maxChu
     return std::nullopt;
 }
 
+// Every secured endpoint besides None, so that asymmetric OpenSecureChannel
+// requests reach the certificate checks. One key for the whole run: making
+// one is slow, and its bytes never reach a reply to an input.
+const UaServerSecurity& Security()
+{
+    static const QTemporaryDir pkiFolder;
+    static const UaServerSecurity security = [] {
+        UaServerSecurity offered;
+        UaCertificateRequest request;
+        request.applicationUri = UaServerConfig().applicationUri;
+        request.applicationName = QStringLiteral("fuzz");
+        offered.own = std::make_shared<const UaKeyPair>(CreateSelfSignedCertificate(request));
+        offered.pki = std::make_shared<const UaPki>(pkiFolder.path());
+        offered.endpoints = UaServerSecurity::AllEndpoints(true);
+        return offered;
+    }();
+    return security;
+}
+
 std::optional<std::string> CheckConnection(QByteArrayView input)
 {
     SampleItemServer items;
@@ -37,7 +57,7 @@ std::optional<std::string> CheckConnection(QByteArrayView input)
     items.Add(QStringLiteral("Счетчик"), OpcValue(quint16(7)), OpcAccessReadable);
     items.EnablePushing(QStringLiteral("Задача 1.Path")); // the others are polled
     const SystemTimePoint start(std::chrono::hours(24 * 365 * 50));
-    UaServer server(UaServerConfig{}, items, start, UaLimits{}, RepeatableRandom());
+    UaServer server(UaServerConfig{}, items, start, UaLimits{}, RepeatableRandom(), Security());
     QByteArray output;
     {
         UaConnection connection(server, start);

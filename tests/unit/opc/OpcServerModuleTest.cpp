@@ -20,6 +20,21 @@ namespace {
 
 class OpcServerModuleTest : public ::testing::Test {
 protected:
+    // The server's certificate store goes into the program folder.
+    OpcServerModuleTest() { qputenv("TASKVANE_HOME", home.path().toLocal8Bit()); }
+    ~OpcServerModuleTest() override { qunsetenv("TASKVANE_HOME"); }
+
+    // The log without the server's own records (its certificate, its settings).
+    static QStringList ClientRecords(const QStringList& lines)
+    {
+        QStringList records;
+        for (const QString& line : lines) {
+            if (!line.startsWith(QStringLiteral("OPC UA")))
+                records << line;
+        }
+        return records;
+    }
+
     QTemporaryDir home;
     FileSettingsStore settings{home.filePath(QStringLiteral("registry"))};
 };
@@ -82,6 +97,7 @@ TEST_F(OpcServerModuleTest, ClientsReachTheServerFromStartUntilStop)
     QCoreApplication application(argc, argv);
     settings.WriteString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"),
                          QStringLiteral("opc.tcp://127.0.0.1:0"));
+    settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowNone"), QStringLiteral("1"));
     LogCapture log;
     TTagsList tags(false);
     TagsList = &tags;
@@ -108,9 +124,10 @@ TEST_F(OpcServerModuleTest, ClientsReachTheServerFromStartUntilStop)
     EXPECT_EQ(OpcClientCount, 0);
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
     TagsList = nullptr;
-    EXPECT_EQ(log.Lines(), (QStringList{QStringLiteral("Подключение OPC клиента"),
-                                        QStringLiteral("Имя OPC клиента: test"),
-                                        QStringLiteral("Отключение OPC клиента: test")}));
+    EXPECT_EQ(ClientRecords(log.Lines()),
+              (QStringList{QStringLiteral("Подключение OPC клиента"),
+                           QStringLiteral("Имя OPC клиента: test"),
+                           QStringLiteral("Отключение OPC клиента: test")}));
 }
 
 TEST_F(OpcServerModuleTest, AnEndpointBeyondLoopbackIsLoggedAsReachableFromTheNetwork)
@@ -128,6 +145,7 @@ TEST_F(OpcServerModuleTest, AnEndpointBeyondLoopbackIsLoggedAsReachableFromTheNe
                              QStringLiteral("opc.tcp://localhost:0"));
         settings.WriteString(OpcUaSettingsKey, QStringLiteral("ListenAddress"),
                              QString::fromLatin1(c.listenAddress));
+        settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowNone"), QStringLiteral("1"));
         LogCapture log;
         OpcServerModule module;
         ASSERT_TRUE(module.Start(settings, TheSystemClock())) << c.listenAddress;
@@ -139,6 +157,38 @@ TEST_F(OpcServerModuleTest, AnEndpointBeyondLoopbackIsLoggedAsReachableFromTheNe
                       QStringLiteral("OPC UA сервер доступен из сети без шифрования и проверки "
                                      "клиентов: 0.0.0.0"));
         }
+    }
+}
+
+TEST_F(OpcServerModuleTest, WhatIsAllowedBeyondTheSecureDefaultIsLoggedAtEveryStart)
+{
+    int argc = 1;
+    char name[] = "unit_opcserver";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    settings.WriteString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"),
+                         QStringLiteral("opc.tcp://127.0.0.1:0"));
+    const QString noneWarning = QStringLiteral("OPC UA сервер принимает соединения без шифрования");
+    const QString anonymousWarning =
+        QStringLiteral("OPC UA сервер принимает анонимных клиентов с ролью: read");
+    const auto start = [&] {
+        LogCapture log;
+        OpcServerModule module;
+        EXPECT_TRUE(module.Start(settings, TheSystemClock()));
+        module.Stop();
+        return log.Lines();
+    };
+    QStringList lines = start();
+    EXPECT_FALSE(lines.contains(noneWarning));
+    EXPECT_TRUE(lines.filter(QStringLiteral("анонимных")).isEmpty());
+
+    settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowNone"), QStringLiteral("1"));
+    settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowAnonymous"),
+                         QStringLiteral("read"));
+    for (int run = 0; run < 2; ++run) {
+        lines = start();
+        EXPECT_EQ(lines.count(noneWarning), 1);
+        EXPECT_EQ(lines.count(anonymousWarning), 1);
     }
 }
 

@@ -195,6 +195,18 @@ TEST_F(TaskvaneOpcTest, AConversionErrorGoesBackAndKeepsTheValue)
     EXPECT_EQ(log.Lines(), QStringList{QStringLiteral("Запись в тег \"A.Execute\": maybe")});
 }
 
+TEST_F(TaskvaneOpcTest, AWriteOfALoggedInUserNamesTheUser)
+{
+    TSystemTag& execute = AddSystem(QStringLiteral("A.Execute"), VarType::Boolean, false);
+    server.WriteItemValueFor(execute.Handle(), OpcValue(true), QStringLiteral("оператор"));
+    server.WriteItemValueFor(execute.Handle(), OpcValue(false), QString());
+    EXPECT_TRUE(execute.Value == TagValue(false));
+    EXPECT_EQ(
+        log.Lines(),
+        QStringList({QStringLiteral("Запись в тег \"A.Execute\": True (пользователь оператор)"),
+                     QStringLiteral("Запись в тег \"A.Execute\": False")}));
+}
+
 TEST_F(TaskvaneOpcTest, AWriteToAnUnknownHandleIsLoggedAndRefused)
 {
     const TSystemTag& tag =

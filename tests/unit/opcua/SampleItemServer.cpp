@@ -62,9 +62,22 @@ void SampleItemServer::WriteItemValue(OpcItemHandle handle, const OpcValue& valu
 {
     Item& item = ItemAt(handle);
     Change(handle, value);
-    Record(
-        QStringLiteral("write %1 %2")
-            .arg(item.itemId, std::get<QString>(ConvertOpcValue(value, OpcVarType::String).Get())));
+    const QString text = std::get<QString>(ConvertOpcValue(value, OpcVarType::String).Get());
+    Record(writer_.isEmpty() ? QStringLiteral("write %1 %2").arg(item.itemId, text)
+                             : QStringLiteral("write %1 %2 by %3").arg(item.itemId, text, writer_));
+}
+
+void SampleItemServer::WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
+                                         const QString& user)
+{
+    writer_ = user;
+    try {
+        WriteItemValue(handle, value);
+    } catch (...) {
+        writer_.clear();
+        throw;
+    }
+    writer_.clear();
 }
 
 void SampleItemServer::EnumerateItems(std::vector<OpcItemEntry>& entries)

@@ -49,6 +49,9 @@ public:
     OpcItemHandle LookupItem(const QString& itemId, OpcItemProperties& properties) override;
     OpcValue GetItemValue(OpcItemHandle handle, quint16& quality) override;
     void WriteItemValue(OpcItemHandle handle, const OpcValue& value) override;
+    // Writes of a logged-in user are recorded with "by <user>".
+    void WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
+                           const QString& user) override;
     void EnumerateItems(std::vector<OpcItemEntry>& entries) override;
     void ClientConnected(const OpcClient& client) override;
     void ClientNamed(const OpcClient& client) override;
@@ -76,4 +79,5 @@ private:
     // The first live item of each id, so that large benchmark spaces stay quick to look up.
     QHash<QString, OpcItemHandle> byId_;
     bool hierarchical_;
+    QString writer_;
 };

@@ -3,6 +3,7 @@
 #include "UaStatusCodes.h"
 
 #include <QtEndian>
+#include <functional>
 
 namespace {
 
@@ -143,15 +144,65 @@ TEST_F(UaConnectionTest, HostileInputEndsInAnErrorAndAClosedConnection)
     }
 }
 
-TEST_F(UaConnectionTest, AConnectionWithoutAChannelIsClosedAfterTheHelloTimeout)
+// Until a client has an activated session, each step must follow the last one in time.
+TEST_F(UaConnectionTest, EachStepBeforeAnActivatedSessionHasADeadline)
 {
-    Exchange(client.Hello());
-    now += 9s;
-    connection->CheckTimeouts(now);
+    struct Row {
+        const char* stepsTaken;
+        std::function<void()> takeSteps;
+        std::chrono::milliseconds UaLimits::*deadline;
+        quint32 status;
+    };
+    const std::vector<Row> rows = {
+        {"none", [] {}, &UaLimits::helloTimeout, UaStatus::BadRequestTimeout},
+        {"a Hello trickling in", [this] { Exchange(client.Hello().left(12)); },
+         &UaLimits::helloTimeout, UaStatus::BadRequestTimeout},
+        {"Hello", [this] { Exchange(client.Hello()); }, &UaLimits::openChannelTimeout,
+         UaStatus::BadRequestTimeout},
+        {"a channel", [this] { Exchange(client.Hello() + client.Open()); },
+         &UaLimits::channelWithoutSessionTimeout, UaStatus::BadTimeout},
+        {"a session never activated",
+         [this] {
+             Exchange(client.Hello() + client.Open());
+             Call(client.CreateSession());
+         },
+         &UaLimits::channelWithoutSessionTimeout, UaStatus::BadTimeout},
+        {"a session closed",
+         [this] {
+             Connect();
+             connection->CheckTimeouts(now);
+             Call(client.CloseSession());
+         },
+         &UaLimits::channelWithoutSessionTimeout, UaStatus::BadTimeout},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stepsTaken);
+        connection.reset();
+        client = UaTestClient();
+        Exchange({});
+        row.takeSteps();
+        now += limits.*row.deadline;
+        connection->CheckTimeouts(now);
+        EXPECT_FALSE(connection->IsClosed());
+        now += 1ms;
+        connection->CheckTimeouts(now);
+        ASSERT_TRUE(connection->IsClosed());
+        const auto replies = client.Receive(connection->TakeBytesToSend());
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(UaTestClient::ErrorOf(replies[0]), row.status);
+    }
+}
+
+TEST_F(UaConnectionTest, AChannelWithAnActivatedSessionHasNoDeadline)
+{
+    Connect();
+    for (int i = 0; i < 10; ++i) {
+        now += limits.channelWithoutSessionTimeout;
+        connection->CheckTimeouts(now);
+        ReadOne(UaNodeId::Numeric(2259), UaAttribute::Value);
+    }
     EXPECT_FALSE(connection->IsClosed());
-    now += 2s;
-    connection->CheckTimeouts(now);
-    EXPECT_TRUE(connection->IsClosed());
+    EXPECT_FALSE(connection->Idle());
 }
 
 TEST_F(UaConnectionTest, UnsupportedServicesAnswerWithAFault)
@@ -242,9 +293,110 @@ TEST_F(UaConnectionTest, ANeverActivatedSessionCannotMoveToAnotherChannel)
 {
     Exchange(client.Hello() + client.Open());
     Call(client.CreateSession());
-    Reconnect();
-    EXPECT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession())),
+    const UaNodeId token = client.authenticationToken;
+    // A second channel cannot take it over while the first is still there.
+    UaConnection second(*server, now);
+    UaTestClient other;
+    other.authenticationToken = token;
+    second.ReceiveData(other.Hello() + other.Open(), now);
+    other.Receive(second.TakeBytesToSend());
+    second.ReceiveData(other.ActivateSession(), now);
+    EXPECT_EQ(UaTestClient::ResultOf(other.Receive(second.TakeBytesToSend()).at(0)),
               UaStatus::BadSecureChannelIdInvalid);
+    // Once its channel is gone, nothing can ever activate it: it ends.
+    Reconnect();
+    EXPECT_TRUE(items.events.contains(QStringLiteral("disconnected 1 test")));
+    EXPECT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession())),
+              UaStatus::BadSessionIdInvalid);
+}
+
+namespace {
+
+// A client on a connection of its own, from an address of its own.
+struct Peer {
+    Peer(UaServer& server, SystemTimePoint now, const QString& address)
+        : connection(std::make_unique<UaConnection>(server, now, address))
+    {
+        Send(client.Hello() + client.Open(), now);
+    }
+
+    std::vector<UaTestClient::Reply> Send(const QByteArray& bytes, SystemTimePoint now)
+    {
+        connection->ReceiveData(bytes, now);
+        return client.Receive(connection->TakeBytesToSend());
+    }
+    quint32 Result(const QByteArray& request, SystemTimePoint now)
+    {
+        return UaTestClient::ResultOf(Send(request, now).at(0));
+    }
+    // Creates and activates a session of that name.
+    void Session(const QString& name, SystemTimePoint now)
+    {
+        EXPECT_EQ(Result(client.CreateSession(name, 3600000), now), UaStatus::Good);
+        EXPECT_EQ(Result(client.ActivateSession(), now), UaStatus::Good);
+    }
+
+    UaTestClient client;
+    std::unique_ptr<UaConnection> connection;
+};
+
+} // namespace
+
+TEST_F(UaConnectionTest, SessionsLeftByAGoneChannelAreFewPerPeerAndExpireEarly)
+{
+    limits.maxOrphanSessionsPerPeer = 2;
+    Exchange({});
+    Peer attacker(*server, now, QStringLiteral("10.0.0.5"));
+    Peer neighbour(*server, now, QStringLiteral("10.0.0.6"));
+    for (const char* name : {"a1", "a2", "a3"}) {
+        attacker.Session(QString::fromLatin1(name), now);
+        now += 1s;
+    }
+    neighbour.Session(QStringLiteral("n1"), now);
+    attacker.connection.reset();
+    neighbour.connection.reset();
+    // The oldest beyond the peer's limit ends at once; another peer's count apart.
+    EXPECT_EQ(items.events.filter(QStringLiteral("disconnected")),
+              QStringList({QStringLiteral("disconnected 1 a1")}));
+
+    // An hour was asked for; an orphan gets far less.
+    now += limits.orphanSessionTimeout - 3s;
+    server->CheckTimeouts(now);
+    EXPECT_EQ(server->Sessions().Count(), 3);
+    now += 4s;
+    server->CheckTimeouts(now);
+    EXPECT_EQ(server->Sessions().Count(), 0);
+    EXPECT_EQ(items.events.filter(QStringLiteral("disconnected")).size(), 4);
+}
+
+TEST_F(UaConnectionTest, AFullSessionTableGivesWayToANewClient)
+{
+    limits.maxSessions = 2;
+    Exchange({});
+    Peer first(*server, now, QStringLiteral("10.0.0.5"));
+    first.Session(QStringLiteral("kept"), now);
+    now += 1s;
+    EXPECT_EQ(first.Result(first.client.CreateSession(QStringLiteral("never activated")), now),
+              UaStatus::Good);
+    now += 1s;
+
+    // The never activated session goes first, though it is younger.
+    Peer second(*server, now, QStringLiteral("10.0.0.6"));
+    second.Session(QStringLiteral("second"), now);
+    EXPECT_EQ(items.events.filter(QStringLiteral("disconnected")),
+              QStringList({QStringLiteral("disconnected 2 never activated")}));
+
+    // Then one whose channel is gone.
+    first.connection.reset();
+    now += 1s;
+    Peer third(*server, now, QStringLiteral("10.0.0.7"));
+    third.Session(QStringLiteral("third"), now);
+    EXPECT_TRUE(items.events.contains(QStringLiteral("disconnected 1 kept")));
+
+    // Clients with a channel and an activated session are never pushed out.
+    Peer fourth(*server, now, QStringLiteral("10.0.0.8"));
+    EXPECT_EQ(fourth.Result(fourth.client.CreateSession(), now), UaStatus::BadTooManySessions);
+    EXPECT_EQ(server->Sessions().Count(), 2);
 }
 
 TEST_F(UaConnectionTest, SessionsAndChannelsAreCounted)
@@ -291,4 +443,32 @@ TEST_F(UaConnectionTest, AClientThatTakesNoAnswerAtAllIsDisconnected)
     EXPECT_EQ(reply.messageType, "ERR");
     EXPECT_EQ(UaTestClient::ErrorOf(reply), UaStatus::BadResponseTooLarge);
     EXPECT_TRUE(connection->IsClosed());
+}
+
+TEST_F(UaConnectionTest, AnonymousClientsAreRefusedOrGetTheRoleAllowed)
+{
+    UaServerSecurity security;
+    security.anonymousRole.reset();
+    server = std::make_unique<UaServer>(UaServerConfig{}, items, now, limits, SystemRandomBytes,
+                                        security);
+    Exchange(client.Hello() + client.Open());
+    Call(client.CreateSession());
+    EXPECT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession())),
+              UaStatus::BadIdentityTokenRejected);
+    EXPECT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession(UaExtensionObject{}))),
+              UaStatus::BadIdentityTokenRejected);
+
+    // Allowed with the read role: reads pass, writes are refused.
+    connection.reset();
+    client = UaTestClient();
+    security.anonymousRole = UaRole::Read;
+    server = std::make_unique<UaServer>(UaServerConfig{}, items, now, limits, SystemRandomBytes,
+                                        security);
+    Connect();
+    EXPECT_TRUE(ReadOne(Item(QStringLiteral("A.B.Execute")), UaAttribute::Value).value ==
+                UaVariant::Scalar(UaType::Boolean, true));
+    const auto reply = Call(client.Write(
+        {{Item(QStringLiteral("A.B.Execute")), UaVariant::Scalar(UaType::Boolean, false)}}));
+    EXPECT_EQ(StatusResults(reply), std::vector<quint32>{UaStatus::BadUserAccessDenied});
+    EXPECT_TRUE(items.events.filter(QStringLiteral("write")).isEmpty());
 }

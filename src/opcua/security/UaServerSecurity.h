@@ -1,0 +1,33 @@
+#pragma once
+
+#include "UaCertificateValidator.h"
+#include "UaSecurityPolicy.h"
+#include "UaUsers.h"
+
+#include <functional>
+#include <memory>
+
+// One security policy and mode the server offers; policy null is None.
+struct UaEndpointSecurity {
+    const UaSecurityPolicy* policy = nullptr;
+    UaSecurityMode mode = UaSecurityMode::None;
+};
+
+// What secure channels the server offers, and the certificates behind them.
+// Without an instance certificate only None can be offered.
+struct UaServerSecurity {
+    std::shared_ptr<const UaKeyPair> own;
+    std::shared_ptr<const UaPki> pki;
+    std::vector<UaEndpointSecurity> endpoints{{nullptr, UaSecurityMode::None}};
+    // The role of anonymous clients; none: anonymous logins are refused.
+    std::optional<UaRole> anonymousRole = UaRole::Operate;
+    // Checks a user name and password; none: no user logins. Passwords are
+    // taken only when encrypted, so only on secured channels.
+    std::function<std::optional<UaUser>(const QString& name, const QByteArray& password)> checkUser;
+
+    // Every policy in both signed modes, and None when asked for.
+    static std::vector<UaEndpointSecurity> AllEndpoints(bool withNone);
+
+    bool Offers(const QString& policyUri, UaSecurityMode mode) const;
+    bool OffersPolicy(const QString& policyUri) const;
+};

@@ -1,0 +1,87 @@
+#include "PrivateFiles.h"
+
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.toLocal8Bit().constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
+
+QString Make(const QString& path, mode_t mode)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ::chmod(path.toLocal8Bit().constData(), mode);
+    return path;
+}
+
+QString MakeFolder(const QString& path, mode_t mode)
+{
+    EXPECT_TRUE(QDir().mkpath(path));
+    ::chmod(path.toLocal8Bit().constData(), mode);
+    return path;
+}
+
+// Restores the process's umask, which MakeNewFilesPrivate changes for good.
+class UmaskGuard {
+public:
+    UmaskGuard() : saved_(::umask(0)) { ::umask(saved_); }
+    ~UmaskGuard() { ::umask(saved_); }
+
+private:
+    mode_t saved_;
+};
+
+} // namespace
+
+TEST(PrivateFiles, NewFilesAndFoldersAreTheUsersOnly)
+{
+    const UmaskGuard guard;
+    ::umask(022);
+    MakeNewFilesPrivate();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("logs/deeper"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(QDir(folder).filePath(QStringLiteral("log.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    EXPECT_EQ(ModeOf(file.fileName()), 0600u);
+}
+
+TEST(PrivateFiles, ExistingFilesLoseGroupAndOthersOnlyWhereNamed)
+{
+    QTemporaryDir dir;
+    const QString configuration = Make(dir.filePath(QStringLiteral("taskvane.cr")), 0644);
+    const QString missing = dir.filePath(QStringLiteral("taskvane.cr.bak"));
+    const QString logs = MakeFolder(dir.filePath(QStringLiteral("logs")), 0755);
+    const QString log = Make(dir.filePath(QStringLiteral("logs/11.12.2026.log")), 0640);
+    const QString script = Make(dir.filePath(QStringLiteral("logs/tool")), 0755);
+    const QString alreadyPrivate = Make(dir.filePath(QStringLiteral("logs/old.log")), 0600);
+    // Outside the named paths, and reached only through a link inside them.
+    const QString outside = Make(dir.filePath(QStringLiteral("language.frc")), 0644);
+    ASSERT_TRUE(QFile::link(outside, dir.filePath(QStringLiteral("logs/link"))));
+
+    const QStringList changed = TightenPrivateFiles({configuration, missing, logs});
+
+    EXPECT_EQ(QSet<QString>(changed.begin(), changed.end()),
+              QSet<QString>({configuration, logs, log, script}));
+    EXPECT_EQ(ModeOf(configuration), 0600u);
+    EXPECT_EQ(ModeOf(logs), 0700u);
+    EXPECT_EQ(ModeOf(log), 0600u);
+    EXPECT_EQ(ModeOf(script), 0700u);
+    EXPECT_EQ(ModeOf(alreadyPrivate), 0600u);
+    EXPECT_EQ(ModeOf(outside), 0644u);
+    EXPECT_TRUE(TightenPrivateFiles({configuration, logs}).isEmpty());
+}
