@@ -161,8 +161,9 @@ describe("Taskvane with two tasks of the same name", { timeout: 60000 }, () => {
 
     before(async () => {
         program = await startTaskvane([
-            { name: "Двойник", path: "/srv/reports/front.fr3" },
+            { name: "Двойник", path: "/srv/reports/front.fr3", params: { Смена: "1" } },
             { name: "Двойник", path: "/srv/reports/back.fr3" },
+            { name: "Другая", path: "/srv/reports/other.fr3" },
         ]);
         connection = await connect(program.endpointUrl);
     });
@@ -172,12 +173,16 @@ describe("Taskvane with two tasks of the same name", { timeout: 60000 }, () => {
         await program?.stop();
     });
 
-    test("browsing fails while reads reach the front task", { timeout }, async () => {
-        // No tree can show two items of one id: the tasks are not browsable at all.
-        assert.deepEqual(names(await connection.session.browse("i=85")), ["Server"]);
+    test("every task stays browsable, the duplicate ids are logged and reads reach the front task", { timeout }, async () => {
+        assert.deepEqual(names(await connection.session.browse("i=85")), ["Server", "1:Двойник", "1:Другая"]);
         const task = await connection.session.browse("ns=1;s=Двойник");
-        assert.equal(task.statusCode, StatusCodes.BadNodeIdUnknown);
+        assert.equal(task.statusCode, StatusCodes.Good);
+        assert.deepEqual(names(task).sort(), ["1:Execute", "1:ExportPath", "1:Params", "1:Path"]);
         const read = await connection.session.read({ nodeId: "ns=1;s=Двойник.Path", attributeId: AttributeIds.Value });
         assert.equal(read.value.value, "/srv/reports/front.fr3");
+        const other = await connection.session.read({ nodeId: "ns=1;s=Другая.Path", attributeId: AttributeIds.Value });
+        assert.equal(other.value.value, "/srv/reports/other.fr3");
+        const [record] = await program.waitFor("Повторяющиеся идентификаторы тегов");
+        assert.ok(record.includes("Двойник.Path"), record);
     });
 });
