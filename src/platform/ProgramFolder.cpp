@@ -41,7 +41,7 @@ ProgramFolderChoice ChooseProgramFolder(const ProgramFolderInputs& inputs)
         return {Absolute(inputs.taskvaneHome), ProgramFolderSource::Environment};
     if (IsPortableCopy(inputs.executableFolder))
         return {Absolute(inputs.executableFolder), ProgramFolderSource::Executable};
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // XDG has a relative XDG_DATA_HOME ignored, as if it were unset.
     const QString dataHome = QDir::isAbsolutePath(inputs.dataHome)
                                  ? inputs.dataHome
                                  : QDir(inputs.homeFolder).filePath(QStringLiteral(".local/share"));
