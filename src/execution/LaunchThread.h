@@ -3,6 +3,7 @@
 #include "AuxilThread.h"
 #include "Clock.h"
 #include "LaunchTasksList.h"
+#include "RunRecord.h"
 
 #include <QString>
 #include <chrono>
@@ -43,6 +44,9 @@ public:
     // Called on the main thread after the loop failed (unless the thread
     // object was destroyed first).
     std::function<void()> OnLoopFailed;
+    // Called on the main thread after a run ended (or could not start) and
+    // the task took its outcome (TLaunchTask::RunFinished).
+    std::function<void(TLaunchTask& task, const RunRecord& run)> OnRunFinished;
 
     const QString& GeneratorFolder() const { return generatorFolder_; }
     const Clock& RunClock() const { return clock_; }

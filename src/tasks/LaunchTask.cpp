@@ -48,6 +48,7 @@ void TLaunchTask::Assign(const TLaunchTask& source)
     exporttype = source.exporttype;
     exportpath = source.exportpath;
     showreport = source.showreport;
+    catchup = source.catchup;
 
     RemoveTags();
     CreateTaskTags();

@@ -2,8 +2,10 @@
 
 #include "Clock.h"
 #include "DateTime.h"
+#include "RunRecord.h"
 #include "TagValue.h"
 #include "TagsList.h"
+#include "TaskRunStatus.h"
 
 #include <QString>
 #include <QStringList>
@@ -99,6 +101,8 @@ public:
     QString exportpath;
     std::int32_t waittime = 60;
     bool showreport = false;
+    // Run once at start when a scheduled moment passed while the program was not running.
+    bool catchup = false;
     // Parameters as (key, value) pairs, index for index; changed only
     // through AddParam and ClearParams, which keep the tags in step.
     QStringList ParamKeys;
@@ -108,6 +112,23 @@ public:
     std::atomic<bool> busy{false};
     std::atomic<TDateTime> lastrun{0};
     std::atomic<bool> showonce{false};
+
+    // Who asked for the run the task is queued for, and when: set by whoever
+    // queues it (main thread) before it enters the queue, read by the
+    // planning thread while the task is busy.
+    struct RunRequest {
+        RunRequester requester = RunRequester::Schedule;
+        QString client = {}; // the OPC client's session name
+        SystemTimePoint queued = {};
+    };
+    RunRequest request;
+
+    // The state and last outcome shown in the window and published to OPC
+    // clients (main thread).
+    const TaskRunStatus& RunStatus() const { return runStatus_; }
+    void SetRunState(TaskRunState state);
+    // The run ended (or never started): the task is idle again with its outcome.
+    void RunFinished(const RunRecord& run);
 
 private:
     friend class TLaunchTasksList;
@@ -135,6 +156,7 @@ private:
     TSystemTag* pathTag_ = nullptr;
     // The owning list that indexes this task by name, if any.
     TLaunchTasksList* owner_ = nullptr;
+    TaskRunStatus runStatus_;
 };
 
 // Removes one trailing NUL character, which some clients send with a string.

@@ -1,0 +1,21 @@
+// A task's run state and the outcome of its last run, as the window and OPC
+// clients see them.
+
+#include "LaunchTask.h"
+
+void TLaunchTask::SetRunState(TaskRunState state)
+{
+    runStatus_.state = state;
+}
+
+void TLaunchTask::RunFinished(const RunRecord& run)
+{
+    runStatus_.state = TaskRunState::Idle;
+    runStatus_.lastRun = run.ended ? run.ended : run.queued;
+    runStatus_.lastResult = run.outcome.LastResult();
+    runStatus_.lastError = run.outcome.Reason();
+    runStatus_.lastDuration = run.started && run.ended
+                                  ? std::chrono::duration<double>(*run.ended - *run.started).count()
+                                  : 0.0;
+    ++runStatus_.runCount;
+}
