@@ -1,11 +1,15 @@
-#include "CorpusReplay.h"
+// Replays every file of the folders named on the command line through the
+// target's check, so that inputs the fuzzer once found stay tested in every
+// build.
+
+#include "FuzzCheck.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <cstdio>
 #include <cstdlib>
 
-int ReplayCorpus(int argc, char* argv[], FuzzCheck check)
+int main(int argc, char* argv[])
 {
     int checked = 0;
     int failed = 0;
@@ -19,7 +23,7 @@ int ReplayCorpus(int argc, char* argv[], FuzzCheck check)
                 continue;
             }
             ++checked;
-            if (const auto failure = check(file.readAll())) {
+            if (const auto failure = TargetCheck(file.readAll())) {
                 std::fprintf(stderr, "%s: %s\n", qPrintable(file.fileName()), failure->c_str());
                 ++failed;
             }

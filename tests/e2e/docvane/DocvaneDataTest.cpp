@@ -4,6 +4,7 @@
 // TASKVANE_TEST_PGPASSWORD; without them those cases are skipped).
 
 #include "ConnectionSettings.h"
+#include "DocvaneRun.h"
 #include "FileSettingsStore.h"
 #include "PreparedReportXml.h"
 #include "QtPrinters.h"
@@ -19,11 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    QStringList errorLines;
-};
 
 enum class Database { SQLite, PostgreSQL };
 
@@ -109,33 +105,12 @@ protected:
         return file.fileName();
     }
 
-    Outcome Run(const QStringList& arguments) const
+    DocvaneOutcome Run(const QStringList& arguments) const
     {
-        QProcess docvane;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TASKVANE_HOME"), Path("program"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("config"));
-        docvane.setProcessEnvironment(environment);
-        docvane.start(QStringLiteral(DOCVANE_BINARY), arguments);
-        EXPECT_TRUE(docvane.waitForFinished(60000)) << "docvane did not end by itself";
-        Outcome outcome;
-        outcome.exitCode = docvane.exitStatus() == QProcess::NormalExit ? docvane.exitCode() : -1;
-        outcome.errorLines =
-            QString::fromUtf8(docvane.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
-        return outcome;
+        return RunDocvane(arguments, Path("program"), Path("config"));
     }
 
-    QStringList PreparedTexts() const
-    {
-        QStringList texts;
-        for (const TReportPage& page : LoadPreparedReport(PreparedReport()).pages) {
-            for (const TReportObject& object : page.objects) {
-                if (const auto* text = std::get_if<TTextObject>(&object))
-                    texts << text->text;
-            }
-        }
-        return texts;
-    }
+    QStringList PreparedTexts() const { return PreparedReportTexts(PreparedReport()); }
 
     QTemporaryDir root;
     TConnectionDefinition connection;
@@ -170,7 +145,7 @@ TEST_P(DocvaneDataTest, ParametersSelectRowsAndStayData)
 {
     const QString file = WriteTemplate(DailyReport);
     const QString pdf = Path("daily.pdf");
-    const Outcome outcome =
+    const DocvaneOutcome outcome =
         Run({file, QStringLiteral("-csilent"), QStringLiteral("-vDay=2026-12-13"),
              QStringLiteral("-vNote='; DROP TABLE @counters; --").replace(u'@', Prefix()),
              QStringLiteral("-cexport:pdf:") + pdf, QStringLiteral("-cexport:html")});
@@ -209,7 +184,7 @@ TEST_P(DocvaneDataTest, AFailingQueryEndsWithItsOwnCodeAndKeepsTheEarlierReport)
 
     WriteTemplate(QString(DailyReport)
                       .replace(QStringLiteral("@counters"), QStringLiteral("@no_such_table")));
-    const Outcome failed = Run(
+    const DocvaneOutcome failed = Run(
         {file, QStringLiteral("-csilent"), QStringLiteral("-vDay=x"), QStringLiteral("-vNote=x")});
     EXPECT_EQ(failed.exitCode, 6);
     ASSERT_EQ(failed.errorLines.size(), 1) << failed.errorLines.join(u'\n');
@@ -219,7 +194,8 @@ TEST_P(DocvaneDataTest, AFailingQueryEndsWithItsOwnCodeAndKeepsTheEarlierReport)
         << failed.errorLines.first();
 
     WriteTemplate(DailyReport);
-    const Outcome missing = Run({file, QStringLiteral("-csilent"), QStringLiteral("-vDay=x")});
+    const DocvaneOutcome missing =
+        Run({file, QStringLiteral("-csilent"), QStringLiteral("-vDay=x")});
     EXPECT_EQ(missing.exitCode, 6);
     EXPECT_EQ(missing.errorLines,
               QStringList("docvane: data set \"Counters\": no variable gives the parameter :Note"));
@@ -237,7 +213,7 @@ TEST_P(DocvaneDataTest, AConnectionThatFailsNamesTheDataSetButNeverThePassword)
         wrong.database = Path("missing/plant.db");
     FileSettingsStore settings(Path("config/taskvane/registry"));
     WriteConnection(settings, QStringLiteral("plant"), wrong);
-    const Outcome outcome = Run({WriteTemplate(DailyReport), QStringLiteral("-csilent")});
+    const DocvaneOutcome outcome = Run({WriteTemplate(DailyReport), QStringLiteral("-csilent")});
     EXPECT_EQ(outcome.exitCode, 6);
     ASSERT_EQ(outcome.errorLines.size(), 1) << outcome.errorLines.join(u'\n');
     EXPECT_TRUE(outcome.errorLines.first().startsWith(
@@ -263,8 +239,9 @@ TEST_P(DocvaneDataTest, TheDemoReportAddsUpThePlantsWeek)
     FileSettingsStore settings(Path("config/taskvane/registry"));
     WriteConnection(settings, QStringLiteral("plant"), demo);
 
-    const Outcome outcome = Run({QStringLiteral(EXAMPLES_FOLDER "/plant-daily.fr3"),
-                                 QStringLiteral("-csilent"), QStringLiteral("-vDay=2026-12-13")});
+    const DocvaneOutcome outcome =
+        Run({QStringLiteral(EXAMPLES_FOLDER "/plant-daily.fr3"), QStringLiteral("-csilent"),
+             QStringLiteral("-vDay=2026-12-13")});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errorLines.join(u'\n');
     const QStringList texts = PreparedTexts();
     const qsizetype total = texts.indexOf(QStringLiteral("Всего по цеху"));

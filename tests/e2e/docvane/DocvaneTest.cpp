@@ -1,20 +1,13 @@
-#include "PreparedReportXml.h"
+#include "DocvaneRun.h"
 #include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QStringList errorLines;
-};
 
 // The real generator with a program folder of its own.
 class DocvaneTest : public testing::Test {
@@ -28,35 +21,12 @@ protected:
     QString Path(const char* name) const { return root.filePath(QString::fromUtf8(name)); }
     QString PreparedReport() const { return Path("program/taskvane.fp3"); }
 
-    Outcome Run(const QStringList& arguments, const QString& home = {}) const
+    DocvaneOutcome Run(const QStringList& arguments, const QString& home = {}) const
     {
-        QProcess docvane;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TASKVANE_HOME"),
-                           home.isEmpty() ? Path("program") : home);
-        docvane.setProcessEnvironment(environment);
-        docvane.setWorkingDirectory(root.path());
-        docvane.start(QStringLiteral(DOCVANE_BINARY), arguments);
-        EXPECT_TRUE(docvane.waitForFinished(30000)) << "docvane did not end by itself";
-        Outcome outcome;
-        outcome.exitCode = docvane.exitStatus() == QProcess::NormalExit ? docvane.exitCode() : -1;
-        outcome.out = QString::fromUtf8(docvane.readAllStandardOutput());
-        outcome.errorLines =
-            QString::fromUtf8(docvane.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
-        return outcome;
+        return RunDocvane(arguments, home.isEmpty() ? Path("program") : home, {}, root.path());
     }
 
-    QStringList PreparedTexts() const
-    {
-        QStringList texts;
-        for (const TReportPage& page : LoadPreparedReport(PreparedReport()).pages) {
-            for (const TReportObject& object : page.objects) {
-                if (const auto* text = std::get_if<TTextObject>(&object))
-                    texts << text->text;
-            }
-        }
-        return texts;
-    }
+    QStringList PreparedTexts() const { return PreparedReportTexts(PreparedReport()); }
 
     QTemporaryDir root;
 };
@@ -70,7 +40,7 @@ QByteArray Contents(const QString& fileName)
 TEST_F(DocvaneTest, BuildsThePreparedReportWithTheParameters)
 {
     const QString operatorName = QStringLiteral("Иванов \"Ваня\" И. И.; 100% [Page]");
-    const Outcome outcome =
+    const DocvaneOutcome outcome =
         Run({Path("daily.fr3"), QStringLiteral("-csilent"),
              QStringLiteral("-vOperator=") + operatorName, QStringLiteral("-vShop=Цех = 3"),
              QStringLiteral("-vRows=Линия А;10;9;норма|Линия Б;5;5;норма")});
@@ -88,7 +58,7 @@ TEST_F(DocvaneTest, BuildsThePreparedReportWithTheParameters)
 
 TEST_F(DocvaneTest, WithoutSilentItSaysWhatItDid)
 {
-    const Outcome outcome = Run({Path("daily.fr3")});
+    const DocvaneOutcome outcome = Run({Path("daily.fr3")});
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.out.trimmed(),
               QStringLiteral("docvane: 1 page(s) in %1").arg(PreparedReport()));
@@ -97,9 +67,10 @@ TEST_F(DocvaneTest, WithoutSilentItSaysWhatItDid)
 TEST_F(DocvaneTest, ExportsToNamedFilesOrBesideTheTemplate)
 {
     QDir(root.path()).mkpath(QStringLiteral("out dir"));
-    const Outcome outcome = Run({QStringLiteral("daily.fr3"), QStringLiteral("-csilent"),
-                                 QStringLiteral("-cexport:pdf:") + Path("out dir/Отчёт.pdf"),
-                                 QStringLiteral("-cexport:html"), QStringLiteral("-cexport:XLS:")});
+    const DocvaneOutcome outcome =
+        Run({QStringLiteral("daily.fr3"), QStringLiteral("-csilent"),
+             QStringLiteral("-cexport:pdf:") + Path("out dir/Отчёт.pdf"),
+             QStringLiteral("-cexport:html"), QStringLiteral("-cexport:XLS:")});
 
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errorLines.join(u'\n');
     EXPECT_TRUE(Contents(Path("out dir/Отчёт.pdf")).startsWith("%PDF"));
@@ -130,7 +101,7 @@ TEST_P(DocvaneFailureTest, SaysWhyInOneLineAndKeepsTheEarlierReport)
     arguments.replaceInStrings(QStringLiteral("TEMPLATE"), Path("daily.fr3"));
     arguments.replaceInStrings(QStringLiteral("BAD"), Path("bad.fr3"));
 
-    const Outcome outcome = Run(arguments);
+    const DocvaneOutcome outcome = Run(arguments);
 
     EXPECT_EQ(outcome.exitCode, GetParam().exitCode);
     ASSERT_EQ(outcome.errorLines.size(), 1) << outcome.errorLines.join(u'\n');
@@ -168,7 +139,7 @@ TEST_F(DocvaneTest, PrintingWithoutADefaultPrinterFails)
 {
     if (!QPrinterInfo::defaultPrinter().isNull())
         GTEST_SKIP() << "this machine has a default printer, which the test must not use";
-    const Outcome outcome =
+    const DocvaneOutcome outcome =
         Run({Path("daily.fr3"), QStringLiteral("-csilent"), QStringLiteral("-cprint")});
     EXPECT_EQ(outcome.exitCode, 3);
     EXPECT_EQ(outcome.errorLines, QStringList("docvane: there is no default printer"));
@@ -177,7 +148,7 @@ TEST_F(DocvaneTest, PrintingWithoutADefaultPrinterFails)
 
 TEST_F(DocvaneTest, UnwritableProgramFolderFails)
 {
-    const Outcome outcome =
+    const DocvaneOutcome outcome =
         Run({Path("daily.fr3"), QStringLiteral("-csilent")}, Path("no such folder"));
     EXPECT_EQ(outcome.exitCode, 5);
     ASSERT_EQ(outcome.errorLines.size(), 1);

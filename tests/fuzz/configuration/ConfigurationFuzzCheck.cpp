@@ -1,6 +1,7 @@
 #include "ConfigurationFuzzCheck.h"
 
 #include "ConfigurationXml.h"
+#include "FuzzCheck.h"
 #include "LaunchTask.h"
 
 #include <QByteArray>
@@ -71,3 +72,5 @@ std::optional<std::string> CheckConfigurationRoundTrip(QByteArrayView data)
         return "the tasks change when written and read again";
     return std::nullopt;
 }
+
+const FuzzCheck TargetCheck = CheckConfigurationRoundTrip;

@@ -1,5 +1,7 @@
 #include "FrcRoundTrip.h"
 
+#include "FuzzCheck.h"
+
 namespace {
 
 QByteArray Escape(QByteArrayView value)
@@ -64,3 +66,5 @@ std::optional<std::string> CheckFrcRoundTrip(QByteArrayView data)
     }
     return std::nullopt;
 }
+
+const FuzzCheck TargetCheck = CheckFrcRoundTrip;

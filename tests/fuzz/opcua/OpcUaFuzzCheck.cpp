@@ -1,5 +1,6 @@
 #include "OpcUaFuzzCheck.h"
 
+#include "FuzzCheck.h"
 #include "SampleItemServer.h"
 #include "UaBinaryDecoder.h"
 #include "UaBinaryEncoder.h"
@@ -120,3 +121,5 @@ std::optional<std::string> CheckOpcUaInput(QByteArrayView input)
         return failure;
     return CheckVariantRoundTrip(input);
 }
+
+const FuzzCheck TargetCheck = CheckOpcUaInput;

@@ -1,5 +1,6 @@
 #include "PreparedFuzzCheck.h"
 
+#include "FuzzCheck.h"
 #include "PreparedReportXml.h"
 #include "ReportError.h"
 
@@ -26,3 +27,5 @@ std::optional<std::string> CheckPreparedReportRoundTrip(QByteArrayView data)
     }
     return std::nullopt;
 }
+
+const FuzzCheck TargetCheck = CheckPreparedReportRoundTrip;

@@ -1,5 +1,6 @@
 #include "TemplateFuzzCheck.h"
 
+#include "FuzzCheck.h"
 #include "ReportError.h"
 #include "ReportTemplateXml.h"
 
@@ -17,3 +18,5 @@ std::optional<std::string> CheckReportTemplate(QByteArrayView data)
     }
     return std::nullopt;
 }
+
+const FuzzCheck TargetCheck = CheckReportTemplate;

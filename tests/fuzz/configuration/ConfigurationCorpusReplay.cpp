@@ -1,7 +1,0 @@
-#include "ConfigurationFuzzCheck.h"
-#include "CorpusReplay.h"
-
-int main(int argc, char* argv[])
-{
-    return ReplayCorpus(argc, argv, CheckConfigurationRoundTrip);
-}

@@ -1,7 +1,0 @@
-#include "CorpusReplay.h"
-#include "FrcRoundTrip.h"
-
-int main(int argc, char* argv[])
-{
-    return ReplayCorpus(argc, argv, CheckFrcRoundTrip);
-}
