@@ -4,7 +4,6 @@
 #include "AdminErrors.h"
 #include "ConnectionSettings.h"
 #include "DataError.h"
-#include "OwnerOnlyFiles.h"
 #include "PasswordInput.h"
 #include "SqlConnection.h"
 
@@ -106,8 +105,6 @@ void ConnectionCommand(const QStringList& arguments, SettingsStore& settings, Ad
     if (action == u"add" && !rest.isEmpty()) {
         const QString name = CheckedName(rest.first());
         const TConnectionDefinition connection = ParseDefinition(rest);
-        // The password's file must not be readable by other users of the machine.
-        const TOwnerOnlyFiles ownerOnly;
         WriteConnection(settings, name, connection);
     } else if (action == u"remove" && rest.size() == 1) {
         if (!RemoveConnection(settings, CheckedName(rest.first())))
