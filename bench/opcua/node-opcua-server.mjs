@@ -1,5 +1,7 @@
 // node-opcua's server with the same 1 000 UInt16 variables as ours:
-//   node node-opcua-server.mjs <port> <items> <certificate folder> [<ms between changes>]
+//   node node-opcua-server.mjs <port> <items> <certificate folder> <secured: true|false> [<ms between changes>]
+// Secured, it offers Basic256Sha256 SignAndEncrypt alone and trusts every
+// client certificate; else None alone.
 // With a change period, every variable counts up by one at each change, set
 // from its source as a device would; without, the values stay at their index.
 // Prints "listening <port>" once it accepts connections.
@@ -12,15 +14,19 @@ const opcua = require("node-opcua");
 const port = Number(process.argv[2]);
 const itemCount = Number(process.argv[3]);
 const pki = process.argv[4];
-const changePeriodMs = Number(process.argv[5] ?? 0);
+const secured = process.argv[5] === "true";
+const changePeriodMs = Number(process.argv[6] ?? 0);
 
 const server = new opcua.OPCUAServer({
     port,
     hostname: "127.0.0.1",
-    securityModes: [opcua.MessageSecurityMode.None],
-    securityPolicies: [opcua.SecurityPolicy.None],
+    securityModes: [secured ? opcua.MessageSecurityMode.SignAndEncrypt : opcua.MessageSecurityMode.None],
+    securityPolicies: [secured ? opcua.SecurityPolicy.Basic256Sha256 : opcua.SecurityPolicy.None],
     allowAnonymous: true,
-    serverCertificateManager: new opcua.OPCUACertificateManager({ rootFolder: path.join(pki, "server") }),
+    serverCertificateManager: new opcua.OPCUACertificateManager({
+        rootFolder: path.join(pki, "server"),
+        automaticallyAcceptUnknownCertificate: true,
+    }),
     userCertificateManager: new opcua.OPCUACertificateManager({ rootFolder: path.join(pki, "user") }),
     nodeset_filename: [opcua.nodesets.standard],
     serverCapabilities: { maxNodesPerRead: 10000 },

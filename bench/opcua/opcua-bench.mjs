@@ -1,10 +1,11 @@
 // Our OPC UA server beside node-opcua's, driven by the same node-opcua client
 // workload: sequential single-value reads, and reads of 1 000 values per
 // request from four sessions at once. Each server's CPU time comes from
-// /proc; latency is per request.
-//   node bench/opcua/opcua-bench.mjs <bench_opcua_server binary>
-import { createClient, opcua } from "../../tests/interop/client.mjs";
-import { cpuSeconds, itemCount, itemId, percentile, runSideBySide } from "./side-by-side.mjs";
+// /proc; latency is per request. With --secured every channel is
+// Basic256Sha256 SignAndEncrypt.
+//   node bench/opcua/opcua-bench.mjs <bench_opcua_server binary> [--secured]
+import { opcua } from "../../tests/interop/client.mjs";
+import { cpuSeconds, itemCount, itemId, modeName, newClient, percentile, runSideBySide } from "./side-by-side.mjs";
 
 const singleReads = Number(process.env.SINGLE_READS ?? 5000);
 const bulkSessions = 4;
@@ -27,7 +28,7 @@ async function measure(pid, requests, valuesPerRequest, work) {
 }
 
 async function connect(endpointUrl) {
-    const client = createClient();
+    const client = newClient();
     await client.connect(endpointUrl);
     const session = await client.createSession();
     return { client, session };
@@ -75,7 +76,7 @@ async function runWorkload(server) {
 const results = await runSideBySide("opcua-bench.mjs", [], runWorkload);
 
 const format = (n) => n.toFixed(n < 10 ? 3 : 1);
-console.log(`\n${singleReads} sequential single reads; ${bulkSessions} sessions x ${bulkRequestsPerSession} reads of ${itemCount} values`);
+console.log(`\n${modeName}: ${singleReads} sequential single reads; ${bulkSessions} sessions x ${bulkRequestsPerSession} reads of ${itemCount} values`);
 console.log("server       workload   CPU s / 1e6 values   p50 ms   p99 ms");
 for (const result of results) {
     for (const workload of ["single", "bulk"]) {

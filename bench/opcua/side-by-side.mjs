@@ -5,12 +5,43 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { startListening } from "../../tests/interop/server.mjs";
+import { createClient, opcua } from "../../tests/interop/client.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ticksPerSecond = 100; // USER_HZ on Linux
 
 export const itemCount = 1000;
 export const itemId = (i) => `ns=1;s=Bench.${String(i).padStart(4, "0")}`;
+
+// "--secured" after the server binary: every channel of both servers is
+// Basic256Sha256 SignAndEncrypt, with certificates trusted before the clock runs.
+export const secured = process.argv[3] === "--secured";
+export const modeName = secured ? "Basic256Sha256 SignAndEncrypt" : "None";
+const clientPki = secured ? fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-bench-client-pki-")) : undefined;
+
+// A client in the benchmark's mode; all secured clients share one certificate.
+export function newClient() {
+    if (!secured)
+        return createClient();
+    return createClient({
+        securityMode: opcua.MessageSecurityMode.SignAndEncrypt,
+        securityPolicy: opcua.SecurityPolicy.Basic256Sha256,
+        endpointMustExist: false,
+    }, clientPki);
+}
+
+// Our server refuses an unknown client certificate and keeps it in
+// rejected/; the administrator's trust is a move to trusted/.
+async function trustClientOnOurServer(server, serverPki) {
+    const client = newClient();
+    await client.connect(server.endpointUrl).catch(() => {});
+    await client.disconnect().catch(() => {});
+    const rejected = path.join(serverPki, "rejected", "certs");
+    const trusted = path.join(serverPki, "trusted", "certs");
+    fs.mkdirSync(trusted, { recursive: true });
+    for (const file of fs.existsSync(rejected) ? fs.readdirSync(rejected) : [])
+        fs.renameSync(path.join(rejected, file), path.join(trusted, file));
+}
 
 export function cpuSeconds(pid) {
     const fields = fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
@@ -36,22 +67,31 @@ async function benchmark(name, start, runWorkload) {
 export async function runSideBySide(scriptName, extraArguments, runWorkload) {
     const ours = process.argv[2];
     if (!ours) {
-        console.error(`usage: node ${scriptName} <bench_opcua_server binary>`);
+        console.error(`usage: node ${scriptName} <bench_opcua_server binary> [--secured]`);
         process.exit(2);
     }
-    // node-opcua's server keeps its certificates here; it is killed, so the folder is removed for it.
+    // node-opcua's server keeps its certificates here, ours in its own; both
+    // are killed, so the folders are removed for them.
     const pki = fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-bench-pki-"));
+    const ourPki = fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-bench-server-pki-"));
+    const ourEnvironment = secured ? { ...process.env, OPCUA_TEST_PKI: ourPki } : process.env;
     try {
         return [
-            await benchmark("taskvane", () =>
-                startListening(ours, (port) => [String(port), String(itemCount), ...extraArguments]),
-                runWorkload),
+            await benchmark("taskvane", async () => {
+                const server = await startListening(ours, (port) => [String(port), String(itemCount), ...extraArguments],
+                                                    ourEnvironment);
+                if (secured)
+                    await trustClientOnOurServer(server, ourPki);
+                return server;
+            }, runWorkload),
             await benchmark("node-opcua", () =>
                 startListening(process.execPath, (port) => [path.join(here, "node-opcua-server.mjs"), String(port),
-                                                            String(itemCount), pki, ...extraArguments]),
+                                                            String(itemCount), pki, String(secured),
+                                                            ...extraArguments]),
                 runWorkload),
         ];
     } finally {
-        fs.rmSync(pki, { recursive: true, force: true });
+        for (const folder of [pki, ourPki, clientPki].filter(Boolean))
+            fs.rmSync(folder, { recursive: true, force: true });
     }
 }

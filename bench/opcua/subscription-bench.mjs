@@ -4,10 +4,10 @@
 // change, so a value that skips counts tells the changes that were lost.
 // Measured over a window after a warm-up: notifications delivered per
 // second, changes lost, and the server's CPU time per 100 000 notifications
-// (from /proc).
-//   node bench/opcua/subscription-bench.mjs <bench_opcua_server binary>
-import { createClient, opcua } from "../../tests/interop/client.mjs";
-import { cpuSeconds, itemCount, itemId, runSideBySide } from "./side-by-side.mjs";
+// (from /proc). With --secured every channel is Basic256Sha256 SignAndEncrypt.
+//   node bench/opcua/subscription-bench.mjs <bench_opcua_server binary> [--secured]
+import { opcua } from "../../tests/interop/client.mjs";
+import { cpuSeconds, itemCount, itemId, modeName, newClient, runSideBySide } from "./side-by-side.mjs";
 
 const changePeriodMs = 50;
 const publishingIntervalMs = Number(process.env.PUBLISHING_INTERVAL ?? 100);
@@ -16,7 +16,7 @@ const windowSeconds = Number(process.env.WINDOW_SECONDS ?? 20);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function runWorkload(server) {
-    const client = createClient();
+    const client = newClient();
     await client.connect(server.endpointUrl);
     const session = await client.createSession();
     const subscription = await session.createSubscription2({
@@ -70,7 +70,7 @@ async function runWorkload(server) {
 const results = await runSideBySide("subscription-bench.mjs", [String(changePeriodMs)], runWorkload);
 
 const expected = (itemCount * 1000) / changePeriodMs;
-console.log(`\n${itemCount} items changing every ${changePeriodMs} ms (${expected} changes/s), ` +
+console.log(`\n${modeName}: ${itemCount} items changing every ${changePeriodMs} ms (${expected} changes/s), ` +
             `publishing every ${publishingIntervalMs} ms, ${windowSeconds} s measured`);
 console.log("server       notifications/s   lost   server CPU s / 1e5 notifications   server CPU %");
 for (const r of results) {

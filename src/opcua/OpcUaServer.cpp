@@ -39,28 +39,21 @@ std::shared_ptr<const UaKeyPair> LoadInstanceCertificate(const QString& pkiFolde
     }
 }
 
-// Secure by default: with the certificate, every policy in SignAndEncrypt and
-// logins of the users of the settings store. Signing alone and None only
-// when unencrypted access is allowed, anonymous logins only when allowed.
+// With the certificate, logins of the users of the settings store; anonymous
+// logins only when allowed.
 UaServerSecurity OfferedSecurity(std::shared_ptr<const UaKeyPair> own, const QString& pkiFolder,
                                  const SettingsStore& store, const OpcUaSettings& settings)
 {
     UaServerSecurity security;
-    security.endpoints.clear();
+    security.endpoints = UaServerSecurity::OfferedEndpoints(own != nullptr, settings.allowNone);
     security.anonymousRole = settings.anonymousRole;
     if (own) {
         security.own = std::move(own);
         security.pki = std::make_shared<const UaPki>(pkiFolder);
-        for (const UaEndpointSecurity& endpoint : UaServerSecurity::AllEndpoints(false)) {
-            if (endpoint.mode == UaSecurityMode::SignAndEncrypt || settings.allowNone)
-                security.endpoints.push_back(endpoint);
-        }
         security.checkUser = [&store](const QString& name, const QByteArray& password) {
             return UaUsers(store).Check(name, password);
         };
     }
-    if (settings.allowNone)
-        security.endpoints.push_back({nullptr, UaSecurityMode::None});
     return security;
 }
 

@@ -29,6 +29,17 @@ quint32 CheckReadValueId(quint32 attributeId, const QString& indexRange,
     return UaStatus::Good;
 }
 
+// The access level as the session's user has it: a user who may not write
+// sees no CurrentWrite, whatever the node allows.
+void RestrictToUser(UaDataValue& userAccessLevel, UaRole role)
+{
+    constexpr quint64 CurrentWrite = 2;
+    if (role == UaRole::Operate || userAccessLevel.value.values.empty())
+        return;
+    if (auto* level = std::get_if<quint64>(&userAccessLevel.value.values.front()))
+        *level &= ~CurrentWrite;
+}
+
 struct WriteValue {
     UaNodeId nodeId;
     quint32 attributeId = 0;
@@ -65,6 +76,8 @@ void Read(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& 
             result = AttributeFailure(refusal);
         else
             result = addressSpace.Read(nodeId, attributeId, context.now);
+        if (attributeId == quint32(UaAttribute::UserAccessLevel))
+            RestrictToUser(result, context.session->role);
         if (source && attributeId == quint32(UaAttribute::Value))
             result.sourceTimestamp = now;
         if (server)

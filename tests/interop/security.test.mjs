@@ -2,7 +2,8 @@
 // certificate is refused and kept in rejected/; once trusted, the client
 // connects, reads, writes and subscribes; tokens are renewed under
 // encryption; a chunk changed on the way closes the channel; users log in
-// with encrypted passwords and their role decides what they may write.
+// with encrypted passwords and their role decides what they may write and
+// what the items' UserAccessLevel shows them.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
@@ -164,6 +165,14 @@ describe("secured channels with node-opcua's client", { timeout: 240000 }, () =>
                 const reader = await client.createSession({ type: UserTokenType.UserName, userName: "scada", password: "пароль 2" });
                 assert.equal((await reader.read({ nodeId: flag, attributeId: AttributeIds.Value })).value.value, true);
                 assert.equal(await write(reader, false), StatusCodes.BadUserAccessDenied);
+                // Each sees what it may do: only the operator may write the flag; nobody the counter.
+                const levels = async (session, nodeId) => (await session.read([
+                    { nodeId, attributeId: AttributeIds.AccessLevel },
+                    { nodeId, attributeId: AttributeIds.UserAccessLevel },
+                ])).map((v) => v.value.value);
+                assert.deepEqual(await levels(operator, flag), [3, 3]);
+                assert.deepEqual(await levels(reader, flag), [3, 1]);
+                assert.deepEqual(await levels(operator, "ns=1;s=Счетчик"), [1, 1]);
                 await assert.rejects(client.createSession({ type: UserTokenType.UserName, userName: "scada", password: "wrong" }));
                 await assert.rejects(client.createSession({ type: UserTokenType.UserName, userName: "nobody", password: "пароль 2" }));
                 await reader.close();

@@ -7,6 +7,7 @@
 #include "PasswordKeys.h"
 #include "ProgramFolder.h"
 #include "SettingsStore.h"
+#include "UaServerSecurity.h"
 #include "UaUsers.h"
 #include "Windows1251.h"
 
@@ -41,6 +42,53 @@ QString NewPassword()
     if (PasswordFromTerminal() && ReadPassword(QStringLiteral("Repeat the password: ")) != password)
         throw CommandFailure(QStringLiteral("the two passwords differ"));
     return password;
+}
+
+QString EndpointText(const UaEndpointSecurity& endpoint)
+{
+    if (!endpoint.policy)
+        return QStringLiteral("None");
+    const QString policy = endpoint.policy->uri.section(u'#', -1);
+    return policy + (endpoint.mode == UaSecurityMode::Sign ? QStringLiteral(" Sign")
+                                                           : QStringLiteral(" SignAndEncrypt"));
+}
+
+// What Taskvane's server offers with these settings and to whom; warnings
+// for what lets others in without encryption or login. The instance
+// certificate is counted on: Taskvane creates it at its first start.
+void TellOfferedAccess(const OpcUaSettings& opc, const SettingsStore& settings,
+                       AdminConsole& console)
+{
+    const bool network = !opc.listenAddress.isLoopback();
+    console.out << QStringLiteral("Listening on %1 port %2, reachable %3\n")
+                       .arg(opc.listenAddress.toString())
+                       .arg(opc.port)
+                       .arg(network ? QStringLiteral("from the network")
+                                    : QStringLiteral("from this computer only"));
+    QStringList endpoints;
+    for (const UaEndpointSecurity& endpoint :
+         UaServerSecurity::OfferedEndpoints(true, opc.allowNone))
+        endpoints << EndpointText(endpoint);
+    console.out << QStringLiteral("Endpoints: ") << endpoints.join(QStringLiteral(", ")) << '\n';
+    const std::size_t users = UaUsers(settings).List().size();
+    console.out << QStringLiteral("Logins: %1; anonymous: %2\n")
+                       .arg(users == 1 ? QStringLiteral("1 user")
+                                       : QStringLiteral("%1 users").arg(users))
+                       .arg(opc.anonymousRole ? RoleName(*opc.anonymousRole)
+                                              : QStringLiteral("no"));
+
+    if (network && opc.allowNone)
+        console.Warn(QStringLiteral("clients from the network can connect without encryption "
+                                    "(\"taskvane-admin opc deny none\" stops it)"));
+    if (network && opc.anonymousRole)
+        console.Warn(QStringLiteral("clients from the network can log in without a name and %1 "
+                                    "every task (\"taskvane-admin opc deny anonymous\" stops it)")
+                         .arg(*opc.anonymousRole == UaRole::Operate
+                                  ? QStringLiteral("change and run")
+                                  : QStringLiteral("read")));
+    if (users == 0 && !opc.anonymousRole)
+        console.Warn(QStringLiteral("no client can log in until a user is added: "
+                                    "taskvane-admin opc user add NAME read|operate"));
 }
 
 } // namespace
@@ -148,7 +196,5 @@ void OpcListenCommand(const QString& listenAddress, SettingsStore& settings, Adm
         throw UsageError(problem);
     settings.WriteString(OpcUaSettingsKey, QStringLiteral("ListenAddress"),
                          listenAddress.trimmed());
-    if (!QHostAddress(listenAddress.trimmed()).isLoopback())
-        console.Warn(QStringLiteral("clients from the network can then read, change and run "
-                                    "every task, without encryption or login"));
+    TellOfferedAccess(ReadOpcUaSettings(settings), settings, console);
 }

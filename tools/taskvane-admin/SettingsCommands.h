@@ -25,11 +25,14 @@ void LanguageShowCommand(const SettingsStore& settings, AdminConsole& console);
 
 // Prints where Taskvane's OPC UA server listens, from the settings or their defaults.
 void OpcShowCommand(const SettingsStore& settings, AdminConsole& console);
-// Set the endpoint URL (its port is the port listened on) and the address
-// listened on. Throw UsageError for a text the server could not use.
+// Sets the endpoint URL (its port is the port listened on). Throws
+// UsageError for a text the server could not use.
 void OpcEndpointCommand(const QString& endpointUrl, SettingsStore& settings);
 // "none" or "anonymous [read|operate]": switches unencrypted access or
 // anonymous logins on (allow) or back off (deny). Throws UsageError.
 void OpcAllowCommand(const QStringList& arguments, bool allow, SettingsStore& settings,
                      AdminConsole& console);
+// Sets the address listened on and tells what the server then offers there:
+// its endpoints, its logins, and warnings for access without encryption or
+// login. Throws UsageError for a text that is no IP address.
 void OpcListenCommand(const QString& listenAddress, SettingsStore& settings, AdminConsole& console);

@@ -14,6 +14,21 @@ std::vector<UaEndpointSecurity> UaServerSecurity::AllEndpoints(bool withNone)
     return endpoints;
 }
 
+std::vector<UaEndpointSecurity> UaServerSecurity::OfferedEndpoints(bool withCertificate,
+                                                                   bool allowUnencrypted)
+{
+    std::vector<UaEndpointSecurity> endpoints;
+    if (withCertificate) {
+        for (const UaEndpointSecurity& endpoint : AllEndpoints(false)) {
+            if (endpoint.mode == UaSecurityMode::SignAndEncrypt || allowUnencrypted)
+                endpoints.push_back(endpoint);
+        }
+    }
+    if (allowUnencrypted)
+        endpoints.push_back({nullptr, UaSecurityMode::None});
+    return endpoints;
+}
+
 bool UaServerSecurity::Offers(const QString& policyUri, UaSecurityMode mode) const
 {
     return std::any_of(endpoints.begin(), endpoints.end(), [&](const UaEndpointSecurity& e) {

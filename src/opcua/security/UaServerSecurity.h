@@ -27,6 +27,10 @@ struct UaServerSecurity {
 
     // Every policy in both signed modes, and None when asked for.
     static std::vector<UaEndpointSecurity> AllEndpoints(bool withNone);
+    // Secure by default: with a certificate every policy in SignAndEncrypt;
+    // signing alone and None only when unencrypted access is allowed.
+    static std::vector<UaEndpointSecurity> OfferedEndpoints(bool withCertificate,
+                                                            bool allowUnencrypted);
 
     bool Offers(const QString& policyUri, UaSecurityMode mode) const;
     bool OffersPolicy(const QString& policyUri) const;

@@ -112,7 +112,7 @@ TEST_F(AdminSettingsTest, TheOpcEndpointIsShownAndSetOnlyToUsableValues)
     EXPECT_EQ(sandbox.Run({"opc", "endpoint", "opc.tcp://plant-pc:4841"}).exitCode, 0);
     const AdminRun listen = sandbox.Run({"opc", "listen", "0.0.0.0"});
     EXPECT_EQ(listen.exitCode, 0);
-    EXPECT_EQ(listen.errorLines.size(), 1) << "a warning that the network can reach every task";
+    EXPECT_EQ(listen.errorLines.size(), 1) << "a warning that no user can log in yet";
     EXPECT_EQ(sandbox.Run({"opc"}).out,
               QStringLiteral("EndpointUrl: opc.tcp://plant-pc:4841\nListenAddress: 0.0.0.0\n"
                              "AllowNone: no\nAllowAnonymous: no\n"));
@@ -134,6 +134,74 @@ TEST_F(AdminSettingsTest, TheOpcEndpointIsShownAndSetOnlyToUsableValues)
               QStringLiteral("EndpointUrl: opc.tcp://plant-pc:4841\nListenAddress: 0.0.0.0\n"
                              "AllowNone: no\nAllowAnonymous: no\n"))
         << "refused values change nothing";
+}
+
+TEST_F(AdminSettingsTest, ListeningTellsWhatTheServerOffersThereAndWarnsOfOpenAccess)
+{
+    const QString secure = QStringLiteral("Endpoints: Basic256Sha256 SignAndEncrypt, "
+                                          "Aes128_Sha256_RsaOaep SignAndEncrypt, "
+                                          "Aes256_Sha256_RsaPss SignAndEncrypt\n");
+    const QString open =
+        QStringLiteral("Endpoints: Basic256Sha256 SignAndEncrypt, Basic256Sha256 Sign, "
+                       "Aes128_Sha256_RsaOaep SignAndEncrypt, Aes128_Sha256_RsaOaep Sign, "
+                       "Aes256_Sha256_RsaPss SignAndEncrypt, Aes256_Sha256_RsaPss Sign, None\n");
+    const QString network =
+        QStringLiteral("Listening on 0.0.0.0 port 4840, reachable from the network\n");
+    const QString local =
+        QStringLiteral("Listening on 127.0.0.1 port 4840, reachable from this computer only\n");
+    struct Case {
+        const char* what;
+        QStringList before; // admin runs that set the scene
+        QString address;
+        QString out;
+        QStringList warnings; // a distinctive part of each
+    };
+    const Case cases[] = {
+        {"the default, before any user exists",
+         {},
+         QStringLiteral("0.0.0.0"),
+         network + secure + QStringLiteral("Logins: 0 users; anonymous: no\n"),
+         {QStringLiteral("no client can log in")}},
+        {"a user, on the network",
+         {QStringLiteral("user")},
+         QStringLiteral("0.0.0.0"),
+         network + secure + QStringLiteral("Logins: 1 user; anonymous: no\n"),
+         {}},
+        {"unencrypted access, on the network",
+         {QStringLiteral("user"), QStringLiteral("none")},
+         QStringLiteral("0.0.0.0"),
+         network + open + QStringLiteral("Logins: 1 user; anonymous: no\n"),
+         {QStringLiteral("without encryption")}},
+        {"anonymous operators, on the network",
+         {QStringLiteral("anonymous")},
+         QStringLiteral("0.0.0.0"),
+         network + secure + QStringLiteral("Logins: 0 users; anonymous: operate\n"),
+         {QStringLiteral("without a name and change and run every task")}},
+        {"both, from this computer only",
+         {QStringLiteral("none"), QStringLiteral("anonymous")},
+         QStringLiteral("127.0.0.1"),
+         local + open + QStringLiteral("Logins: 0 users; anonymous: operate\n"),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AdminSandbox scene;
+        for (const QString& step : c.before) {
+            if (step == QLatin1String("user"))
+                ASSERT_EQ(scene.Run({"opc", "user", "add", "scada", "read"}, "пароль\n").exitCode,
+                          0);
+            else if (step == QLatin1String("none"))
+                ASSERT_EQ(scene.Run({"opc", "allow", "none"}).exitCode, 0);
+            else
+                ASSERT_EQ(scene.Run({"opc", "allow", "anonymous", "operate"}).exitCode, 0);
+        }
+        const AdminRun run = scene.Run({"opc", "listen", c.address});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, c.out);
+        ASSERT_EQ(run.errorLines.size(), c.warnings.size()) << run.errorLines.join(u'\n');
+        for (qsizetype i = 0; i < c.warnings.size(); ++i)
+            EXPECT_TRUE(run.errorLines[i].contains(c.warnings[i])) << run.errorLines[i];
+    }
 }
 
 TEST_F(AdminSettingsTest, ASettingsStoreThatCannotBeReadIsAnErrorNamingTheFolder)

@@ -1,6 +1,7 @@
 #include "OpcUaFuzzCheck.h"
 
 #include "FuzzCheck.h"
+#include "OpcUaSecuredInput.h"
 #include "SampleItemServer.h"
 #include "UaBinaryDecoder.h"
 #include "UaBinaryEncoder.h"
@@ -31,8 +32,9 @@ std::optional<std::string> CheckReplies(const QByteArray& output, quint32 maxChu
 }
 
 // Every secured endpoint besides None, so that asymmetric OpenSecureChannel
-// requests reach the certificate checks. One key for the whole run: making
-// one is slow, and its bytes never reach a reply to an input.
+// requests reach the certificate checks, and the harness's own client
+// trusted. One key each for the whole run: making one is slow, and the
+// server's random source repeats, so one channel of a kind is like the next.
 const UaServerSecurity& Security()
 {
     static const QTemporaryDir pkiFolder;
@@ -43,12 +45,15 @@ const UaServerSecurity& Security()
         request.applicationName = QStringLiteral("fuzz");
         offered.own = std::make_shared<const UaKeyPair>(CreateSelfSignedCertificate(request));
         offered.pki = std::make_shared<const UaPki>(pkiFolder.path());
+        offered.pki->Store(UaPki::List::Trusted, SecuredInputClient().certificate);
         offered.endpoints = UaServerSecurity::AllEndpoints(true);
         return offered;
     }();
     return security;
 }
 
+// Plain inputs are a client's stream as it is; secured ones the chunks of a
+// channel the harness opens.
 std::optional<std::string> CheckConnection(QByteArrayView input)
 {
     SampleItemServer items;
@@ -62,8 +67,13 @@ std::optional<std::string> CheckConnection(QByteArrayView input)
     QByteArray output;
     {
         UaConnection connection(server, start);
-        connection.ReceiveData(input, start);
-        output = connection.TakeBytesToSend();
+        if (input.startsWith(SecuredInputMark)) {
+            if (auto failure = FeedSecuredInput(input, Security(), connection, start, output))
+                return failure;
+        } else {
+            connection.ReceiveData(input, start);
+            output = connection.TakeBytesToSend();
+        }
         // Whatever the input subscribed to sees a pushed change, then publishing cycles.
         items.Change(path, OpcValue(QStringLiteral("C:/y.fr3")), 192, 1);
         for (const std::chrono::milliseconds step : {20ms, 100ms, 1000ms, 5000ms}) {

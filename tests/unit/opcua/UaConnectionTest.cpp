@@ -472,3 +472,31 @@ TEST_F(UaConnectionTest, AnonymousClientsAreRefusedOrGetTheRoleAllowed)
     EXPECT_EQ(StatusResults(reply), std::vector<quint32>{UaStatus::BadUserAccessDenied});
     EXPECT_TRUE(items.events.filter(QStringLiteral("write")).isEmpty());
 }
+
+TEST_F(UaConnectionTest, UserAccessLevelTakesWritingAwayFromUsersWhoMayNotWrite)
+{
+    const QString writable = QStringLiteral("A.B.Execute");
+    const QString readOnly = QStringLiteral("Задача 1.Count");
+    struct Case {
+        UaRole role;
+        QString item;
+        quint64 accessLevel;
+        quint64 userAccessLevel;
+    };
+    for (const Case& c :
+         {Case{UaRole::Operate, writable, 3, 3}, Case{UaRole::Operate, readOnly, 1, 1},
+          Case{UaRole::Read, writable, 3, 1}, Case{UaRole::Read, readOnly, 1, 1}}) {
+        SCOPED_TRACE((RoleName(c.role) + QLatin1Char(' ') + c.item).toStdString());
+        connection.reset();
+        client = UaTestClient();
+        UaServerSecurity security;
+        security.anonymousRole = c.role;
+        server = std::make_unique<UaServer>(UaServerConfig{}, items, now, limits, SystemRandomBytes,
+                                            security);
+        Connect();
+        EXPECT_TRUE(ReadOne(Item(c.item), UaAttribute::AccessLevel).value ==
+                    UaVariant::Scalar(UaType::Byte, c.accessLevel));
+        EXPECT_TRUE(ReadOne(Item(c.item), UaAttribute::UserAccessLevel).value ==
+                    UaVariant::Scalar(UaType::Byte, c.userAccessLevel));
+    }
+}
