@@ -72,6 +72,24 @@ describe("node-opcua client", { timeout: 60000 }, () => {
         assert.equal(await write(execute, DataType.String, "не число"), StatusCodes.BadTypeMismatch);
     });
 
+    test("refuses a write whose status or time stamps the item cannot keep", { timeout }, async () => {
+        const itemPath = "ns=1;s=Задача 1.ExportPath";
+        const before = (await read(itemPath)).value.value;
+        const variant = { dataType: DataType.String, value: "D:/не сюда" };
+        for (const extra of [{ statusCode: StatusCodes.UncertainInitialValue },
+                             { sourceTimestamp: new Date(2024, 0, 1) },
+                             { serverTimestamp: new Date(2024, 0, 1) }]) {
+            const status = await session.write({ nodeId: itemPath, attributeId: AttributeIds.Value,
+                                                 value: { value: variant, ...extra } });
+            assert.equal(status, StatusCodes.BadWriteNotSupported, JSON.stringify(extra));
+        }
+        assert.equal((await read(itemPath)).value.value, before);
+        // An explicit Good status is no status to keep.
+        const good = await session.write({ nodeId: itemPath, attributeId: AttributeIds.Value,
+                                           value: { value: variant, statusCode: StatusCodes.Good } });
+        assert.equal(good, StatusCodes.Good);
+    });
+
     test("reads and writes String items with Cyrillic ids and text", { timeout }, async () => {
         const itemPath = "ns=1;s=Задача 1.Path";
         assert.equal((await read(itemPath)).value.value, "C:/Отчеты/отчет.fr3");
