@@ -53,6 +53,7 @@ std::variant<UaDataChangeTrigger, quint32> FilterTrigger(const UaExtensionObject
 
 // The parameters brought inside the server's limits, or why they are refused.
 std::variant<UaMonitoringSettings, quint32> ReviseParameters(const RequestedParameters& requested,
+                                                             const UaSubscription& subscription,
                                                              const UaLimits& limits)
 {
     const auto trigger = FilterTrigger(requested.filter);
@@ -61,9 +62,13 @@ std::variant<UaMonitoringSettings, quint32> ReviseParameters(const RequestedPara
     UaMonitoringSettings settings;
     settings.clientHandle = requested.clientHandle;
     settings.trigger = std::get<UaDataChangeTrigger>(trigger);
-    // 0 asks for the fastest rate and -1 for the subscription's; both get the fastest.
-    settings.samplingInterval = ReviseInterval(
-        requested.samplingInterval, limits.minSamplingInterval, limits.maxSamplingInterval);
+    // 0 asks for the fastest rate; a negative interval for the subscription's
+    // publishing interval as it is now.
+    const double interval = requested.samplingInterval < 0
+                                ? double(subscription.Settings().publishingInterval.count())
+                                : requested.samplingInterval;
+    settings.samplingInterval =
+        ReviseInterval(interval, limits.minSamplingInterval, limits.maxSamplingInterval);
     settings.queueSize =
         std::clamp<quint32>(requested.queueSize, 1, limits.maxMonitoredItemQueueSize);
     settings.discardOldest = requested.discardOldest;
@@ -153,7 +158,7 @@ void CreateMonitoredItems(UaServiceContext& context, UaBinaryDecoder& request,
     response.WriteArrayLength(count);
     for (const ItemToCreate& item : items) {
         quint32 status = CheckItemToCreate(item);
-        const auto revised = ReviseParameters(item.parameters, limits);
+        const auto revised = ReviseParameters(item.parameters, subscription, limits);
         if (const quint32* refusal = std::get_if<quint32>(&revised); refusal && !status)
             status = *refusal;
         if (!status && subscription.ItemCount() >= limits.maxMonitoredItemsPerSubscription)
@@ -199,7 +204,7 @@ void ModifyMonitoredItems(UaServiceContext& context, UaBinaryDecoder& request,
     response.WriteArrayLength(count);
     for (const auto& [id, parameters] : modifications) {
         UaMonitoredItem* item = subscription.FindItem(id);
-        const auto revised = ReviseParameters(parameters, limits);
+        const auto revised = ReviseParameters(parameters, subscription, limits);
         const quint32* refusal = std::get_if<quint32>(&revised);
         if (!item || refusal) {
             response.WriteStatusCode(item ? *refusal : UaStatus::BadMonitoredItemIdInvalid);

@@ -149,6 +149,18 @@ describe("node-opcua client subscriptions", { timeout: 90000 }, () => {
         assert.equal(path.values.length, 5); // the deleted item heard nothing more
     });
 
+    test("samples at the publishing interval when asked for -1", { timeout }, async () => {
+        const slow = await subscribe(reader.session, 250);
+        try {
+            const item = await slow.monitor({ nodeId: pathId, attributeId: AttributeIds.Value },
+                                            { samplingInterval: -1, queueSize: 1, discardOldest: true },
+                                            TimestampsToReturn.Both);
+            assert.equal(item.monitoringParameters.samplingInterval, 250);
+        } finally {
+            await slow.terminate();
+        }
+    });
+
     test("a client killed without closing ends up disconnected", { timeout }, async () => {
         const connected = () => server.events().filter((event) => event.startsWith("connected "));
         const before = connected().length;

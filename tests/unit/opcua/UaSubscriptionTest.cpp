@@ -362,6 +362,25 @@ TEST_F(UaSubscriptionTest, APolledItemIsReadAtItsSamplingIntervalAndReportedOnCh
               std::vector<UaVariant>{Text(QStringLiteral("F:/polled.fr3"))});
 }
 
+TEST_F(UaSubscriptionTest, ANegativeSamplingIntervalIsTheSubscriptionsPublishingInterval)
+{
+    const quint32 subscription = Subscribe(250);
+    const auto created =
+        Monitor(subscription, {Watch(Item(PathId), 1, -1), Watch(Item(ExecuteId), 2, -7)});
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].samplingInterval, 250.0);
+    EXPECT_EQ(created[1].samplingInterval, 250.0);
+
+    // Modified: the publishing interval of now, not of the item's creation.
+    Call(client.ModifySubscription(subscription, 400, 30, 10));
+    const Reply revisedReply =
+        Call(client.ModifyMonitoredItem(subscription, created[0].id, Watch(Item(PathId), 1, -1)));
+    UaBinaryDecoder revised = UaTestClient::Payload(revisedReply);
+    ASSERT_EQ(revised.ReadInt32(), 1);
+    EXPECT_EQ(revised.ReadStatusCode(), UaStatus::Good);
+    EXPECT_EQ(revised.ReadDouble(), 400.0);
+}
+
 TEST_F(UaSubscriptionTest, AnItemThatIsGoneReportsABadStatusOnceThenNothing)
 {
     items.EnablePushing(PathId);
