@@ -58,8 +58,27 @@ std::optional<UaServer::Response> UaServer::HandleRequest(quint32 channelId, qui
 {
     UaBinaryDecoder request(body, UaDecodingLimits{limits_.maxDecodingDepth, limits_.maxArrayLength,
                                                    limits_.maxStringLength});
-    const UaNodeId type = request.ReadNodeId();
-    const UaRequestHeader header = ReadRequestHeader(request);
+    UaRequestHeader header;
+    try {
+        const UaNodeId type = request.ReadNodeId();
+        header = ReadRequestHeader(request);
+        return Serve(type, header, request, channelId, requestId, now);
+    } catch (const UaProtocolError& error) {
+        // The message arrived whole and passed its channel's checks, so a
+        // value beyond the decoding limits fails this request only. Services
+        // decode their whole request before they act, so nothing has changed.
+        if (error.Status() != UaStatus::BadEncodingLimitsExceeded)
+            throw;
+        return Response{EncodeServiceFault(ToUaDateTime(now), header.requestHandle, error.Status()),
+                        header.requestHandle};
+    }
+}
+
+std::optional<UaServer::Response> UaServer::Serve(const UaNodeId& type,
+                                                  const UaRequestHeader& header,
+                                                  UaBinaryDecoder& request, quint32 channelId,
+                                                  quint32 requestId, SystemTimePoint now)
+{
     const UaDateTime timestamp = ToUaDateTime(now);
     const auto fault = [&](quint32 status) {
         return Response{EncodeServiceFault(timestamp, header.requestHandle, status),

@@ -90,6 +90,21 @@ describe("node-opcua client", { timeout: 60000 }, () => {
         assert.equal(good, StatusCodes.Good);
     });
 
+    test("a string beyond the server's limit fails its write, not the connection", { timeout }, async () => {
+        let lost = false;
+        const onLost = () => { lost = true; };
+        client.on("connection_lost", onLost);
+        try {
+            const itemPath = "ns=1;s=Задача 1.ExportPath";
+            const huge = "x".repeat(1024 * 1024 + 1);
+            await assert.rejects(write(itemPath, DataType.String, huge), /BadEncodingLimitsExceeded/);
+            assert.notEqual((await read(itemPath)).value.value, huge);
+            assert.equal(lost, false);
+        } finally {
+            client.removeListener("connection_lost", onLost);
+        }
+    });
+
     test("reads and writes String items with Cyrillic ids and text", { timeout }, async () => {
         const itemPath = "ns=1;s=Задача 1.Path";
         assert.equal((await read(itemPath)).value.value, "C:/Отчеты/отчет.fr3");

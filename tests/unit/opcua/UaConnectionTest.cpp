@@ -144,6 +144,47 @@ TEST_F(UaConnectionTest, HostileInputEndsInAnErrorAndAClosedConnection)
     }
 }
 
+// The message came whole: a value beyond the limits fails its request, and
+// the channel goes on.
+TEST_F(UaConnectionTest, ValuesBeyondTheDecodingLimitsFailOnlyTheirRequest)
+{
+    limits.maxStringLength = 64;
+    limits.maxArrayLength = 8;
+    Connect();
+    const UaNodeId path = Item(QStringLiteral("Задача 1.Path"));
+    const QString tooLong(65, u'x');
+    struct Case {
+        const char* name;
+        QByteArray request;
+    };
+    const Case cases[] = {
+        {"a string written", client.Write({{path, UaVariant::Scalar(UaType::String, tooLong)}})},
+        {"a byte string written",
+         client.Write({{path, UaVariant::Scalar(UaType::ByteString, QByteArray(65, 'x'))}})},
+        {"an array written", client.Write({{path, UaVariant::StringArray(QStringList(9, "a"))}})},
+        {"a node id read", client.Read({{Item(tooLong), UaAttribute::Value}})},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Reply reply = Call(row.request);
+        EXPECT_EQ(reply.messageType, "MSG");
+        EXPECT_EQ(UaTestClient::TypeOf(reply), UaId::ServiceFault);
+        EXPECT_EQ(UaTestClient::ResultOf(reply), UaStatus::BadEncodingLimitsExceeded);
+        EXPECT_FALSE(connection->IsClosed());
+    }
+    EXPECT_TRUE(ReadOne(path, UaAttribute::Value).value ==
+                UaVariant::Scalar(UaType::String, QStringLiteral("C:/отчет.fr3")));
+    // A request that cannot be decoded at all still ends the connection.
+    const auto cut = Exchange(client.Request(UaId::ReadRequest, [](UaBinaryEncoder& e) {
+        e.WriteDouble(0);
+        e.WriteUInt32(0);
+        e.WriteArrayLength(1);
+    }));
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(UaTestClient::ErrorOf(cut.back()), UaStatus::BadDecodingError);
+    EXPECT_TRUE(connection->IsClosed());
+}
+
 // Until a client has an activated session, each step must follow the last one in time.
 TEST_F(UaConnectionTest, EachStepBeforeAnActivatedSessionHasADeadline)
 {
