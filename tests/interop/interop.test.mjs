@@ -47,6 +47,19 @@ describe("node-opcua client", { timeout: 60000 }, () => {
                          [opcua.UserTokenType.Anonymous]);
     });
 
+    test("filters endpoints by transport profile and servers by URI", { timeout }, async () => {
+        const binary = "http://opcfoundation.org/UA-Profile/Transport/uatcp-uasc-uabinary";
+        const https = "http://opcfoundation.org/UA-Profile/Transport/https-uabinary";
+        assert.equal((await client.getEndpoints({ profileUris: [https] })).length, 0);
+        assert.equal((await client.getEndpoints({ profileUris: [https, binary] })).length, 1);
+        const servers = await client.findServers({});
+        assert.deepEqual(servers.map((server) => server.applicationUri), ["urn:taskvane:opcua"]);
+        assert.equal((await client.findServers({ serverUris: ["urn:another"] })).length, 0);
+        assert.equal((await client.findServers({ serverUris: ["urn:another", "urn:taskvane:opcua"] })).length, 1);
+        // The client keeps the last list it got: leave it the whole one.
+        assert.equal((await client.getEndpoints()).length, 1);
+    });
+
     test("browses from Objects down to an item", { timeout }, async () => {
         assert.deepEqual(names(await session.browse("i=85")), ["Server", "1:Задача 1", "1:A", "1:Счетчик"]);
         const task = await session.browse("ns=1;s=Задача 1");
