@@ -3,6 +3,7 @@
 #include "UaStatusCodes.h"
 
 #include <QtEndian>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -296,6 +297,27 @@ TEST_F(UaConnectionTest, SessionsAreClientsOfTheItemServer)
     EXPECT_EQ(
         UaTestClient::ResultOf(Call(client.Read({{UaNodeId::Numeric(2259), UaAttribute::Value}}))),
         UaStatus::BadSessionIdInvalid);
+}
+
+TEST_F(UaConnectionTest, RequestedSessionTimeoutsAreRevisedIntoTheServersRange)
+{
+    Connect();
+    const struct {
+        double requested;
+        double revised;
+    } cases[] = {
+        {0, 3600000}, {-5, 3600000},    {std::nan(""), 3600000},
+        {500, 1000},  {60000.5, 60000}, {1e13, 3600000},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.requested);
+        const Reply reply = Call(client.CreateSession(QStringLiteral("t"), row.requested));
+        ASSERT_EQ(UaTestClient::ResultOf(reply), UaStatus::Good);
+        UaBinaryDecoder created = UaTestClient::Payload(reply);
+        created.ReadNodeId(); // session id
+        created.ReadNodeId(); // authentication token
+        EXPECT_EQ(created.ReadDouble(), row.revised);
+    }
 }
 
 TEST_F(UaConnectionTest, AnIdleSessionTimesOut)
