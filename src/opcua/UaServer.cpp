@@ -4,10 +4,24 @@
 #include "UaServices.h"
 #include "UaStatusCodes.h"
 
+#include <algorithm>
+
+namespace {
+
+// N+1 channels for N sessions: with every session taken, a client still
+// reaches discovery, or re-activates its session on a new channel.
+UaLimits WithAChannelBeyondTheSessions(UaLimits limits)
+{
+    limits.maxSecureChannels = std::max(limits.maxSecureChannels, limits.maxSessions + 1);
+    return limits;
+}
+
+} // namespace
+
 UaServer::UaServer(UaServerConfig config, TOpcItemServer& items, SystemTimePoint startTime,
                    UaLimits limits, UaRandomSource random, UaServerSecurity security)
-    : config_(std::move(config)), limits_(limits), security_(std::move(security)),
-      addressSpace_(config_, limits_, items, startTime),
+    : config_(std::move(config)), limits_(WithAChannelBeyondTheSessions(limits)),
+      security_(std::move(security)), addressSpace_(config_, limits_, items, startTime),
       subscriptions_(items, limits_,
                      [this](quint32 channelId) -> UaResponseSink* {
                          const auto found = channels_.find(channelId);

@@ -16,7 +16,8 @@
 // a thread or a clock; callers pass the time in.
 class UaServer {
 public:
-    // security: the channels offered; None alone unless given.
+    // security: the channels offered; None alone unless given. limits: kept,
+    // but with at least one secure channel more than sessions.
     UaServer(UaServerConfig config, TOpcItemServer& items, SystemTimePoint startTime,
              UaLimits limits = {}, UaRandomSource random = SystemRandomBytes,
              UaServerSecurity security = {});

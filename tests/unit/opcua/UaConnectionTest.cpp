@@ -465,23 +465,28 @@ TEST_F(UaConnectionTest, AFullSessionTableGivesWayToANewClient)
 TEST_F(UaConnectionTest, SessionsAndChannelsAreCounted)
 {
     limits.maxSessions = 1;
-    limits.maxSecureChannels = 1;
+    limits.maxSecureChannels = 1; // raised to one more than sessions
     Connect();
     EXPECT_EQ(UaTestClient::ResultOf(Call(client.CreateSession())), UaStatus::BadTooManySessions);
 
     UaConnection second(*server, now);
     UaTestClient other;
     second.ReceiveData(other.Hello() + other.Open(), now);
-    const auto replies = other.Receive(second.TakeBytesToSend());
+    EXPECT_EQ(other.Receive(second.TakeBytesToSend()).back().messageType, "OPN");
+
+    UaConnection third(*server, now);
+    UaTestClient refused;
+    third.ReceiveData(refused.Hello() + refused.Open(), now);
+    const auto replies = refused.Receive(third.TakeBytesToSend());
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(UaTestClient::ErrorOf(replies[1]), UaStatus::BadTcpNotEnoughResources);
 
     // A closed connection gives its channel back.
     connection.reset();
-    UaConnection third(*server, now);
+    UaConnection fourth(*server, now);
     UaTestClient another;
-    third.ReceiveData(another.Hello() + another.Open(), now);
-    EXPECT_EQ(another.Receive(third.TakeBytesToSend()).back().messageType, "OPN");
+    fourth.ReceiveData(another.Hello() + another.Open(), now);
+    EXPECT_EQ(another.Receive(fourth.TakeBytesToSend()).back().messageType, "OPN");
 }
 
 TEST_F(UaConnectionTest, AResponseBeyondTheClientsLimitBecomesAFault)
