@@ -107,16 +107,36 @@ quint32 CheckItemToCreate(const ItemToCreate& item)
     if (item.attributeId < quint32(UaAttribute::NodeId) ||
         item.attributeId > quint32(UaAttribute::AccessLevelEx))
         return UaStatus::BadAttributeIdInvalid;
-    // Values of items are the only things that change: other attributes and events are not watched.
-    if (item.attributeId != quint32(UaAttribute::Value))
+    // Watching EventNotifier asks for events, which this server has none of.
+    if (item.attributeId == quint32(UaAttribute::EventNotifier))
         return UaStatus::BadNotSupported;
     if (!item.indexRange.isEmpty())
         return UaStatus::BadIndexRangeInvalid;
-    if (!item.dataEncoding.name.isEmpty() &&
-        !(item.dataEncoding.namespaceIndex == 0 &&
-          item.dataEncoding.name == QLatin1String("Default Binary")))
+    const bool valueInDefaultEncoding = item.attributeId == quint32(UaAttribute::Value) &&
+                                        item.dataEncoding.namespaceIndex == 0 &&
+                                        item.dataEncoding.name == QLatin1String("Default Binary");
+    if (!item.dataEncoding.name.isEmpty() && !valueInDefaultEncoding)
         return UaStatus::BadDataEncodingInvalid;
     return UaStatus::Good;
+}
+
+// The Values of items come from the item server; everything else is read
+// through the address space.
+bool OfItemServer(const ItemToCreate& item)
+{
+    return item.attributeId == quint32(UaAttribute::Value) &&
+           item.nodeId.namespaceIndex == UaItemNamespace::Index;
+}
+
+// Why the attribute cannot be read at all, or Good.
+quint32 CheckNodeAttribute(UaAddressSpace& addressSpace, const ItemToCreate& item,
+                           SystemTimePoint now)
+{
+    const UaDataValue current = addressSpace.Read(item.nodeId, item.attributeId, now);
+    const quint32 status = current.status.value_or(UaStatus::Good);
+    return status == UaStatus::BadNodeIdUnknown || status == UaStatus::BadAttributeIdInvalid
+               ? status
+               : UaStatus::Good;
 }
 
 // Reads the monitored item ids of a request and answers each with operation's status.
@@ -163,9 +183,12 @@ void CreateMonitoredItems(UaServiceContext& context, UaBinaryDecoder& request,
             status = *refusal;
         if (!status && subscription.ItemCount() >= limits.maxMonitoredItemsPerSubscription)
             status = UaStatus::BadTooManyMonitoredItems;
+        UaAddressSpace& addressSpace = context.server.AddressSpace();
+        const bool ofItem = OfItemServer(item);
         OpcItemHandle handle = 0;
         if (!status)
-            status = context.server.AddressSpace().ResolveItem(item.nodeId, handle);
+            status = ofItem ? addressSpace.ResolveItem(item.nodeId, handle)
+                            : CheckNodeAttribute(addressSpace, item, context.now);
         if (status) {
             response.WriteStatusCode(status);
             response.WriteUInt32(0);
@@ -176,11 +199,15 @@ void CreateMonitoredItems(UaServiceContext& context, UaBinaryDecoder& request,
         }
         const UaMonitoringSettings& settings = std::get<UaMonitoringSettings>(revised);
         const quint32 id = subscription.NextItemId();
-        subscriptions.AddItem(subscription,
-                              std::make_unique<UaMonitoredItem>(
-                                  id, std::get<QString>(item.nodeId.identifier), handle, timestamps,
-                                  static_cast<UaMonitoringMode>(item.mode), settings),
-                              context.now);
+        const auto mode = static_cast<UaMonitoringMode>(item.mode);
+        subscriptions.AddItem(
+            subscription,
+            ofItem
+                ? std::make_unique<UaMonitoredItem>(id, std::get<QString>(item.nodeId.identifier),
+                                                    handle, timestamps, mode, settings)
+                : std::make_unique<UaMonitoredItem>(id, item.nodeId, item.attributeId, timestamps,
+                                                    mode, settings),
+            context.now);
         response.WriteStatusCode(UaStatus::Good);
         response.WriteUInt32(id);
         WriteRevised(response, settings);

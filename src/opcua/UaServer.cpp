@@ -22,11 +22,15 @@ UaServer::UaServer(UaServerConfig config, TOpcItemServer& items, SystemTimePoint
                    UaLimits limits, UaRandomSource random, UaServerSecurity security)
     : config_(std::move(config)), limits_(WithAChannelBeyondTheSessions(limits)),
       security_(std::move(security)), addressSpace_(config_, limits_, items, startTime),
-      subscriptions_(items, limits_,
-                     [this](quint32 channelId) -> UaResponseSink* {
-                         const auto found = channels_.find(channelId);
-                         return found == channels_.end() ? nullptr : found->second.sink;
-                     }),
+      subscriptions_(
+          items, limits_,
+          [this](quint32 channelId) -> UaResponseSink* {
+              const auto found = channels_.find(channelId);
+              return found == channels_.end() ? nullptr : found->second.sink;
+          },
+          [this](const UaNodeId& node, quint32 attributeId, SystemTimePoint now) {
+              return addressSpace_.Read(node, attributeId, now);
+          }),
       sessions_(items, limits_, std::move(random),
                 [this](UaSession& session) { subscriptions_.SessionEnding(session); })
 {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UaItemUpdates.h"
+#include "UaNodeSampling.h"
 #include "UaResponseSink.h"
 #include "UaSession.h"
 #include "UaSubscription.h"
@@ -16,7 +17,9 @@ class UaSubscriptionManager {
 public:
     using SinkLookup = std::function<UaResponseSink*(quint32 channelId)>;
 
-    UaSubscriptionManager(TOpcItemServer& items, const UaLimits& limits, SinkLookup sinks);
+    // readNode: reads the attributes that are not items' values.
+    UaSubscriptionManager(TOpcItemServer& items, const UaLimits& limits, SinkLookup sinks,
+                          UaNodeSampling::Reader readNode);
     ~UaSubscriptionManager();
 
     UaSubscriptionManager(const UaSubscriptionManager&) = delete;
@@ -73,6 +76,7 @@ private:
     const UaLimits& limits_;
     const SinkLookup sinks_;
     UaItemUpdates updates_;
+    UaNodeSampling nodes_;
     std::map<quint32, std::unique_ptr<UaSubscription>> subscriptions_;
     quint32 nextSubscriptionId_ = 1;
     std::vector<UaSession*> failed_;

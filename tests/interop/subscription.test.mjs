@@ -161,6 +161,33 @@ describe("node-opcua client subscriptions", { timeout: 90000 }, () => {
         }
     });
 
+    test("watches the server's status and time, and other attributes once", { timeout }, async () => {
+        const watchdog = await subscribe(reader.session, 50);
+        try {
+            const seen = {};
+            const monitor = async (nodeId, attributeId) => {
+                const key = `${nodeId}/${attributeId}`;
+                seen[key] = [];
+                const item = await watchdog.monitor({ nodeId, attributeId },
+                                                    { samplingInterval: 50, queueSize: 1, discardOldest: true },
+                                                    TimestampsToReturn.Both);
+                item.on("changed", (dataValue) => seen[key].push(dataValue));
+                return seen[key];
+            };
+            const time = await monitor("i=2258", AttributeIds.Value);
+            const status = await monitor("i=2256", AttributeIds.Value);
+            const state = await monitor("i=2259", AttributeIds.Value);
+            const name = await monitor(pathId, AttributeIds.DisplayName);
+            await until(() => time.length >= 3 && status.length >= 3, "the time moving on");
+            assert.ok(time[2].value.value > time[0].value.value);
+            assert.equal(status[0].value.value.state, opcua.ServerState.Running);
+            assert.deepEqual(state.map((dataValue) => dataValue.value.value), [opcua.ServerState.Running]);
+            assert.deepEqual(name.map((dataValue) => dataValue.value.value.text), ["Path"]);
+        } finally {
+            await watchdog.terminate();
+        }
+    });
+
     test("a client killed without closing ends up disconnected", { timeout }, async () => {
         const connected = () => server.events().filter((event) => event.startsWith("connected "));
         const before = connected().length;

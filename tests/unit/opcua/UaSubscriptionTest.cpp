@@ -2,6 +2,8 @@
 #include "UaServerFixture.h"
 #include "UaStatusCodes.h"
 
+#include <map>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -426,13 +428,25 @@ TEST_F(UaSubscriptionTest, WhatCannotBeMonitoredFailsPerItem)
     const quint32 value = quint32(UaAttribute::Value);
     const std::vector<Case> cases = {
         {Item(PathId), value, 2, {}, UaStatus::Good},
-        {Item(PathId), quint32(UaAttribute::DisplayName), 2, {}, UaStatus::BadNotSupported},
+        {Item(PathId), quint32(UaAttribute::DisplayName), 2, {}, UaStatus::Good},
         {UaNodeId::Numeric(UaId::Server),
          quint32(UaAttribute::EventNotifier),
          2,
          {},
          UaStatus::BadNotSupported},
-        {UaNodeId::Numeric(UaId::ServerStatusCurrentTime), value, 2, {}, UaStatus::BadNotSupported},
+        {UaNodeId::Numeric(UaId::ServerStatusCurrentTime), value, 2, {}, UaStatus::Good},
+        {UaNodeId::Numeric(UaId::Server), value, 2, {}, UaStatus::BadAttributeIdInvalid},
+        {UaNodeId::Numeric(99999), value, 2, {}, UaStatus::BadNodeIdUnknown},
+        {UaNodeId::Numeric(UaId::ObjectsFolder),
+         quint32(UaAttribute::DataType),
+         2,
+         {},
+         UaStatus::BadAttributeIdInvalid},
+        {Item(QStringLiteral("нет такого")),
+         quint32(UaAttribute::DisplayName),
+         2,
+         {},
+         UaStatus::BadNodeIdUnknown},
         {Item(QStringLiteral("Задача 1")), value, 2, {}, UaStatus::BadNotSupported},
         {Item(QStringLiteral("нет такого")), value, 2, {}, UaStatus::BadNodeIdUnknown},
         {Item(PathId), 99, 2, {}, UaStatus::BadAttributeIdInvalid},
@@ -461,6 +475,53 @@ TEST_F(UaSubscriptionTest, WhatCannotBeMonitoredFailsPerItem)
     }
     EXPECT_EQ(UaTestClient::ResultOf(Call(client.CreateMonitoredItems(subscription + 1, request))),
               UaStatus::BadSubscriptionIdInvalid);
+}
+
+// Server variables are sampled like polled items; attributes other than
+// Value do not change and are reported once.
+TEST_F(UaSubscriptionTest, ServerVariablesAndOtherAttributesCanBeMonitored)
+{
+    const quint32 subscription = Subscribe(100);
+    ItemToMonitor name = Watch(Item(PathId), 3, 100);
+    name.attribute = quint32(UaAttribute::DisplayName);
+    const auto created =
+        Monitor(subscription, {Watch(UaNodeId::Numeric(UaId::ServerStatusCurrentTime), 1, 100),
+                               Watch(UaNodeId::Numeric(UaId::ServerStatusState), 2, 100), name});
+    ASSERT_EQ(created.size(), 3u);
+    for (const auto& item : created)
+        EXPECT_EQ(item.status, UaStatus::Good);
+    EXPECT_FALSE(items.events.join(u'|').contains(QStringLiteral("item added")));
+
+    const SystemTimePoint createdAt = now;
+    const Publish first = PublishAfter(100ms);
+    ASSERT_EQ(first.message.notifications.size(), 3u);
+    std::map<quint32, UaDataValue> byHandle;
+    for (const auto& notification : first.message.notifications)
+        byHandle[notification.clientHandle] = notification.value;
+    // Sampled again as the cycle came; a queue of one keeps the newest.
+    EXPECT_TRUE(byHandle[1].value ==
+                UaVariant::Scalar(UaType::DateTime, qint64(ToUaDateTime(createdAt + 100ms))));
+    EXPECT_TRUE(byHandle[2].value == UaVariant::Scalar(UaType::Int32, qint64(0))); // Running
+    EXPECT_TRUE(
+        byHandle[3].value ==
+        UaVariant::Scalar(UaType::LocalizedText, UaLocalizedText{{}, QStringLiteral("Path")}));
+    EXPECT_FALSE(byHandle[3].sourceTimestamp.has_value());
+
+    // Only the time moves on.
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        const Publish next = PublishAfter(100ms);
+        ASSERT_EQ(next.message.notifications.size(), 1u);
+        EXPECT_EQ(next.message.notifications[0].clientHandle, 1u);
+        EXPECT_TRUE(next.message.notifications[0].value.value ==
+                    UaVariant::Scalar(UaType::DateTime,
+                                      qint64(ToUaDateTime(createdAt + (cycle + 1) * 100ms))));
+    }
+    EXPECT_EQ(
+        UaTestClient::ResultOf(Call(client.DeleteMonitoredItems(subscription, {created[0].id}))),
+        UaStatus::Good);
+    EXPECT_TRUE(Exchange(client.Publish()).empty());
+    EXPECT_TRUE(Advance(100ms).empty()); // the time is no longer sampled
 }
 
 TEST_F(UaSubscriptionTest, TheTriggerDecidesWhichPushedChangesAreReported)
