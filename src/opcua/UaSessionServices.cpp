@@ -213,8 +213,8 @@ void ActivateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBina
     session.user = who.user;
     session.activated = true;
     if (session.channelId != context.channelId) {
-        session.channelId = context.channelId;
-        session.peer = context.server.PeerOf(context.channelId);
+        context.server.Sessions().MoveToChannel(session, context.channelId,
+                                                context.server.PeerOf(context.channelId));
         context.server.Subscriptions().SessionMoved(session);
     }
 

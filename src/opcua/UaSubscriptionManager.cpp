@@ -169,14 +169,12 @@ std::optional<SystemTimePoint> UaSubscriptionManager::NextDeadline() const
 
 void UaSubscriptionManager::ChannelClosed(quint32 channelId)
 {
-    for (auto& [id, subscription] : subscriptions_) {
-        UaSession& session = subscription->Session();
-        const bool stranded = std::any_of(
-            session.publishRequests.begin(), session.publishRequests.end(),
+    // Requests die with their channel; the session and its subscriptions wait
+    // for the client to re-activate it on a new one, or for their lifetime to end.
+    for (auto& [id, subscription] : subscriptions_)
+        std::erase_if(
+            subscription->Session().publishRequests,
             [&](const UaPublishRequest& request) { return request.channelId == channelId; });
-        if (stranded && !HasFailed(session))
-            Fail(*subscription);
-    }
 }
 
 std::vector<UaSession*> UaSubscriptionManager::TakeFailedSessions()

@@ -344,12 +344,16 @@ TEST_F(UaConnectionTest, ASessionOutlivesItsConnectionAndIsActivatedOnANewOne)
     EXPECT_EQ(
         UaTestClient::ResultOf(Call(client.Read({{UaNodeId::Numeric(2259), UaAttribute::Value}}))),
         UaStatus::BadSecureChannelIdInvalid);
+    // Gone for the item server while it has no channel, there again once re-activated.
+    EXPECT_EQ(items.events.back(), QStringLiteral("disconnected 1 test"));
     now += 30s;
     server->CheckTimeouts(now);
     EXPECT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession())), UaStatus::Good);
+    EXPECT_EQ(items.events.back(), QStringLiteral("connected 1"));
     EXPECT_TRUE(ReadOne(Item(QStringLiteral("A.B.Execute")), UaAttribute::Value).value ==
                 UaVariant::Scalar(UaType::Boolean, true));
-    EXPECT_FALSE(items.events.contains(QStringLiteral("disconnected 1 test")));
+    EXPECT_EQ(server->Sessions().Count(), 1);
+    EXPECT_EQ(items.events.filter(QStringLiteral("disconnected")).size(), 1);
 }
 
 TEST_F(UaConnectionTest, ANeverActivatedSessionCannotMoveToAnotherChannel)
@@ -418,9 +422,10 @@ TEST_F(UaConnectionTest, SessionsLeftByAGoneChannelAreFewPerPeerAndExpireEarly)
     neighbour.Session(QStringLiteral("n1"), now);
     attacker.connection.reset();
     neighbour.connection.reset();
-    // The oldest beyond the peer's limit ends at once; another peer's count apart.
-    EXPECT_EQ(items.events.filter(QStringLiteral("disconnected")),
-              QStringList({QStringLiteral("disconnected 1 a1")}));
+    // Every client is gone for the item server at once. The oldest beyond the
+    // peer's limit ends at once too; another peer's count apart.
+    EXPECT_EQ(items.events.filter(QStringLiteral("disconnected")).size(), 4);
+    EXPECT_EQ(server->Sessions().Count(), 3);
 
     // An hour was asked for; an orphan gets far less.
     now += limits.orphanSessionTimeout - 3s;

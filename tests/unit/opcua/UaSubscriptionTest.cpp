@@ -663,15 +663,45 @@ TEST_F(UaSubscriptionTest, SubscriptionsAreNotTransferred)
     EXPECT_EQ(results.ReadStatusCode(), UaStatus::BadSubscriptionIdInvalid);
 }
 
-TEST_F(UaSubscriptionTest, APublishResponseThatCannotBeDeliveredEndsTheClient)
+// A client whose connection breaks while a Publish waits is gone for the
+// item server at once; re-activated on a new channel it finds its session and
+// subscriptions as they were.
+TEST_F(UaSubscriptionTest, AClientThatComesBackOnANewChannelKeepsItsSubscriptions)
 {
-    const quint32 subscription = Subscribe();
+    const quint32 subscription = Subscribe(100, 30, 10);
+    MonitorOne(subscription, PathId);
+    EXPECT_EQ(PublishAfter(100ms).message.notifications.size(), 1u);
     EXPECT_TRUE(Exchange(client.Publish()).empty());
     items.events.clear();
-    connection.reset(); // the connection broke
+    Reconnect(); // the connection broke
+    EXPECT_EQ(items.events, QStringList({QStringLiteral("disconnected 1 test")}));
+    items.Change(items.HandleOf(PathId), OpcValue(QStringLiteral("D:/пока нет связи.fr3")));
+    EXPECT_TRUE(Advance(500ms).empty());
+
+    ASSERT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession())), UaStatus::Good);
+    EXPECT_EQ(items.events.back(), QStringLiteral("connected 1"));
+    const Publish resumed = PublishNow();
+    EXPECT_EQ(resumed.subscriptionId, subscription);
+    EXPECT_EQ(Values(resumed),
+              std::vector<UaVariant>{Text(QStringLiteral("D:/пока нет связи.fr3"))});
+    EXPECT_FALSE(items.events.join(u'|').contains(QStringLiteral("callback failed")));
+}
+
+// One that never comes back loses its subscriptions when their lifetime ends.
+TEST_F(UaSubscriptionTest, AClientThatNeverComesBackEndsWithItsSubscriptionsLifetime)
+{
+    const quint32 subscription = Subscribe(100, 30, 10);
+    EXPECT_TRUE(Exchange(client.Publish()).empty());
+    connection.reset();
+    items.events.clear();
+    now += 2900ms;
+    server->ProcessTimers(now);
+    EXPECT_TRUE(items.events.isEmpty());
+    now += 200ms;
+    server->ProcessTimers(now);
     EXPECT_EQ(items.events, QStringList({QStringLiteral("callback failed 1 %1").arg(subscription),
-                                         QStringLiteral("group removed 1 %1").arg(subscription),
-                                         QStringLiteral("disconnected 1 test")}));
+                                         QStringLiteral("group removed 1 %1").arg(subscription)}));
+    EXPECT_EQ(server->Sessions().Count(), 0);
 }
 
 TEST_F(UaSubscriptionTest, ASessionActivatedOnAnotherChannelLeavesItsOldRequestsBehind)
