@@ -3,6 +3,8 @@
 #include "UaServer.h"
 #include "UaServices.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString TransportProfile =
@@ -20,11 +22,14 @@ void WriteUserTokenPolicy(UaBinaryEncoder& encoder, const QString& policyId, qui
     encoder.WriteString({}); // security policy URI: the endpoint's
 }
 
-void SkipDiscoveryFilters(UaBinaryDecoder& request)
+// True unless the request's filter (server URIs or transport profile URIs)
+// names others only; an empty filter lets everything through.
+bool PassesFilter(UaBinaryDecoder& request, const QString& ours)
 {
-    request.ReadString();      // endpoint URL
+    request.ReadString();      // endpoint URL: every endpoint has the one URL
     request.ReadStringArray(); // locale ids
-    request.ReadStringArray(); // server URIs or profile URIs
+    const std::vector<QString> filter = request.ReadStringArray();
+    return filter.empty() || std::find(filter.begin(), filter.end(), ours) != filter.end();
 }
 
 } // namespace
@@ -73,13 +78,21 @@ void WriteEndpointDescriptions(UaBinaryEncoder& encoder, const UaServer& server)
 
 void FindServers(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& response)
 {
-    SkipDiscoveryFilters(request);
+    const UaServerConfig& config = context.server.Config();
+    if (!PassesFilter(request, config.applicationUri)) {
+        response.WriteArrayLength(0);
+        return;
+    }
     response.WriteArrayLength(1);
-    WriteApplicationDescription(response, context.server.Config());
+    WriteApplicationDescription(response, config);
 }
 
 void GetEndpoints(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder& response)
 {
-    SkipDiscoveryFilters(request);
+    // Every endpoint speaks the one transport profile.
+    if (!PassesFilter(request, TransportProfile)) {
+        response.WriteArrayLength(0);
+        return;
+    }
     WriteEndpointDescriptions(response, context.server);
 }

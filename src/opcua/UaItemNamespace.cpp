@@ -35,6 +35,16 @@ UaNodeId ParentNodeId(const QString& parent)
     return parent.isEmpty() ? UaNodeId::Numeric(UaId::ObjectsFolder) : ItemNodeId(parent);
 }
 
+// An item keeps a value only: a status or a time stamp written with it would be lost.
+bool CarriesMoreThanAValue(const UaDataValue& value)
+{
+    const auto given = [](const auto& field) {
+        return field.has_value() && *field != 0;
+    };
+    return given(value.status) || given(value.sourceTimestamp) || given(value.sourcePicoseconds) ||
+           given(value.serverTimestamp) || given(value.serverPicoseconds);
+}
+
 // A failure of the item server as a status: its own code, or an internal error.
 template <typename Call> quint32 StatusOfCall(Call&& call)
 {
@@ -262,6 +272,8 @@ quint32 UaItemNamespace::WriteValue(const UaNodeId& id, const UaDataValue& value
     // write, a value at all, a value of the item's type.
     if (!(properties.accessRights & OpcAccessWritable))
         return UaStatus::BadNotWritable;
+    if (CarriesMoreThanAValue(value))
+        return UaStatus::BadWriteNotSupported;
     const std::optional<OpcValue> written = FromUaVariant(value.value);
     if (!written)
         return UaStatus::BadTypeMismatch;

@@ -86,15 +86,10 @@ void UaItemUpdates::Poll(SystemTimePoint now)
         if (feed->pushed)
             continue;
         for (UaMonitoredItem* item : feed->items) {
-            // A clock set back does not hold sampling back by as much.
-            item->nextSample = std::min(item->nextSample, now + item->Settings().samplingInterval);
-            if (item->IsGone() || item->nextSample > now)
+            if (!item->SampleDue(now))
                 continue;
             SampleNow(*item, now);
-            item->nextSample += item->Settings().samplingInterval;
-            // A late timer does not make up for the samples it missed.
-            if (item->nextSample <= now)
-                item->nextSample = now + item->Settings().samplingInterval;
+            item->Sampled(now);
         }
     }
 }

@@ -21,8 +21,9 @@ struct UaLimits {
     // Resources. When every channel is taken, a new connection takes the place
     // of the oldest one that carries no activated session; when every session
     // is taken, a new one takes the place of the oldest never activated one,
-    // else of the oldest one without a channel.
-    int maxSecureChannels = 64;
+    // else of the oldest one without a channel. There is always at least one
+    // channel more than sessions (the server raises maxSecureChannels to keep it so).
+    int maxSecureChannels = 101;
     int maxSessions = 100;
     int maxBrowseContinuationPoints = 16;
 

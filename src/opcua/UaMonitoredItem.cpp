@@ -3,9 +3,30 @@
 UaMonitoredItem::UaMonitoredItem(quint32 id, QString itemId, OpcItemHandle handle,
                                  UaTimestampsToReturn timestamps, UaMonitoringMode mode,
                                  const UaMonitoringSettings& settings)
-    : id_(id), itemId_(std::move(itemId)), handle_(handle), timestamps_(timestamps), mode_(mode),
-      settings_(settings)
+    : id_(id), ofItem_(true), itemId_(std::move(itemId)), handle_(handle), timestamps_(timestamps),
+      mode_(mode), settings_(settings)
 {}
+
+UaMonitoredItem::UaMonitoredItem(quint32 id, UaNodeId node, quint32 attributeId,
+                                 UaTimestampsToReturn timestamps, UaMonitoringMode mode,
+                                 const UaMonitoringSettings& settings)
+    : id_(id), ofItem_(false), node_(std::move(node)), attributeId_(attributeId),
+      timestamps_(timestamps), mode_(mode), settings_(settings)
+{}
+
+bool UaMonitoredItem::SampleDue(SystemTimePoint now)
+{
+    nextSample = std::min(nextSample, now + settings_.samplingInterval);
+    return !gone_ && nextSample <= now;
+}
+
+void UaMonitoredItem::Sampled(SystemTimePoint now)
+{
+    nextSample += settings_.samplingInterval;
+    // A late timer does not make up for the samples it missed.
+    if (nextSample <= now)
+        nextSample = now + settings_.samplingInterval;
+}
 
 void UaMonitoredItem::Modify(UaTimestampsToReturn timestamps, const UaMonitoringSettings& settings)
 {

@@ -2,6 +2,7 @@
 
 #include "TOpcItemServer.h"
 #include "UaTypes.h"
+#include "UaWellKnownIds.h"
 
 #include <chrono>
 #include <deque>
@@ -24,17 +25,27 @@ struct UaItemNotification {
     UaDataValue value;
 };
 
-// The Value of one item watched for a subscription: samples that differ
-// from the last one, by the trigger, wait in a bounded queue until published.
+// One attribute watched for a subscription, mostly the Value of an item of
+// the item server: samples that differ from the last one, by the trigger,
+// wait in a bounded queue until published.
 class UaMonitoredItem {
 public:
+    // The Value of an item of the item server.
     UaMonitoredItem(quint32 id, QString itemId, OpcItemHandle handle,
                     UaTimestampsToReturn timestamps, UaMonitoringMode mode,
                     const UaMonitoringSettings& settings);
+    // Any other attribute, read through the address space.
+    UaMonitoredItem(quint32 id, UaNodeId node, quint32 attributeId, UaTimestampsToReturn timestamps,
+                    UaMonitoringMode mode, const UaMonitoringSettings& settings);
 
     quint32 Id() const { return id_; }
+    bool OfItem() const { return ofItem_; }
+    // Items of the item server only.
     const QString& ItemId() const { return itemId_; }
     OpcItemHandle Handle() const { return handle_; }
+    // Attributes read through the address space only.
+    const UaNodeId& Node() const { return node_; }
+    quint32 AttributeId() const { return attributeId_; }
     const UaMonitoringSettings& Settings() const { return settings_; }
     UaMonitoringMode Mode() const { return mode_; }
     bool IsGone() const { return gone_; }
@@ -56,6 +67,11 @@ public:
     void TakeNotifications(std::vector<UaItemNotification>& out, size_t limit,
                            UaDateTime publishTime);
 
+    // A polled item: true when its sample is due (a clock set back holds it
+    // back by one interval at most); then Sampled once it is taken.
+    bool SampleDue(SystemTimePoint now);
+    void Sampled(SystemTimePoint now);
+
     // When a polled item is sampled next.
     SystemTimePoint nextSample;
 
@@ -64,8 +80,11 @@ private:
     void Enqueue(UaDataValue value);
 
     const quint32 id_;
+    const bool ofItem_;
     const QString itemId_;
-    const OpcItemHandle handle_;
+    const OpcItemHandle handle_ = 0;
+    const UaNodeId node_;
+    const quint32 attributeId_ = quint32(UaAttribute::Value);
     UaTimestampsToReturn timestamps_;
     UaMonitoringMode mode_;
     UaMonitoringSettings settings_;

@@ -53,6 +53,7 @@ std::variant<UaDataChangeTrigger, quint32> FilterTrigger(const UaExtensionObject
 
 // The parameters brought inside the server's limits, or why they are refused.
 std::variant<UaMonitoringSettings, quint32> ReviseParameters(const RequestedParameters& requested,
+                                                             const UaSubscription& subscription,
                                                              const UaLimits& limits)
 {
     const auto trigger = FilterTrigger(requested.filter);
@@ -61,9 +62,13 @@ std::variant<UaMonitoringSettings, quint32> ReviseParameters(const RequestedPara
     UaMonitoringSettings settings;
     settings.clientHandle = requested.clientHandle;
     settings.trigger = std::get<UaDataChangeTrigger>(trigger);
-    // 0 asks for the fastest rate and -1 for the subscription's; both get the fastest.
-    settings.samplingInterval = ReviseInterval(
-        requested.samplingInterval, limits.minSamplingInterval, limits.maxSamplingInterval);
+    // 0 asks for the fastest rate; a negative interval for the subscription's
+    // publishing interval as it is now.
+    const double interval = requested.samplingInterval < 0
+                                ? double(subscription.Settings().publishingInterval.count())
+                                : requested.samplingInterval;
+    settings.samplingInterval =
+        ReviseInterval(interval, limits.minSamplingInterval, limits.maxSamplingInterval);
     settings.queueSize =
         std::clamp<quint32>(requested.queueSize, 1, limits.maxMonitoredItemQueueSize);
     settings.discardOldest = requested.discardOldest;
@@ -102,16 +107,36 @@ quint32 CheckItemToCreate(const ItemToCreate& item)
     if (item.attributeId < quint32(UaAttribute::NodeId) ||
         item.attributeId > quint32(UaAttribute::AccessLevelEx))
         return UaStatus::BadAttributeIdInvalid;
-    // Values of items are the only things that change: other attributes and events are not watched.
-    if (item.attributeId != quint32(UaAttribute::Value))
+    // Watching EventNotifier asks for events, which this server has none of.
+    if (item.attributeId == quint32(UaAttribute::EventNotifier))
         return UaStatus::BadNotSupported;
     if (!item.indexRange.isEmpty())
         return UaStatus::BadIndexRangeInvalid;
-    if (!item.dataEncoding.name.isEmpty() &&
-        !(item.dataEncoding.namespaceIndex == 0 &&
-          item.dataEncoding.name == QLatin1String("Default Binary")))
+    const bool valueInDefaultEncoding = item.attributeId == quint32(UaAttribute::Value) &&
+                                        item.dataEncoding.namespaceIndex == 0 &&
+                                        item.dataEncoding.name == QLatin1String("Default Binary");
+    if (!item.dataEncoding.name.isEmpty() && !valueInDefaultEncoding)
         return UaStatus::BadDataEncodingInvalid;
     return UaStatus::Good;
+}
+
+// The Values of items come from the item server; everything else is read
+// through the address space.
+bool OfItemServer(const ItemToCreate& item)
+{
+    return item.attributeId == quint32(UaAttribute::Value) &&
+           item.nodeId.namespaceIndex == UaItemNamespace::Index;
+}
+
+// Why the attribute cannot be read at all, or Good.
+quint32 CheckNodeAttribute(UaAddressSpace& addressSpace, const ItemToCreate& item,
+                           SystemTimePoint now)
+{
+    const UaDataValue current = addressSpace.Read(item.nodeId, item.attributeId, now);
+    const quint32 status = current.status.value_or(UaStatus::Good);
+    return status == UaStatus::BadNodeIdUnknown || status == UaStatus::BadAttributeIdInvalid
+               ? status
+               : UaStatus::Good;
 }
 
 // Reads the monitored item ids of a request and answers each with operation's status.
@@ -153,14 +178,17 @@ void CreateMonitoredItems(UaServiceContext& context, UaBinaryDecoder& request,
     response.WriteArrayLength(count);
     for (const ItemToCreate& item : items) {
         quint32 status = CheckItemToCreate(item);
-        const auto revised = ReviseParameters(item.parameters, limits);
+        const auto revised = ReviseParameters(item.parameters, subscription, limits);
         if (const quint32* refusal = std::get_if<quint32>(&revised); refusal && !status)
             status = *refusal;
         if (!status && subscription.ItemCount() >= limits.maxMonitoredItemsPerSubscription)
             status = UaStatus::BadTooManyMonitoredItems;
+        UaAddressSpace& addressSpace = context.server.AddressSpace();
+        const bool ofItem = OfItemServer(item);
         OpcItemHandle handle = 0;
         if (!status)
-            status = context.server.AddressSpace().ResolveItem(item.nodeId, handle);
+            status = ofItem ? addressSpace.ResolveItem(item.nodeId, handle)
+                            : CheckNodeAttribute(addressSpace, item, context.now);
         if (status) {
             response.WriteStatusCode(status);
             response.WriteUInt32(0);
@@ -171,11 +199,15 @@ void CreateMonitoredItems(UaServiceContext& context, UaBinaryDecoder& request,
         }
         const UaMonitoringSettings& settings = std::get<UaMonitoringSettings>(revised);
         const quint32 id = subscription.NextItemId();
-        subscriptions.AddItem(subscription,
-                              std::make_unique<UaMonitoredItem>(
-                                  id, std::get<QString>(item.nodeId.identifier), handle, timestamps,
-                                  static_cast<UaMonitoringMode>(item.mode), settings),
-                              context.now);
+        const auto mode = static_cast<UaMonitoringMode>(item.mode);
+        subscriptions.AddItem(
+            subscription,
+            ofItem
+                ? std::make_unique<UaMonitoredItem>(id, std::get<QString>(item.nodeId.identifier),
+                                                    handle, timestamps, mode, settings)
+                : std::make_unique<UaMonitoredItem>(id, item.nodeId, item.attributeId, timestamps,
+                                                    mode, settings),
+            context.now);
         response.WriteStatusCode(UaStatus::Good);
         response.WriteUInt32(id);
         WriteRevised(response, settings);
@@ -199,7 +231,7 @@ void ModifyMonitoredItems(UaServiceContext& context, UaBinaryDecoder& request,
     response.WriteArrayLength(count);
     for (const auto& [id, parameters] : modifications) {
         UaMonitoredItem* item = subscription.FindItem(id);
-        const auto revised = ReviseParameters(parameters, limits);
+        const auto revised = ReviseParameters(parameters, subscription, limits);
         const quint32* refusal = std::get_if<quint32>(&revised);
         if (!item || refusal) {
             response.WriteStatusCode(item ? *refusal : UaStatus::BadMonitoredItemIdInvalid);

@@ -4,15 +4,33 @@
 #include "UaServices.h"
 #include "UaStatusCodes.h"
 
+#include <algorithm>
+
+namespace {
+
+// N+1 channels for N sessions: with every session taken, a client still
+// reaches discovery, or re-activates its session on a new channel.
+UaLimits WithAChannelBeyondTheSessions(UaLimits limits)
+{
+    limits.maxSecureChannels = std::max(limits.maxSecureChannels, limits.maxSessions + 1);
+    return limits;
+}
+
+} // namespace
+
 UaServer::UaServer(UaServerConfig config, TOpcItemServer& items, SystemTimePoint startTime,
                    UaLimits limits, UaRandomSource random, UaServerSecurity security)
-    : config_(std::move(config)), limits_(limits), security_(std::move(security)),
-      addressSpace_(config_, limits_, items, startTime),
-      subscriptions_(items, limits_,
-                     [this](quint32 channelId) -> UaResponseSink* {
-                         const auto found = channels_.find(channelId);
-                         return found == channels_.end() ? nullptr : found->second.sink;
-                     }),
+    : config_(std::move(config)), limits_(WithAChannelBeyondTheSessions(limits)),
+      security_(std::move(security)), addressSpace_(config_, limits_, items, startTime),
+      subscriptions_(
+          items, limits_,
+          [this](quint32 channelId) -> UaResponseSink* {
+              const auto found = channels_.find(channelId);
+              return found == channels_.end() ? nullptr : found->second.sink;
+          },
+          [this](const UaNodeId& node, quint32 attributeId, SystemTimePoint now) {
+              return addressSpace_.Read(node, attributeId, now);
+          }),
       sessions_(items, limits_, std::move(random),
                 [this](UaSession& session) { subscriptions_.SessionEnding(session); })
 {}
@@ -58,8 +76,27 @@ std::optional<UaServer::Response> UaServer::HandleRequest(quint32 channelId, qui
 {
     UaBinaryDecoder request(body, UaDecodingLimits{limits_.maxDecodingDepth, limits_.maxArrayLength,
                                                    limits_.maxStringLength});
-    const UaNodeId type = request.ReadNodeId();
-    const UaRequestHeader header = ReadRequestHeader(request);
+    UaRequestHeader header;
+    try {
+        const UaNodeId type = request.ReadNodeId();
+        header = ReadRequestHeader(request);
+        return Serve(type, header, request, channelId, requestId, now);
+    } catch (const UaProtocolError& error) {
+        // The message arrived whole and passed its channel's checks, so a
+        // value beyond the decoding limits fails this request only. Services
+        // decode their whole request before they act, so nothing has changed.
+        if (error.Status() != UaStatus::BadEncodingLimitsExceeded)
+            throw;
+        return Response{EncodeServiceFault(ToUaDateTime(now), header.requestHandle, error.Status()),
+                        header.requestHandle};
+    }
+}
+
+std::optional<UaServer::Response> UaServer::Serve(const UaNodeId& type,
+                                                  const UaRequestHeader& header,
+                                                  UaBinaryDecoder& request, quint32 channelId,
+                                                  quint32 requestId, SystemTimePoint now)
+{
     const UaDateTime timestamp = ToUaDateTime(now);
     const auto fault = [&](quint32 status) {
         return Response{EncodeServiceFault(timestamp, header.requestHandle, status),

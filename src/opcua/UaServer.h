@@ -2,6 +2,7 @@
 
 #include "UaAddressSpace.h"
 #include "UaChannelSecurity.h"
+#include "UaMessageHeaders.h"
 #include "UaServerConfig.h"
 #include "UaServerSecurity.h"
 #include "UaSessionManager.h"
@@ -15,7 +16,8 @@
 // a thread or a clock; callers pass the time in.
 class UaServer {
 public:
-    // security: the channels offered; None alone unless given.
+    // security: the channels offered; None alone unless given. limits: kept,
+    // but with at least one secure channel more than sessions.
     UaServer(UaServerConfig config, TOpcItemServer& items, SystemTimePoint startTime,
              UaLimits limits = {}, UaRandomSource random = SystemRandomBytes,
              UaServerSecurity security = {});
@@ -42,7 +44,8 @@ public:
     };
     // One request body (type id first) from a channel; returns the response
     // body, or nothing when the answer comes later through the channel's
-    // sink. Throws UaProtocolError for a request that cannot be decoded.
+    // sink. A request beyond the decoding limits is answered with a fault;
+    // throws UaProtocolError for one that cannot be decoded.
     std::optional<Response> HandleRequest(quint32 channelId, quint32 requestId, QByteArrayView body,
                                           SystemTimePoint now);
 
@@ -57,6 +60,10 @@ public:
     void InvalidateNamespace(SystemTimePoint now);
 
 private:
+    // The request after its type id and header.
+    std::optional<Response> Serve(const UaNodeId& type, const UaRequestHeader& header,
+                                  UaBinaryDecoder& request, quint32 channelId, quint32 requestId,
+                                  SystemTimePoint now);
     void CloseFailedSessions();
 
     const UaServerConfig config_;

@@ -71,11 +71,14 @@ void UaSessionManager::DetachChannel(quint32 channelId)
     for (const auto& session : std::as_const(sessions_)) {
         if (session->channelId != channelId)
             continue;
-        session->channelId = 0;
-        if (session->activated)
-            peers.insert(session->peer);
-        else
+        if (!session->activated) {
             ending.push_back(session);
+            continue;
+        }
+        // Gone as far as the item server knows, until it comes back.
+        session->channelId = 0;
+        peers.insert(session->peer);
+        TellDisconnected(*session);
     }
     CloseAll(ending);
     for (const QString& peer : std::as_const(peers)) {
@@ -101,6 +104,19 @@ void UaSessionManager::CloseExpired(SystemTimePoint now)
             expired.push_back(session);
     }
     CloseAll(expired);
+}
+
+void UaSessionManager::MoveToChannel(UaSession& session, quint32 channelId, const QString& peer)
+{
+    const bool cameBack = session.channelId == 0;
+    session.channelId = channelId;
+    session.peer = peer;
+    if (!cameBack)
+        return;
+    try {
+        items_.ClientConnected(session.client);
+    } catch (const std::exception&) {
+    }
 }
 
 bool UaSessionManager::HasActivatedSession(quint32 channelId) const
@@ -131,6 +147,13 @@ void UaSessionManager::CloseAll(const std::vector<std::shared_ptr<UaSession>>& s
 void UaSessionManager::End(UaSession& session)
 {
     ending_(session);
+    // A session without a channel was told gone when its channel went.
+    if (session.channelId != 0)
+        TellDisconnected(session);
+}
+
+void UaSessionManager::TellDisconnected(UaSession& session)
+{
     // An item server that fails here cannot keep a session alive.
     try {
         items_.ClientDisconnected(session.client);

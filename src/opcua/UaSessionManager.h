@@ -8,11 +8,12 @@
 #include <functional>
 #include <memory>
 
-// The sessions of the server. A session is a client of the item server:
-// ClientConnected when it is created, ClientNamed with its name,
-// ClientDisconnected when it is closed or times out. An activated session
-// outlives its channel for a short while so that the client can re-activate it
-// on another; no peer keeps more than a few such sessions.
+// The sessions of the server. A session is a client of the item server
+// while it has a channel: ClientConnected when it is created, ClientNamed
+// with its name, ClientDisconnected when it is closed, times out or loses its
+// channel. An activated session outlives its channel for a short while so
+// that the client can re-activate it on another (ClientConnected again); no
+// peer keeps more than a few such sessions.
 class UaSessionManager {
 public:
     // ending runs for every session that closes, before the item server hears of it.
@@ -35,6 +36,8 @@ public:
     // for re-activation, the oldest of its peer ending beyond the peer's limit.
     void DetachChannel(quint32 channelId);
     void CloseExpired(SystemTimePoint now);
+    // The session was activated on this channel.
+    void MoveToChannel(UaSession& session, quint32 channelId, const QString& peer);
     bool HasActivatedSession(quint32 channelId) const;
     int Count() const { return static_cast<int>(sessions_.size()); }
 
@@ -43,6 +46,7 @@ private:
     std::shared_ptr<UaSession> Oldest(const std::function<bool(const UaSession&)>& condition) const;
     void CloseAll(const std::vector<std::shared_ptr<UaSession>>& sessions);
     void End(UaSession& session);
+    void TellDisconnected(UaSession& session);
 
     TOpcItemServer& items_;
     const UaLimits& limits_;

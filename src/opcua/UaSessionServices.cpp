@@ -152,10 +152,11 @@ void CreateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinary
                 *security->ClientCertificate(), clientUri))
             throw UaServiceError(status);
     }
+    // 0, or what is no duration at all, leaves the timeout to the server: its longest.
     const auto timeout =
-        std::chrono::milliseconds(std::isfinite(requestedTimeout) && requestedTimeout > 0
-                                      ? static_cast<qint64>(std::min(requestedTimeout, 1e12))
-                                      : 0);
+        std::isfinite(requestedTimeout) && requestedTimeout > 0
+            ? std::chrono::milliseconds(static_cast<qint64>(std::min(requestedTimeout, 1e12)))
+            : context.server.Limits().maxSessionTimeout;
     UaSession* session = context.server.Sessions().Create(
         context.channelId, context.server.PeerOf(context.channelId), name, timeout, context.now);
     if (!session)
@@ -212,8 +213,8 @@ void ActivateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBina
     session.user = who.user;
     session.activated = true;
     if (session.channelId != context.channelId) {
-        session.channelId = context.channelId;
-        session.peer = context.server.PeerOf(context.channelId);
+        context.server.Sessions().MoveToChannel(session, context.channelId,
+                                                context.server.PeerOf(context.channelId));
         context.server.Subscriptions().SessionMoved(session);
     }
 

@@ -20,8 +20,9 @@ template <typename Event> void Tell(Event&& event)
 } // namespace
 
 UaSubscriptionManager::UaSubscriptionManager(TOpcItemServer& items, const UaLimits& limits,
-                                             SinkLookup sinks)
-    : items_(items), limits_(limits), sinks_(std::move(sinks)), updates_(items)
+                                             SinkLookup sinks, UaNodeSampling::Reader readNode)
+    : items_(items), limits_(limits), sinks_(std::move(sinks)), updates_(items),
+      nodes_(std::move(readNode))
 {}
 
 UaSubscriptionManager::~UaSubscriptionManager()
@@ -72,6 +73,10 @@ void UaSubscriptionManager::AddItem(UaSubscription& subscription,
                                     std::unique_ptr<UaMonitoredItem> item, SystemTimePoint now)
 {
     UaMonitoredItem& added = subscription.AddItem(std::move(item));
+    if (!added.OfItem()) {
+        nodes_.Attach(added, now);
+        return;
+    }
     Tell([&] { items_.ItemAdded(GroupItemOf(subscription, added)); });
     updates_.Attach(added, now);
 }
@@ -81,6 +86,10 @@ bool UaSubscriptionManager::DeleteItem(UaSubscription& subscription, quint32 ite
     const std::unique_ptr<UaMonitoredItem> item = subscription.TakeItem(itemId);
     if (!item)
         return false;
+    if (!item->OfItem()) {
+        nodes_.Detach(*item);
+        return true;
+    }
     updates_.Detach(*item);
     Tell([&] { items_.ItemRemoved(GroupItemOf(subscription, *item)); });
     return true;
@@ -92,8 +101,12 @@ void UaSubscriptionManager::SetMonitoringMode(UaMonitoredItem& item, UaMonitorin
     const bool enabling =
         item.Mode() == UaMonitoringMode::Disabled && mode != UaMonitoringMode::Disabled;
     item.SetMode(mode);
-    if (enabling)
+    if (!enabling)
+        return;
+    if (item.OfItem())
         updates_.SampleNow(item, now);
+    else
+        nodes_.SampleNow(item, now);
 }
 
 void UaSubscriptionManager::Publish(UaSession& session, UaPublishRequest request,
@@ -120,6 +133,7 @@ bool UaSubscriptionManager::HasSubscriptions(const UaSession& session) const
 void UaSubscriptionManager::ProcessTimers(SystemTimePoint now)
 {
     updates_.Poll(now);
+    nodes_.Poll(now);
     for (auto& [id, subscription] : subscriptions_) {
         UaSession& session = subscription->Session();
         subscription->FollowClock(now);
@@ -144,6 +158,8 @@ void UaSubscriptionManager::ProcessTimers(SystemTimePoint now)
 std::optional<SystemTimePoint> UaSubscriptionManager::NextDeadline() const
 {
     std::optional<SystemTimePoint> next = updates_.NextPoll();
+    if (const auto nodePoll = nodes_.NextPoll(); nodePoll && (!next || *nodePoll < *next))
+        next = nodePoll;
     for (const auto& [id, subscription] : subscriptions_) {
         if (!next || subscription->NextCycle() < *next)
             next = subscription->NextCycle();
@@ -153,14 +169,12 @@ std::optional<SystemTimePoint> UaSubscriptionManager::NextDeadline() const
 
 void UaSubscriptionManager::ChannelClosed(quint32 channelId)
 {
-    for (auto& [id, subscription] : subscriptions_) {
-        UaSession& session = subscription->Session();
-        const bool stranded = std::any_of(
-            session.publishRequests.begin(), session.publishRequests.end(),
+    // Requests die with their channel; the session and its subscriptions wait
+    // for the client to re-activate it on a new one, or for their lifetime to end.
+    for (auto& [id, subscription] : subscriptions_)
+        std::erase_if(
+            subscription->Session().publishRequests,
             [&](const UaPublishRequest& request) { return request.channelId == channelId; });
-        if (stranded && !HasFailed(session))
-            Fail(*subscription);
-    }
 }
 
 std::vector<UaSession*> UaSubscriptionManager::TakeFailedSessions()

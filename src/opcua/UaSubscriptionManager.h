@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UaItemUpdates.h"
+#include "UaNodeSampling.h"
 #include "UaResponseSink.h"
 #include "UaSession.h"
 #include "UaSubscription.h"
@@ -9,14 +10,16 @@
 
 // The subscriptions of all sessions, their monitored items and the Publish
 // requests that wait for them. A subscription is a group of the item
-// server, a monitored item an item. A Publish response that cannot be
-// delivered, or a subscription that outlives its lifetime without a Publish
-// request, is a failed callback: the session is handed back to be closed.
+// server, a monitored item an item. A subscription that outlives its
+// lifetime without a Publish request (a client gone for good) is a failed
+// callback: the session is handed back to be closed.
 class UaSubscriptionManager {
 public:
     using SinkLookup = std::function<UaResponseSink*(quint32 channelId)>;
 
-    UaSubscriptionManager(TOpcItemServer& items, const UaLimits& limits, SinkLookup sinks);
+    // readNode: reads the attributes that are not items' values.
+    UaSubscriptionManager(TOpcItemServer& items, const UaLimits& limits, SinkLookup sinks,
+                          UaNodeSampling::Reader readNode);
     ~UaSubscriptionManager();
 
     UaSubscriptionManager(const UaSubscriptionManager&) = delete;
@@ -42,7 +45,7 @@ public:
     // Samples and publishes what is due.
     void ProcessTimers(SystemTimePoint now);
     std::optional<SystemTimePoint> NextDeadline() const;
-    // The channel is gone: Publish responses queued for it can never be delivered.
+    // The channel is gone: the Publish requests that came on it are dropped.
     void ChannelClosed(quint32 channelId);
     // Sessions whose callbacks failed since the last call, to be closed.
     std::vector<UaSession*> TakeFailedSessions();
@@ -73,6 +76,7 @@ private:
     const UaLimits& limits_;
     const SinkLookup sinks_;
     UaItemUpdates updates_;
+    UaNodeSampling nodes_;
     std::map<quint32, std::unique_ptr<UaSubscription>> subscriptions_;
     quint32 nextSubscriptionId_ = 1;
     std::vector<UaSession*> failed_;

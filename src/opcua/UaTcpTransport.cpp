@@ -1,5 +1,8 @@
 #include "UaTcpTransport.h"
 
+#include "UaStatusCodes.h"
+#include "UaTcpLayer.h"
+
 #include <QTcpSocket>
 #include <algorithm>
 
@@ -46,8 +49,7 @@ void UaTcpTransport::Accept()
         // A connection carries at most one channel: more than channels allowed
         // cannot be served, unless one that serves no client gives way.
         if (ConnectionCount() >= server_.Limits().maxSecureChannels && !EvictIdle()) {
-            socket->abort();
-            socket->deleteLater();
+            Refuse(socket, QStringLiteral("too many connections"));
             continue;
         }
         socket->setReadBufferSize(SocketReadBuffer);
@@ -116,10 +118,25 @@ bool UaTcpTransport::EvictIdle()
     if (oldestIdle == connections_.end() || !oldestIdle->second->Idle())
         return false;
     QTcpSocket* socket = oldestIdle->first;
-    socket->disconnect(this);
-    socket->abort();
-    Drop(socket);
+    connections_.erase(oldestIdle);
+    lingering_.erase(socket);
+    Refuse(socket, QStringLiteral("connection gave way to a newer one"));
+    FlushAll();
+    ArmTimer();
     return true;
+}
+
+void UaTcpTransport::Refuse(QTcpSocket* socket, const QString& reason)
+{
+    socket->disconnect(this);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->write(EncodeError(UaStatus::BadTcpNotEnoughResources, reason));
+    socket->disconnectFromHost();
+    // A peer that takes nothing cannot hold the socket: it goes at the next check at most.
+    QTimer::singleShot(TimeoutCheckInterval, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 void UaTcpTransport::CheckTimeouts()

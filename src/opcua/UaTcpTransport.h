@@ -37,6 +37,8 @@ private:
     void Drop(QTcpSocket* socket);
     // Closes the oldest connection that serves no client; false when every one does.
     bool EvictIdle();
+    // Tells the peer the server has no room for it, then closes the socket.
+    void Refuse(QTcpSocket* socket, const QString& reason);
     void CheckTimeouts();
     void ProcessTimers();
     // Wakes up when sampling or publishing is next due.

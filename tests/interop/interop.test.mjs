@@ -47,6 +47,19 @@ describe("node-opcua client", { timeout: 60000 }, () => {
                          [opcua.UserTokenType.Anonymous]);
     });
 
+    test("filters endpoints by transport profile and servers by URI", { timeout }, async () => {
+        const binary = "http://opcfoundation.org/UA-Profile/Transport/uatcp-uasc-uabinary";
+        const https = "http://opcfoundation.org/UA-Profile/Transport/https-uabinary";
+        assert.equal((await client.getEndpoints({ profileUris: [https] })).length, 0);
+        assert.equal((await client.getEndpoints({ profileUris: [https, binary] })).length, 1);
+        const servers = await client.findServers({});
+        assert.deepEqual(servers.map((server) => server.applicationUri), ["urn:taskvane:opcua"]);
+        assert.equal((await client.findServers({ serverUris: ["urn:another"] })).length, 0);
+        assert.equal((await client.findServers({ serverUris: ["urn:another", "urn:taskvane:opcua"] })).length, 1);
+        // The client keeps the last list it got: leave it the whole one.
+        assert.equal((await client.getEndpoints()).length, 1);
+    });
+
     test("browses from Objects down to an item", { timeout }, async () => {
         assert.deepEqual(names(await session.browse("i=85")), ["Server", "1:Задача 1", "1:A", "1:Счетчик"]);
         const task = await session.browse("ns=1;s=Задача 1");
@@ -70,6 +83,39 @@ describe("node-opcua client", { timeout: 60000 }, () => {
         assert.equal(await write(execute, DataType.String, "0"), StatusCodes.Good);
         assert.equal((await read(execute)).value.value, false);
         assert.equal(await write(execute, DataType.String, "не число"), StatusCodes.BadTypeMismatch);
+    });
+
+    test("refuses a write whose status or time stamps the item cannot keep", { timeout }, async () => {
+        const itemPath = "ns=1;s=Задача 1.ExportPath";
+        const before = (await read(itemPath)).value.value;
+        const variant = { dataType: DataType.String, value: "D:/не сюда" };
+        for (const extra of [{ statusCode: StatusCodes.UncertainInitialValue },
+                             { sourceTimestamp: new Date(2024, 0, 1) },
+                             { serverTimestamp: new Date(2024, 0, 1) }]) {
+            const status = await session.write({ nodeId: itemPath, attributeId: AttributeIds.Value,
+                                                 value: { value: variant, ...extra } });
+            assert.equal(status, StatusCodes.BadWriteNotSupported, JSON.stringify(extra));
+        }
+        assert.equal((await read(itemPath)).value.value, before);
+        // An explicit Good status is no status to keep.
+        const good = await session.write({ nodeId: itemPath, attributeId: AttributeIds.Value,
+                                           value: { value: variant, statusCode: StatusCodes.Good } });
+        assert.equal(good, StatusCodes.Good);
+    });
+
+    test("a string beyond the server's limit fails its write, not the connection", { timeout }, async () => {
+        let lost = false;
+        const onLost = () => { lost = true; };
+        client.on("connection_lost", onLost);
+        try {
+            const itemPath = "ns=1;s=Задача 1.ExportPath";
+            const huge = "x".repeat(1024 * 1024 + 1);
+            await assert.rejects(write(itemPath, DataType.String, huge), /BadEncodingLimitsExceeded/);
+            assert.notEqual((await read(itemPath)).value.value, huge);
+            assert.equal(lost, false);
+        } finally {
+            client.removeListener("connection_lost", onLost);
+        }
     });
 
     test("reads and writes String items with Cyrillic ids and text", { timeout }, async () => {

@@ -98,10 +98,13 @@ describe("raw socket", { timeout: 30000 }, () => {
     });
 
     test("connections that serve no client give way to a new one", { timeout }, async () => {
-        // As many as the server has channels, each stuck halfway through its Hello.
+        // As many as the server has channels (one more than its 100 sessions),
+        // each stuck halfway through its Hello.
         const stalled = [];
-        for (let i = 0; i < 64; ++i) {
+        for (let i = 0; i < 101; ++i) {
             const socket = net.connect(server.port, "127.0.0.1");
+            socket.received = [];
+            socket.on("data", (data) => socket.received.push(data));
             socket.ended = new Promise((resolve) => socket.on("close", resolve));
             socket.on("error", () => {});
             await new Promise((resolve) => socket.on("connect", resolve));
@@ -110,8 +113,9 @@ describe("raw socket", { timeout: 30000 }, () => {
         }
         const reply = await exchange(server.port, Buffer.concat([hello(), chunk("CLOF", Buffer.alloc(16))]));
         assert.equal(reply.subarray(0, 4).toString("latin1"), "ACKF");
-        // The oldest stalled one made room.
+        // The oldest stalled one made room, and was told so before the close.
         await stalled[0].ended;
+        assert.equal(errorStatus(Buffer.concat(stalled[0].received)), opcua.StatusCodes.BadTcpNotEnoughResources.value);
         // A real client, which needs two connections, gets its session all the same.
         const client = createClient();
         try {

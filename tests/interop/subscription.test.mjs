@@ -1,9 +1,11 @@
 // node-opcua's client subscribed to our server: initial values and every
 // change written by another session, a modified subscription, deleting and
-// creating again, and a client that vanishes without closing.
+// creating again, a client whose connection drops and comes back, and one
+// that vanishes without closing.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import net from "node:net";
 import { fileURLToPath } from "node:url";
 import { startServer } from "./server.mjs";
 import { createClient, opcua } from "./client.mjs";
@@ -41,6 +43,36 @@ async function disconnect({ client, session }) {
     await session?.close().catch(() => {});
     await client?.disconnect().catch(() => {});
     client?.removeTemporaryFolder();
+}
+
+// A TCP relay to the server whose connections the test can cut, as a
+// broken network would.
+async function relay(port) {
+    const sockets = new Set();
+    const keep = (socket) => {
+        sockets.add(socket);
+        socket.on("error", () => {});
+        socket.on("close", () => sockets.delete(socket));
+    };
+    const listener = net.createServer((incoming) => {
+        const outgoing = net.connect(port, "127.0.0.1");
+        keep(incoming);
+        keep(outgoing);
+        incoming.pipe(outgoing);
+        outgoing.pipe(incoming);
+    });
+    await new Promise((resolve) => listener.listen(0, "127.0.0.1", resolve));
+    return {
+        endpointUrl: `opc.tcp://127.0.0.1:${listener.address().port}`,
+        cut() {
+            for (const socket of sockets)
+                socket.destroy();
+        },
+        close() {
+            this.cut();
+            listener.close();
+        },
+    };
 }
 
 describe("node-opcua client subscriptions", { timeout: 90000 }, () => {
@@ -149,6 +181,75 @@ describe("node-opcua client subscriptions", { timeout: 90000 }, () => {
         assert.equal(path.values.length, 5); // the deleted item heard nothing more
     });
 
+    test("samples at the publishing interval when asked for -1", { timeout }, async () => {
+        const slow = await subscribe(reader.session, 250);
+        try {
+            const item = await slow.monitor({ nodeId: pathId, attributeId: AttributeIds.Value },
+                                            { samplingInterval: -1, queueSize: 1, discardOldest: true },
+                                            TimestampsToReturn.Both);
+            assert.equal(item.monitoringParameters.samplingInterval, 250);
+        } finally {
+            await slow.terminate();
+        }
+    });
+
+    test("watches the server's status and time, and other attributes once", { timeout }, async () => {
+        const watchdog = await subscribe(reader.session, 50);
+        try {
+            const seen = {};
+            const monitor = async (nodeId, attributeId) => {
+                const key = `${nodeId}/${attributeId}`;
+                seen[key] = [];
+                const item = await watchdog.monitor({ nodeId, attributeId },
+                                                    { samplingInterval: 50, queueSize: 1, discardOldest: true },
+                                                    TimestampsToReturn.Both);
+                item.on("changed", (dataValue) => seen[key].push(dataValue));
+                return seen[key];
+            };
+            const time = await monitor("i=2258", AttributeIds.Value);
+            const status = await monitor("i=2256", AttributeIds.Value);
+            const state = await monitor("i=2259", AttributeIds.Value);
+            const name = await monitor(pathId, AttributeIds.DisplayName);
+            await until(() => time.length >= 3 && status.length >= 3, "the time moving on");
+            assert.ok(time[2].value.value > time[0].value.value);
+            assert.equal(status[0].value.value.state, opcua.ServerState.Running);
+            assert.deepEqual(state.map((dataValue) => dataValue.value.value), [opcua.ServerState.Running]);
+            assert.deepEqual(name.map((dataValue) => dataValue.value.value.text), ["Path"]);
+        } finally {
+            await watchdog.terminate();
+        }
+    });
+
+    test("a client whose connection drops keeps its session and subscription", { timeout }, async () => {
+        const link = await relay(server.port);
+        const client = createClient({ endpointMustExist: false,
+                                      connectionStrategy: { maxRetry: 10, initialDelay: 100, maxDelay: 200 } });
+        try {
+            await client.connect(link.endpointUrl);
+            const session = await client.createSession();
+            const dropping = await subscribe(session, 50);
+            const watched = await watch(dropping, pathId);
+            await until(() => watched.values.length === 1, "the initial value");
+            const connected = server.events().filter((event) => event.startsWith("connected "));
+            const clientId = connected[connected.length - 1].split(" ")[1];
+
+            const back = new Promise((resolve) => client.once("after_reconnection", resolve));
+            link.cut(); // while a Publish request waits
+            await server.waitForEvent((event) => event === `disconnected ${clientId} ${session.name}`);
+            await back;
+            await server.waitForEvent((event) => event === `connected ${clientId}`);
+            await write(pathId, DataType.String, "G:/после обрыва.fr3");
+            await until(() => valuesOf(watched).includes("G:/после обрыва.fr3"), "the change after the reconnection");
+            assert.equal(server.events().filter((event) => event.startsWith(`callback failed ${clientId} `)).length, 0);
+            assert.equal(server.events().filter((event) => event === `group removed ${clientId} ${dropping.subscriptionId}`).length, 0);
+            await session.close();
+        } finally {
+            await client.disconnect().catch(() => {});
+            client.removeTemporaryFolder();
+            link.close();
+        }
+    });
+
     test("a client killed without closing ends up disconnected", { timeout }, async () => {
         const connected = () => server.events().filter((event) => event.startsWith("connected "));
         const before = connected().length;
@@ -161,8 +262,8 @@ describe("node-opcua client subscriptions", { timeout: 90000 }, () => {
         });
         const clientId = connected()[before].split(" ")[1];
         child.kill("SIGKILL");
-        await server.waitForEvent((event) => event.startsWith(`callback failed ${clientId} `));
-        await server.waitForEvent((event) => event.startsWith(`disconnected ${clientId}`));
+        // At once, not when its session or subscription runs out.
+        await server.waitForEvent((event) => event.startsWith(`disconnected ${clientId}`), 2000);
         // The other clients are served as before.
         const watched = await watch(subscription, executeId);
         await write(executeId, DataType.Boolean, false);

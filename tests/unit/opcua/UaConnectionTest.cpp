@@ -3,6 +3,7 @@
 #include "UaStatusCodes.h"
 
 #include <QtEndian>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -144,6 +145,47 @@ TEST_F(UaConnectionTest, HostileInputEndsInAnErrorAndAClosedConnection)
     }
 }
 
+// The message came whole: a value beyond the limits fails its request, and
+// the channel goes on.
+TEST_F(UaConnectionTest, ValuesBeyondTheDecodingLimitsFailOnlyTheirRequest)
+{
+    limits.maxStringLength = 64;
+    limits.maxArrayLength = 8;
+    Connect();
+    const UaNodeId path = Item(QStringLiteral("Задача 1.Path"));
+    const QString tooLong(65, u'x');
+    struct Case {
+        const char* name;
+        QByteArray request;
+    };
+    const Case cases[] = {
+        {"a string written", client.Write({{path, UaVariant::Scalar(UaType::String, tooLong)}})},
+        {"a byte string written",
+         client.Write({{path, UaVariant::Scalar(UaType::ByteString, QByteArray(65, 'x'))}})},
+        {"an array written", client.Write({{path, UaVariant::StringArray(QStringList(9, "a"))}})},
+        {"a node id read", client.Read({{Item(tooLong), UaAttribute::Value}})},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Reply reply = Call(row.request);
+        EXPECT_EQ(reply.messageType, "MSG");
+        EXPECT_EQ(UaTestClient::TypeOf(reply), UaId::ServiceFault);
+        EXPECT_EQ(UaTestClient::ResultOf(reply), UaStatus::BadEncodingLimitsExceeded);
+        EXPECT_FALSE(connection->IsClosed());
+    }
+    EXPECT_TRUE(ReadOne(path, UaAttribute::Value).value ==
+                UaVariant::Scalar(UaType::String, QStringLiteral("C:/отчет.fr3")));
+    // A request that cannot be decoded at all still ends the connection.
+    const auto cut = Exchange(client.Request(UaId::ReadRequest, [](UaBinaryEncoder& e) {
+        e.WriteDouble(0);
+        e.WriteUInt32(0);
+        e.WriteArrayLength(1);
+    }));
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(UaTestClient::ErrorOf(cut.back()), UaStatus::BadDecodingError);
+    EXPECT_TRUE(connection->IsClosed());
+}
+
 // Until a client has an activated session, each step must follow the last one in time.
 TEST_F(UaConnectionTest, EachStepBeforeAnActivatedSessionHasADeadline)
 {
@@ -257,6 +299,27 @@ TEST_F(UaConnectionTest, SessionsAreClientsOfTheItemServer)
         UaStatus::BadSessionIdInvalid);
 }
 
+TEST_F(UaConnectionTest, RequestedSessionTimeoutsAreRevisedIntoTheServersRange)
+{
+    Connect();
+    const struct {
+        double requested;
+        double revised;
+    } cases[] = {
+        {0, 3600000}, {-5, 3600000},    {std::nan(""), 3600000},
+        {500, 1000},  {60000.5, 60000}, {1e13, 3600000},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.requested);
+        const Reply reply = Call(client.CreateSession(QStringLiteral("t"), row.requested));
+        ASSERT_EQ(UaTestClient::ResultOf(reply), UaStatus::Good);
+        UaBinaryDecoder created = UaTestClient::Payload(reply);
+        created.ReadNodeId(); // session id
+        created.ReadNodeId(); // authentication token
+        EXPECT_EQ(created.ReadDouble(), row.revised);
+    }
+}
+
 TEST_F(UaConnectionTest, AnIdleSessionTimesOut)
 {
     Connect();
@@ -281,12 +344,16 @@ TEST_F(UaConnectionTest, ASessionOutlivesItsConnectionAndIsActivatedOnANewOne)
     EXPECT_EQ(
         UaTestClient::ResultOf(Call(client.Read({{UaNodeId::Numeric(2259), UaAttribute::Value}}))),
         UaStatus::BadSecureChannelIdInvalid);
+    // Gone for the item server while it has no channel, there again once re-activated.
+    EXPECT_EQ(items.events.back(), QStringLiteral("disconnected 1 test"));
     now += 30s;
     server->CheckTimeouts(now);
     EXPECT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession())), UaStatus::Good);
+    EXPECT_EQ(items.events.back(), QStringLiteral("connected 1"));
     EXPECT_TRUE(ReadOne(Item(QStringLiteral("A.B.Execute")), UaAttribute::Value).value ==
                 UaVariant::Scalar(UaType::Boolean, true));
-    EXPECT_FALSE(items.events.contains(QStringLiteral("disconnected 1 test")));
+    EXPECT_EQ(server->Sessions().Count(), 1);
+    EXPECT_EQ(items.events.filter(QStringLiteral("disconnected")).size(), 1);
 }
 
 TEST_F(UaConnectionTest, ANeverActivatedSessionCannotMoveToAnotherChannel)
@@ -355,9 +422,10 @@ TEST_F(UaConnectionTest, SessionsLeftByAGoneChannelAreFewPerPeerAndExpireEarly)
     neighbour.Session(QStringLiteral("n1"), now);
     attacker.connection.reset();
     neighbour.connection.reset();
-    // The oldest beyond the peer's limit ends at once; another peer's count apart.
-    EXPECT_EQ(items.events.filter(QStringLiteral("disconnected")),
-              QStringList({QStringLiteral("disconnected 1 a1")}));
+    // Every client is gone for the item server at once. The oldest beyond the
+    // peer's limit ends at once too; another peer's count apart.
+    EXPECT_EQ(items.events.filter(QStringLiteral("disconnected")).size(), 4);
+    EXPECT_EQ(server->Sessions().Count(), 3);
 
     // An hour was asked for; an orphan gets far less.
     now += limits.orphanSessionTimeout - 3s;
@@ -402,23 +470,28 @@ TEST_F(UaConnectionTest, AFullSessionTableGivesWayToANewClient)
 TEST_F(UaConnectionTest, SessionsAndChannelsAreCounted)
 {
     limits.maxSessions = 1;
-    limits.maxSecureChannels = 1;
+    limits.maxSecureChannels = 1; // raised to one more than sessions
     Connect();
     EXPECT_EQ(UaTestClient::ResultOf(Call(client.CreateSession())), UaStatus::BadTooManySessions);
 
     UaConnection second(*server, now);
     UaTestClient other;
     second.ReceiveData(other.Hello() + other.Open(), now);
-    const auto replies = other.Receive(second.TakeBytesToSend());
+    EXPECT_EQ(other.Receive(second.TakeBytesToSend()).back().messageType, "OPN");
+
+    UaConnection third(*server, now);
+    UaTestClient refused;
+    third.ReceiveData(refused.Hello() + refused.Open(), now);
+    const auto replies = refused.Receive(third.TakeBytesToSend());
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(UaTestClient::ErrorOf(replies[1]), UaStatus::BadTcpNotEnoughResources);
 
     // A closed connection gives its channel back.
     connection.reset();
-    UaConnection third(*server, now);
+    UaConnection fourth(*server, now);
     UaTestClient another;
-    third.ReceiveData(another.Hello() + another.Open(), now);
-    EXPECT_EQ(another.Receive(third.TakeBytesToSend()).back().messageType, "OPN");
+    fourth.ReceiveData(another.Hello() + another.Open(), now);
+    EXPECT_EQ(another.Receive(fourth.TakeBytesToSend()).back().messageType, "OPN");
 }
 
 TEST_F(UaConnectionTest, AResponseBeyondTheClientsLimitBecomesAFault)

@@ -2,6 +2,8 @@
 #include "UaServerFixture.h"
 #include "UaStatusCodes.h"
 
+#include <map>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -362,6 +364,25 @@ TEST_F(UaSubscriptionTest, APolledItemIsReadAtItsSamplingIntervalAndReportedOnCh
               std::vector<UaVariant>{Text(QStringLiteral("F:/polled.fr3"))});
 }
 
+TEST_F(UaSubscriptionTest, ANegativeSamplingIntervalIsTheSubscriptionsPublishingInterval)
+{
+    const quint32 subscription = Subscribe(250);
+    const auto created =
+        Monitor(subscription, {Watch(Item(PathId), 1, -1), Watch(Item(ExecuteId), 2, -7)});
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].samplingInterval, 250.0);
+    EXPECT_EQ(created[1].samplingInterval, 250.0);
+
+    // Modified: the publishing interval of now, not of the item's creation.
+    Call(client.ModifySubscription(subscription, 400, 30, 10));
+    const Reply revisedReply =
+        Call(client.ModifyMonitoredItem(subscription, created[0].id, Watch(Item(PathId), 1, -1)));
+    UaBinaryDecoder revised = UaTestClient::Payload(revisedReply);
+    ASSERT_EQ(revised.ReadInt32(), 1);
+    EXPECT_EQ(revised.ReadStatusCode(), UaStatus::Good);
+    EXPECT_EQ(revised.ReadDouble(), 400.0);
+}
+
 TEST_F(UaSubscriptionTest, AnItemThatIsGoneReportsABadStatusOnceThenNothing)
 {
     items.EnablePushing(PathId);
@@ -407,13 +428,25 @@ TEST_F(UaSubscriptionTest, WhatCannotBeMonitoredFailsPerItem)
     const quint32 value = quint32(UaAttribute::Value);
     const std::vector<Case> cases = {
         {Item(PathId), value, 2, {}, UaStatus::Good},
-        {Item(PathId), quint32(UaAttribute::DisplayName), 2, {}, UaStatus::BadNotSupported},
+        {Item(PathId), quint32(UaAttribute::DisplayName), 2, {}, UaStatus::Good},
         {UaNodeId::Numeric(UaId::Server),
          quint32(UaAttribute::EventNotifier),
          2,
          {},
          UaStatus::BadNotSupported},
-        {UaNodeId::Numeric(UaId::ServerStatusCurrentTime), value, 2, {}, UaStatus::BadNotSupported},
+        {UaNodeId::Numeric(UaId::ServerStatusCurrentTime), value, 2, {}, UaStatus::Good},
+        {UaNodeId::Numeric(UaId::Server), value, 2, {}, UaStatus::BadAttributeIdInvalid},
+        {UaNodeId::Numeric(99999), value, 2, {}, UaStatus::BadNodeIdUnknown},
+        {UaNodeId::Numeric(UaId::ObjectsFolder),
+         quint32(UaAttribute::DataType),
+         2,
+         {},
+         UaStatus::BadAttributeIdInvalid},
+        {Item(QStringLiteral("нет такого")),
+         quint32(UaAttribute::DisplayName),
+         2,
+         {},
+         UaStatus::BadNodeIdUnknown},
         {Item(QStringLiteral("Задача 1")), value, 2, {}, UaStatus::BadNotSupported},
         {Item(QStringLiteral("нет такого")), value, 2, {}, UaStatus::BadNodeIdUnknown},
         {Item(PathId), 99, 2, {}, UaStatus::BadAttributeIdInvalid},
@@ -442,6 +475,53 @@ TEST_F(UaSubscriptionTest, WhatCannotBeMonitoredFailsPerItem)
     }
     EXPECT_EQ(UaTestClient::ResultOf(Call(client.CreateMonitoredItems(subscription + 1, request))),
               UaStatus::BadSubscriptionIdInvalid);
+}
+
+// Server variables are sampled like polled items; attributes other than
+// Value do not change and are reported once.
+TEST_F(UaSubscriptionTest, ServerVariablesAndOtherAttributesCanBeMonitored)
+{
+    const quint32 subscription = Subscribe(100);
+    ItemToMonitor name = Watch(Item(PathId), 3, 100);
+    name.attribute = quint32(UaAttribute::DisplayName);
+    const auto created =
+        Monitor(subscription, {Watch(UaNodeId::Numeric(UaId::ServerStatusCurrentTime), 1, 100),
+                               Watch(UaNodeId::Numeric(UaId::ServerStatusState), 2, 100), name});
+    ASSERT_EQ(created.size(), 3u);
+    for (const auto& item : created)
+        EXPECT_EQ(item.status, UaStatus::Good);
+    EXPECT_FALSE(items.events.join(u'|').contains(QStringLiteral("item added")));
+
+    const SystemTimePoint createdAt = now;
+    const Publish first = PublishAfter(100ms);
+    ASSERT_EQ(first.message.notifications.size(), 3u);
+    std::map<quint32, UaDataValue> byHandle;
+    for (const auto& notification : first.message.notifications)
+        byHandle[notification.clientHandle] = notification.value;
+    // Sampled again as the cycle came; a queue of one keeps the newest.
+    EXPECT_TRUE(byHandle[1].value ==
+                UaVariant::Scalar(UaType::DateTime, qint64(ToUaDateTime(createdAt + 100ms))));
+    EXPECT_TRUE(byHandle[2].value == UaVariant::Scalar(UaType::Int32, qint64(0))); // Running
+    EXPECT_TRUE(
+        byHandle[3].value ==
+        UaVariant::Scalar(UaType::LocalizedText, UaLocalizedText{{}, QStringLiteral("Path")}));
+    EXPECT_FALSE(byHandle[3].sourceTimestamp.has_value());
+
+    // Only the time moves on.
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        const Publish next = PublishAfter(100ms);
+        ASSERT_EQ(next.message.notifications.size(), 1u);
+        EXPECT_EQ(next.message.notifications[0].clientHandle, 1u);
+        EXPECT_TRUE(next.message.notifications[0].value.value ==
+                    UaVariant::Scalar(UaType::DateTime,
+                                      qint64(ToUaDateTime(createdAt + (cycle + 1) * 100ms))));
+    }
+    EXPECT_EQ(
+        UaTestClient::ResultOf(Call(client.DeleteMonitoredItems(subscription, {created[0].id}))),
+        UaStatus::Good);
+    EXPECT_TRUE(Exchange(client.Publish()).empty());
+    EXPECT_TRUE(Advance(100ms).empty()); // the time is no longer sampled
 }
 
 TEST_F(UaSubscriptionTest, TheTriggerDecidesWhichPushedChangesAreReported)
@@ -583,15 +663,45 @@ TEST_F(UaSubscriptionTest, SubscriptionsAreNotTransferred)
     EXPECT_EQ(results.ReadStatusCode(), UaStatus::BadSubscriptionIdInvalid);
 }
 
-TEST_F(UaSubscriptionTest, APublishResponseThatCannotBeDeliveredEndsTheClient)
+// A client whose connection breaks while a Publish waits is gone for the
+// item server at once; re-activated on a new channel it finds its session and
+// subscriptions as they were.
+TEST_F(UaSubscriptionTest, AClientThatComesBackOnANewChannelKeepsItsSubscriptions)
 {
-    const quint32 subscription = Subscribe();
+    const quint32 subscription = Subscribe(100, 30, 10);
+    MonitorOne(subscription, PathId);
+    EXPECT_EQ(PublishAfter(100ms).message.notifications.size(), 1u);
     EXPECT_TRUE(Exchange(client.Publish()).empty());
     items.events.clear();
-    connection.reset(); // the connection broke
+    Reconnect(); // the connection broke
+    EXPECT_EQ(items.events, QStringList({QStringLiteral("disconnected 1 test")}));
+    items.Change(items.HandleOf(PathId), OpcValue(QStringLiteral("D:/пока нет связи.fr3")));
+    EXPECT_TRUE(Advance(500ms).empty());
+
+    ASSERT_EQ(UaTestClient::ResultOf(Call(client.ActivateSession())), UaStatus::Good);
+    EXPECT_EQ(items.events.back(), QStringLiteral("connected 1"));
+    const Publish resumed = PublishNow();
+    EXPECT_EQ(resumed.subscriptionId, subscription);
+    EXPECT_EQ(Values(resumed),
+              std::vector<UaVariant>{Text(QStringLiteral("D:/пока нет связи.fr3"))});
+    EXPECT_FALSE(items.events.join(u'|').contains(QStringLiteral("callback failed")));
+}
+
+// One that never comes back loses its subscriptions when their lifetime ends.
+TEST_F(UaSubscriptionTest, AClientThatNeverComesBackEndsWithItsSubscriptionsLifetime)
+{
+    const quint32 subscription = Subscribe(100, 30, 10);
+    EXPECT_TRUE(Exchange(client.Publish()).empty());
+    connection.reset();
+    items.events.clear();
+    now += 2900ms;
+    server->ProcessTimers(now);
+    EXPECT_TRUE(items.events.isEmpty());
+    now += 200ms;
+    server->ProcessTimers(now);
     EXPECT_EQ(items.events, QStringList({QStringLiteral("callback failed 1 %1").arg(subscription),
-                                         QStringLiteral("group removed 1 %1").arg(subscription),
-                                         QStringLiteral("disconnected 1 test")}));
+                                         QStringLiteral("group removed 1 %1").arg(subscription)}));
+    EXPECT_EQ(server->Sessions().Count(), 0);
 }
 
 TEST_F(UaSubscriptionTest, ASessionActivatedOnAnotherChannelLeavesItsOldRequestsBehind)
