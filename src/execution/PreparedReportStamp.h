@@ -5,8 +5,7 @@
 
 // What the file system tells of the prepared report at one moment. A run's
 // generator prepared a new report when the stamp taken after it ended differs
-// from the one taken before it started; comparing with the run's start time
-// instead would trust the file system's coarse clock.
+// from the one taken before it started.
 struct PreparedReportStamp {
     bool exists = false;
     QDateTime modified = {};

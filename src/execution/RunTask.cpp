@@ -8,6 +8,7 @@
 #include "PreparedReportStamp.h"
 #include "TfrxResources.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
@@ -50,6 +51,17 @@ void RecordWhenReaped(ChildProcess& generator, const RunHistoryPlace& place, Run
     });
 }
 
+// A run that is to show its report starts without the earlier one, so that
+// whatever report is there when it ends is its own. What is left (the file
+// could not be removed) is compared after the run: the file system's clock
+// may be too coarse to tell two quick writes apart.
+PreparedReportStamp ClearPreparedReport()
+{
+    const QString path = PreparedReportPath();
+    QFile::remove(path);
+    return PreparedReportStamp::Of(path);
+}
+
 // The report is shown only when this run prepared it; a report an earlier
 // run left would be shown under this run's caption.
 void ShowPreparedReport(TLaunchThread& thread, TLaunchTask& task, const PreparedReportStamp& before)
@@ -84,7 +96,7 @@ void RunTask(TLaunchThread& thread, TLaunchTask* task, const TLaunchTask::RunReq
 
     const bool showWanted = task->showreport || task->showonce;
     const PreparedReportStamp preparedBefore =
-        showWanted ? PreparedReportStamp::Of(PreparedReportPath()) : PreparedReportStamp{};
+        showWanted ? ClearPreparedReport() : PreparedReportStamp{};
     const QString program = FindGenerator(thread.GeneratorFolder());
     ChildProcess generator;
     generator.KeepStandardErrorTail(StandardErrorTailBytes);

@@ -124,6 +124,8 @@ public:
     };
     RunRequest request;
 
+    // A request of requester, queued now by the task's clock.
+    RunRequest RequestNow(RunRequester requester) const;
     // IsDue, telling who asks: nothing when the task is not due, else the
     // request to queue it for; a client's Execute write wins over the schedule.
     std::optional<RunRequest> DueRequest();

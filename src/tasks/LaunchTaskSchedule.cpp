@@ -124,10 +124,15 @@ bool TLaunchTask::IsDue()
     return DueRequest().has_value();
 }
 
+TLaunchTask::RunRequest TLaunchTask::RequestNow(RunRequester requester) const
+{
+    return {requester, {}, clock_.Now()};
+}
+
 TLaunchTask::RunRequest TLaunchTask::ExecuteRequest() const
 {
     // The one place that knows a run was asked for over OPC.
-    return {RunRequester::OpcClient, {}, clock_.Now()};
+    return RequestNow(RunRequester::OpcClient);
 }
 
 std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()
@@ -147,5 +152,5 @@ std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()
     }
     if (!due)
         return std::nullopt;
-    return RunRequest{RunRequester::Schedule, {}, clock_.Now()};
+    return RequestNow(RunRequester::Schedule);
 }

@@ -260,7 +260,7 @@ void TMainForm::Queue(TLaunchTask* task, bool showOnce)
         return;
     if (showOnce)
         task->showonce = true;
-    launchThread_->Enqueue(*task, {RunRequester::Window, {}, environment_.clock->Now()});
+    launchThread_->Enqueue(*task, task->RequestNow(RunRequester::Window));
 }
 
 void TMainForm::RunReportMenuItemClick()

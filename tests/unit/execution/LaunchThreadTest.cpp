@@ -214,7 +214,9 @@ TEST_F(LaunchThreadTest, ALoopThatCannotGoOnEndsAndTellsTheMainThread)
     EXPECT_TRUE(thread->LoopFailed());
     EXPECT_TRUE(thread->isFinished() || thread->wait(QDeadlineTimer(15000)));
     EXPECT_FALSE(a->busy) << "the failed run's task is tested again";
-    EXPECT_EQ(Runs().size(), 1) << "nothing runs after the loop ended";
+    // The thread has ended: the failed run's generator, started before the
+    // failure, is the only one ever to record its run.
+    EXPECT_TRUE(Eventually([&] { return Runs().size() == 1; }));
     thread.reset();
     EXPECT_FALSE(b->busy);
     const QStringList lines = log.Lines();
