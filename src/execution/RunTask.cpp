@@ -115,27 +115,30 @@ void RunTask(TLaunchThread& thread, TLaunchTask* task, const TLaunchTask::RunReq
     // waittime seconds as an unsigned 32-bit count of milliseconds, as the tick count wraps.
     const std::uint32_t limit = static_cast<std::uint32_t>(task->waittime) * 1000u;
     const std::uint32_t start = TickCount();
-    std::optional<RunOutcome> outcome;
-    while (!outcome && !thread.StopRequested()) {
-        if (const std::optional<int> exitCode = generator.PollExit()) {
-            outcome = RunOutcome::Ended(*exitCode, generator.StandardErrorTail(),
-                                        generator.StandardErrorCut());
-        } else if (static_cast<std::uint32_t>(TickCount() - start) <= limit) {
-            thread.SleepUnlessStopped(10ms);
-        } else {
-            WriteLog(QStringLiteral("%1: %2 %3")
-                         .arg(Localize(QStringLiteral("qr0683"),
-                                       QStringLiteral("Принудительное завершение работы Docvane")),
-                              QFileInfo(program).fileName(), command.logText));
-            generator.KillGroup();
-            outcome = RunOutcome::Terminated();
-        }
-    }
-    if (!outcome) {
+    const auto ended = [&generator]() -> std::optional<RunOutcome> {
         if (const std::optional<int> exitCode = generator.PollExit())
-            outcome = RunOutcome::Ended(*exitCode, generator.StandardErrorTail(),
-                                        generator.StandardErrorCut());
+            return RunOutcome::Ended(*exitCode, generator.StandardErrorTail(),
+                                     generator.StandardErrorCut());
+        return std::nullopt;
+    };
+    std::optional<RunOutcome> outcome;
+    while (!thread.StopRequested()) {
+        if ((outcome = ended()))
+            break;
+        if (static_cast<std::uint32_t>(TickCount() - start) <= limit) {
+            thread.SleepUnlessStopped(10ms);
+            continue;
+        }
+        WriteLog(QStringLiteral("%1: %2 %3")
+                     .arg(Localize(QStringLiteral("qr0683"),
+                                   QStringLiteral("Принудительное завершение работы Docvane")),
+                          QFileInfo(program).fileName(), command.logText));
+        generator.KillGroup();
+        outcome = RunOutcome::Terminated();
+        break;
     }
+    if (!outcome)
+        outcome = ended(); // it may have ended as the stop came
     const bool interrupted = !outcome;
     run.outcome = outcome.value_or(RunOutcome::Interrupted());
     run.ended = thread.RunClock().Now();
