@@ -123,7 +123,9 @@ TEST_F(LaunchThreadTest, AGeneratorThatCannotStartLeavesLastrunAlone)
 TEST_F(LaunchThreadTest, StoppingDuringARunLeavesTheGeneratorRunningButNoZombie)
 {
     LogCapture log;
-    Generator("echo $$ > \"$0.pid\"\nsleep 60\n");
+    // exec: the process killed at the end is the whole generator, so nothing
+    // outlives the test holding its output open.
+    Generator("echo $$ > \"$0.pid\"\nexec sleep 60\n");
     TLaunchTask* running = NewTask(QStringLiteral("A"), QStringLiteral("/r/a.fr3"));
     TLaunchTask* waiting = NewTask(QStringLiteral("B"), QStringLiteral("/r/b.fr3"));
     auto thread = StartThread();
