@@ -10,6 +10,7 @@
 #include "OpcClientsWarning.h"
 #include "OpcServerModule.h"
 #include "PrivateFiles.h"
+#include "ProcessTree.h"
 #include "ProgramFolder.h"
 #include "QtTranslations.h"
 #include "RegionalFormats.h"
@@ -155,6 +156,15 @@ int main(int argc, char* argv[])
         WriteLog(QStringLiteral("%1: %2").arg(
             Localize(QStringLiteral("qr0741"), QStringLiteral("Доступ оставлен только владельцу")),
             path));
+
+    // The report generator's descendants stay ours to find and kill when it
+    // overruns, also those that left its session; without it they may escape.
+    QString subreaperError;
+    if (!BecomeChildSubreaper(&subreaperError))
+        WriteLog(QStringLiteral("%1: %2").arg(
+            Localize(QStringLiteral("qr0842"),
+                     QStringLiteral("Процессы, оставленные Docvane, не будут найдены")),
+            subreaperError));
 
     // Tasks enter their tags into TagsList as they are created, so it comes first.
     TagsList = new TTagsList(false);

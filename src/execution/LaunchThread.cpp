@@ -1,17 +1,29 @@
 #include "LaunchThread.h"
 
+#include "ChildProcess.h"
 #include "CrashReporter.h"
 #include "LaunchTask.h"
 #include "Log.h"
 #include "RunTask.h"
 #include "TfrxResources.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
-TLaunchThread::TLaunchThread(ResultPresenter presenter, QString generatorFolder, const Clock& clock)
-    : presenter_(std::move(presenter)), generatorFolder_(std::move(generatorFolder)), clock_(clock)
+namespace {
+
+// How often the thread, between runs, reaps orphans and prunes the history.
+constexpr auto HousekeepingInterval = 1s;
+
+} // namespace
+
+TLaunchThread::TLaunchThread(ResultPresenter presenter, QString generatorFolder, const Clock& clock,
+                             RunHistoryPlace history)
+    : presenter_(std::move(presenter)), generatorFolder_(std::move(generatorFolder)), clock_(clock),
+      historyPlace_(std::move(history))
 {
     Start();
 }
@@ -19,11 +31,24 @@ TLaunchThread::TLaunchThread(ResultPresenter presenter, QString generatorFolder,
 TLaunchThread::~TLaunchThread()
 {
     Stop();
-    ReleaseQueuedTasks();
+}
+
+void TLaunchThread::Enqueue(TLaunchTask& task, const TLaunchTask::RunRequest& request)
+{
+    task.request = request;
+    task.busy = true;
+    task.SetRunState(TaskRunState::Queued);
+    {
+        // Before the entry: the thread finds the request of every entry it takes.
+        const std::lock_guard lock(mutex_);
+        requests_.push_back({&task, request});
+    }
+    queue_.Add(&task);
 }
 
 void TLaunchThread::Stop()
 {
+    stopping_ = true;
     {
         const std::lock_guard lock(mutex_);
         stopRequested_ = true;
@@ -32,6 +57,10 @@ void TLaunchThread::Stop()
     // The thread may be waiting for a result to be shown here: keep serving it.
     while (!wait(QDeadlineTimer(5)))
         ServeResultRequest();
+    // The outcomes the thread posted last reach their tasks before anyone
+    // may free them.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    ReleaseQueuedTasks();
 }
 
 bool TLaunchThread::StopRequested() const
@@ -83,13 +112,89 @@ void TLaunchThread::ServeResultRequest()
     changed_.notify_all();
 }
 
+void TLaunchThread::RunStarted(TLaunchTask& task)
+{
+    QMetaObject::invokeMethod(
+        this, [task = &task] { task->SetRunState(TaskRunState::Running); }, Qt::QueuedConnection);
+}
+
+void TLaunchThread::Record(RunRecord& run)
+{
+    if (history_)
+        history_->Record(run);
+}
+
+void TLaunchThread::RunEnded(TLaunchTask& task, const RunRecord& run)
+{
+    QMetaObject::invokeMethod(
+        this, [this, task = &task, run] { DeliverRunEnd(task, run); }, Qt::QueuedConnection);
+}
+
+void TLaunchThread::DeliverRunEnd(TLaunchTask* task, const RunRecord& run)
+{
+    task->RunFinished(run);
+    // Queued again meanwhile (a run command, or the timer once busy was
+    // cleared): it waits for its next run.
+    bool queuedAgain = false;
+    {
+        const TCritSection guard = queue_.Lock();
+        for (int i = 0; i < queue_.Count() && !queuedAgain; ++i)
+            queuedAgain = queue_.Items(i) == task;
+    }
+    if (queuedAgain)
+        task->SetRunState(TaskRunState::Queued);
+    if (OnRunFinished)
+        OnRunFinished(*task, run);
+}
+
 void TLaunchThread::ReleaseQueuedTasks()
 {
-    const TCritSection guard = queue_.Lock();
-    while (queue_.Count() > 0) {
-        queue_.Items(0)->busy = false;
-        queue_.Delete(0);
+    {
+        const TCritSection guard = queue_.Lock();
+        while (queue_.Count() > 0) {
+            TLaunchTask* task = queue_.Items(0);
+            task->busy = false;
+            task->SetRunState(TaskRunState::Idle);
+            queue_.Delete(0);
+        }
     }
+    const std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+TLaunchTask::RunRequest TLaunchThread::TakeRequest(const TLaunchTask* task)
+{
+    const std::lock_guard lock(mutex_);
+    const auto entry =
+        std::find_if(requests_.begin(), requests_.end(),
+                     [task](const QueuedRequest& queued) { return queued.task == task; });
+    if (entry == requests_.end())
+        return task->request; // put into the queue without Enqueue
+    TLaunchTask::RunRequest request = entry->request;
+    requests_.erase(entry);
+    return request;
+}
+
+void TLaunchThread::OpenHistory()
+{
+    if (historyPlace_.path.isEmpty())
+        return;
+    history_ =
+        std::make_unique<RunHistory>(historyPlace_.path, clock_, historyPlace_.retentionDays);
+    // A history that cannot be had is logged; the runs go on without it.
+    if (!history_->Open())
+        history_.reset();
+}
+
+void TLaunchThread::Housekeeping()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextHousekeeping_)
+        return;
+    nextHousekeeping_ = now + HousekeepingInterval;
+    ChildProcess::ReapOrphans();
+    if (history_)
+        history_->PruneIfDue();
 }
 
 bool TLaunchThread::LoopFailed() const
@@ -108,18 +213,26 @@ TLaunchTask* TLaunchThread::TakeNext()
     return task;
 }
 
-void TLaunchThread::RunGuarded(TLaunchTask* task)
+void TLaunchThread::RunGuarded(TLaunchTask* task, const TLaunchTask::RunRequest& request)
 {
     try {
-        RunTask(*this, task);
+        RunTask(*this, task, request);
     } catch (const std::exception& error) {
         // One task's failure must not stop the others from running.
         WriteLog(QStringLiteral("%1 \"%2\": %3")
                      .arg(Localize(QStringLiteral("qr0680"),
                                    QStringLiteral("Исключение в потоке исполнения")),
                           task->Name(), QString::fromUtf8(error.what())));
-        task->busy = false;
+        ReleaseFailedRun(task);
     }
+}
+
+void TLaunchThread::ReleaseFailedRun(TLaunchTask* task)
+{
+    // No outcome is known: the task keeps its last one and is tested again.
+    QMetaObject::invokeMethod(
+        this, [task] { task->SetRunState(TaskRunState::Idle); }, Qt::QueuedConnection);
+    task->busy = false;
 }
 
 void TLaunchThread::EndLoop(TLaunchTask* task, const QString& reason)
@@ -129,7 +242,7 @@ void TLaunchThread::EndLoop(TLaunchTask* task, const QString& reason)
         reason));
     CrashReporter::ReportException(QStringLiteral("planning thread"), reason);
     if (task)
-        task->busy = false;
+        ReleaseFailedRun(task);
     {
         const std::lock_guard lock(mutex_);
         loopFailed_ = true;
@@ -138,7 +251,8 @@ void TLaunchThread::EndLoop(TLaunchTask* task, const QString& reason)
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (OnLoopFailed)
+            // Delivered by Stop itself: planning is being stopped already.
+            if (OnLoopFailed && !stopping_)
                 OnLoopFailed();
         },
         Qt::QueuedConnection);
@@ -149,10 +263,13 @@ void TLaunchThread::run()
     WriteLog(Localize(QStringLiteral("qr0679"), QStringLiteral("Запуск потока исполения задач")));
     TLaunchTask* task = nullptr;
     try {
+        OpenHistory();
         while (!StopRequested()) {
             task = TakeNext();
-            RunGuarded(task);
+            if (task)
+                RunGuarded(task, TakeRequest(task));
             task = nullptr;
+            Housekeeping();
             SleepUnlessStopped(10ms);
         }
     } catch (const std::exception& error) {
@@ -160,5 +277,7 @@ void TLaunchThread::run()
     } catch (...) {
         EndLoop(task, QStringLiteral("unknown exception"));
     }
+    // The connection belongs to this thread.
+    history_.reset();
     WriteLog(Localize(QStringLiteral("qr0681"), QStringLiteral("Останов потока исполения задач")));
 }

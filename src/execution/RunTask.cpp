@@ -3,11 +3,12 @@
 #include "ChildProcess.h"
 #include "DateTimeFormat.h"
 #include "GeneratorCommand.h"
-#include "LaunchTask.h"
 #include "LaunchThread.h"
 #include "Log.h"
+#include "PreparedReportStamp.h"
 #include "TfrxResources.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
@@ -33,31 +34,96 @@ QString ResultCaption(const TLaunchTask& task)
                        task.lastrun, formats));
 }
 
+// A generator left running when planning stopped is recorded once it is
+// reaped, on the reaper's thread: the planning thread, its history and its
+// clock may all be gone by then.
+void RecordWhenReaped(ChildProcess& generator, const RunHistoryPlace& place, RunRecord run)
+{
+    generator.Release([path = place.path, run = std::move(run)](int exitCode) mutable {
+        run.ended = TheSystemClock().Now();
+        run.outcome = RunOutcome::Interrupted(exitCode);
+        if (path.isEmpty())
+            return;
+        // No pruning here: that is the planning thread's.
+        RunHistory history(path, TheSystemClock(), 0);
+        if (history.Open())
+            history.Record(run);
+    });
+}
+
+// A run that is to show its report starts without the earlier one, so that
+// whatever report is there when it ends is its own. What is left (the file
+// could not be removed) is compared after the run: the file system's clock
+// may be too coarse to tell two quick writes apart.
+PreparedReportStamp ClearPreparedReport()
+{
+    const QString path = PreparedReportPath();
+    QFile::remove(path);
+    return PreparedReportStamp::Of(path);
+}
+
+// The report is shown only when this run prepared it; a report an earlier
+// run left would be shown under this run's caption.
+void ShowPreparedReport(TLaunchThread& thread, TLaunchTask& task, const PreparedReportStamp& before)
+{
+    const PreparedReportStamp after = PreparedReportStamp::Of(PreparedReportPath());
+    if (!after.exists || after == before) {
+        WriteLog(QStringLiteral("%1: %2").arg(
+            Localize(QStringLiteral("qr0840"),
+                     QStringLiteral("Docvane не подготовил новый отчет, просмотр не открыт")),
+            task.Name()));
+        return;
+    }
+    thread.ShowResult(ResultCaption(task));
+    task.showonce = false;
+}
+
 } // namespace
 
-void RunTask(TLaunchThread& thread, TLaunchTask* task)
+void RunTask(TLaunchThread& thread, TLaunchTask* task, const TLaunchTask::RunRequest& request)
 {
     if (!task)
         return;
     const GeneratorCommand command = BuildGeneratorCommand(*task);
+    RunRecord run{.task = task->Name(),
+                  .requester = request.requester,
+                  .client = request.client,
+                  .queued = request.queued,
+                  .command = command.logText};
+    thread.RunStarted(*task);
     WriteLog(QStringLiteral("%1: %2").arg(
         Localize(QStringLiteral("qr0682"), QStringLiteral("Запуск Docvane")), command.logText));
 
+    const bool showWanted = task->showreport || task->showonce;
+    const PreparedReportStamp preparedBefore =
+        showWanted ? ClearPreparedReport() : PreparedReportStamp{};
     const QString program = FindGenerator(thread.GeneratorFolder());
     ChildProcess generator;
+    generator.KeepStandardErrorTail(StandardErrorTailBytes);
     QString error = QString::fromLocal8Bit(std::strerror(ENOENT));
     if (program.isEmpty() || !generator.Start(program, command.arguments, &error)) {
-        WriteLog(error);
+        run.ended = thread.RunClock().Now();
+        run.outcome = RunOutcome::NotStarted(error);
+        WriteLog(run.outcome.LogText(task->Name()));
+        thread.Record(run);
+        thread.RunEnded(*task, run);
         task->busy = false;
         return;
     }
+    run.started = thread.RunClock().Now();
 
     // waittime seconds as an unsigned 32-bit count of milliseconds, as the tick count wraps.
     const std::uint32_t limit = static_cast<std::uint32_t>(task->waittime) * 1000u;
     const std::uint32_t start = TickCount();
-    bool terminated = false;
+    const auto ended = [&generator]() -> std::optional<RunOutcome> {
+        if (const std::optional<int> exitCode = generator.PollExit())
+            return RunOutcome::Ended(*exitCode, generator.StandardErrorTail(),
+                                     generator.StandardErrorCut());
+        return std::nullopt;
+    };
+    std::optional<RunOutcome> outcome;
     while (!thread.StopRequested()) {
-        if (generator.PollExit())
+        if ((outcome = ended()))
             break;
         if (static_cast<std::uint32_t>(TickCount() - start) <= limit) {
             thread.SleepUnlessStopped(10ms);
@@ -68,17 +134,27 @@ void RunTask(TLaunchThread& thread, TLaunchTask* task)
                                    QStringLiteral("Принудительное завершение работы Docvane")),
                           QFileInfo(program).fileName(), command.logText));
         generator.KillGroup();
-        terminated = true;
+        outcome = RunOutcome::Terminated();
         break;
     }
-    // A generator still running after a stop request is left to finish on its own.
-    generator.Release();
+    if (!outcome)
+        outcome = ended(); // it may have ended as the stop came
+    const bool interrupted = !outcome;
+    run.outcome = outcome.value_or(RunOutcome::Interrupted());
+    run.ended = thread.RunClock().Now();
+    task->lastrun = ToLocalDateTime(*run.ended);
 
-    task->lastrun = ToLocalDateTime(thread.RunClock().Now());
-    if (!terminated && (task->showreport || task->showonce)) {
-        thread.ShowResult(ResultCaption(*task));
-        task->showonce = false;
+    if (interrupted) {
+        // The generator is left to finish on its own; its row waits for its exit code.
+        RecordWhenReaped(generator, thread.HistoryPlace(), run);
+    } else {
+        if (run.outcome.Succeeded() && showWanted)
+            ShowPreparedReport(thread, *task, preparedBefore);
+        thread.Record(run);
     }
-    WriteLog(Localize(QStringLiteral("qr0684"), QStringLiteral("Задача выполнена")));
+    WriteLog(run.outcome.Succeeded()
+                 ? Localize(QStringLiteral("qr0684"), QStringLiteral("Задача выполнена"))
+                 : run.outcome.LogText(task->Name()));
+    thread.RunEnded(*task, run);
     task->busy = false;
 }

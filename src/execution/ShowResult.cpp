@@ -14,7 +14,7 @@
 void ShowResult(const QString& caption)
 {
     try {
-        const QString fileName = QDir(ProgramFolder()).filePath(QStringLiteral("taskvane.fp3"));
+        const QString fileName = QDir(ProgramFolder()).filePath(PreparedReportFileName);
         auto form = std::make_unique<TReportForm>();
         form->setWindowTitle(caption);
         form->LoadPreparedReport(fileName);

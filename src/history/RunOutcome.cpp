@@ -147,6 +147,8 @@ QString GeneratorExitMeaning(int exitCode)
     case 5:
         return Localize(QStringLiteral("qr0829"),
                         QStringLiteral("подготовленный отчёт не записан"));
+    case 6:
+        return Localize(QStringLiteral("qr0841"), QStringLiteral("ошибка набора данных"));
     default:
         break;
     }

@@ -39,6 +39,10 @@ ProgramFolderChoice PrepareProgramFolder(const ProgramFolderInputs& inputs);
 ProgramFolderChoice ProgramFolderOfProcess();
 QString ProgramFolder();
 
+// The prepared report the report generator leaves in the program folder for
+// the preview.
+inline const QString PreparedReportFileName = QStringLiteral("taskvane.fp3");
+
 // The command-line option that names the program folder.
 inline constexpr char ProgramFolderOptionName[] = "--program-folder";
 // Takes "--program-folder DIR" or "--program-folder=DIR" out of the arguments

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 class TSystemTag;
 class TLaunchTasksList;
@@ -123,6 +124,12 @@ public:
     };
     RunRequest request;
 
+    // A request of requester, queued now by the task's clock.
+    RunRequest RequestNow(RunRequester requester) const;
+    // IsDue, telling who asks: nothing when the task is not due, else the
+    // request to queue it for; a client's Execute write wins over the schedule.
+    std::optional<RunRequest> DueRequest();
+
     // The state and last outcome shown in the window and published to OPC
     // clients (main thread).
     const TaskRunStatus& RunStatus() const { return runStatus_; }
@@ -133,6 +140,8 @@ public:
 private:
     friend class TLaunchTasksList;
 
+    // The request of a client's write of true to Execute, queued now.
+    RunRequest ExecuteRequest() const;
     // Local date and time of "now", split, without milliseconds.
     DateTimeParts CurrentSecond() const;
     // True when the unit count between now and the start moment is a multiple of period.

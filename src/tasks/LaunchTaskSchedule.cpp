@@ -121,6 +121,22 @@ bool TLaunchTask::IsDueBySchedule() const
 
 bool TLaunchTask::IsDue()
 {
+    return DueRequest().has_value();
+}
+
+TLaunchTask::RunRequest TLaunchTask::RequestNow(RunRequester requester) const
+{
+    return {requester, {}, clock_.Now()};
+}
+
+TLaunchTask::RunRequest TLaunchTask::ExecuteRequest() const
+{
+    // The one place that knows a run was asked for over OPC.
+    return RequestNow(RunRequester::OpcClient);
+}
+
+std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()
+{
     ApplyTagWrites();
     const auto thisSecond = std::chrono::floor<std::chrono::seconds>(clock_.Now());
     bool due = IsDueBySchedule();
@@ -132,7 +148,9 @@ bool TLaunchTask::IsDue()
     // A client's run command makes the task due whatever the schedule says.
     if (executeTag_->GetValue().ToBoolean()) {
         executeTag_->SetValue(false);
-        return true;
+        return ExecuteRequest();
     }
-    return due;
+    if (!due)
+        return std::nullopt;
+    return RequestNow(RunRequester::Schedule);
 }

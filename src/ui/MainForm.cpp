@@ -5,6 +5,7 @@
 #include "DateTimeFormat.h"
 #include "FileSettingsStore.h"
 #include "FormIcons.h"
+#include "HistorySettings.h"
 #include "LanguageLoadResult.h"
 #include "Languages.h"
 #include "LaunchTask.h"
@@ -313,7 +314,9 @@ void TMainForm::StartPlanning()
     if (PlanningActive())
         return;
     launchThread_ = std::make_unique<TLaunchThread>(
-        environment_.presenter, environment_.generatorFolder, *environment_.clock);
+        environment_.presenter, environment_.generatorFolder, *environment_.clock,
+        RunHistoryPlace{QDir(environment_.programFolder).filePath(RunHistory::FileName()),
+                        HistoryRetentionDays(*environment_.settings)});
     launchThread_->OnLoopFailed = [this] {
         PlanningFailed();
     };

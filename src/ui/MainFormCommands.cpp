@@ -260,8 +260,7 @@ void TMainForm::Queue(TLaunchTask* task, bool showOnce)
         return;
     if (showOnce)
         task->showonce = true;
-    task->busy = true;
-    launchThread_->Queue().Add(task);
+    launchThread_->Enqueue(*task, task->RequestNow(RunRequester::Window));
 }
 
 void TMainForm::RunReportMenuItemClick()
@@ -293,10 +292,8 @@ void TMainForm::CheckTimerTimer()
         const TDateTime lastrun = task->lastrun;
         if (lastrun != 0)
             ShowLastRun(tasksListView_->topLevelItem(i), lastrun);
-        if (task->IsDue()) {
-            task->busy = true;
-            launchThread_->Queue().Add(task);
-        }
+        if (const std::optional<TLaunchTask::RunRequest> request = task->DueRequest())
+            launchThread_->Enqueue(*task, *request);
     }
 }
 

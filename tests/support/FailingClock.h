@@ -8,8 +8,8 @@
 #include <utility>
 
 // A clock whose first reading fails by running fail (which throws); later
-// readings tell the system's time. A run reads its clock when the report
-// generator has ended, so this makes one run fail after its generator ran.
+// readings tell the system's time. A run first reads its clock once the report
+// generator has started, so this makes one run fail after its generator started.
 class FailingClock final : public Clock {
 public:
     explicit FailingClock(std::function<void()> fail) : fail_(std::move(fail)) {}

@@ -81,7 +81,7 @@ int Run(const TDocvaneCommand& command)
     }
 
     // Last, so that a run that failed anywhere leaves the earlier report in place.
-    const QString prepared = QDir(ProgramFolder()).filePath(QStringLiteral("taskvane.fp3"));
+    const QString prepared = QDir(ProgramFolder()).filePath(PreparedReportFileName);
     if (!report.SavePreparedReport(prepared))
         return Fail(PreparedReportNotWritten, report);
     if (!command.silent)

@@ -51,6 +51,9 @@ protected:
 
     MainFormTest()
     {
+        // The program folder, where the generator leaves its prepared report.
+        savedHome_ = qgetenv("TASKVANE_HOME");
+        qputenv("TASKVANE_HOME", folder.path().toLocal8Bit());
         TMessageBoxes::TakeUnattendedRequests();
         // A configuration of three tasks and a fake generator that records its runs.
         for (const char* name : {"Первая", "Вторая", "Третья"}) {
@@ -65,11 +68,20 @@ protected:
         TasksList->Clear();
         QFile generator(folder.filePath(QStringLiteral("docvane")));
         generator.open(QIODevice::WriteOnly);
-        generator.write("#!/bin/sh\necho \"$1\" >> \"$0.runs\"\n");
+        generator.write("#!/bin/sh\necho \"$1\" >> \"$0.runs\"\n"
+                        "echo report > \"$TASKVANE_HOME/taskvane.fp3\"\n");
         generator.close();
         generator.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                  QFileDevice::ExeOwner);
         AddPassword(settings, QStringLiteral("пароль"));
+    }
+
+    ~MainFormTest() override
+    {
+        if (savedHome_.isNull())
+            qunsetenv("TASKVANE_HOME");
+        else
+            qputenv("TASKVANE_HOME", savedHome_);
     }
 
     // The main window over the configuration in programFolder (the test's folder by default).
@@ -117,6 +129,9 @@ protected:
     QTemporaryDir folder;
     FileSettingsStore settings{folder.filePath(QStringLiteral("registry"))};
     QStringList shown;
+
+private:
+    QByteArray savedHome_;
 };
 
 // Unlocked with planning stopped, so that every editing command is available.

@@ -1,115 +1,16 @@
-#include "LaunchThread.h"
-
 #include "FailingClock.h"
-#include "GeneratorCommand.h"
-#include "LaunchTask.h"
 #include "LogCapture.h"
-#include "QtPrinters.h"
-#include "TaskGlobals.h"
+#include "PlanningFixture.h"
+#include "ProcessTree.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QThread>
 #include <csignal>
-#include <gtest/gtest.h>
-#include <memory>
 #include <stdexcept>
 
 namespace {
 
-// Waits for the planning thread or a generator to get somewhere, handling the
-// main thread's queued calls meanwhile. A generous deadline, not a timing check.
-template <typename Condition> bool Eventually(Condition condition)
-{
-    const QDeadlineTimer deadline(15000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-// The state letter of /proc/<pid>/stat ('Z' for a zombie), or 0 when the process is gone.
-char ProcessState(int pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && close + 2 < line.size() ? line[close + 2] : 0;
-}
-
-int ReadPid(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
-}
-
-class LaunchThreadTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "unit_planning";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-
-    // A fake generator that records its arguments and then runs body.
-    void Generator(const QByteArray& body)
-    {
-        QFile file(folder.filePath(GeneratorProgramName));
-        file.open(QIODevice::WriteOnly);
-        file.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done >> \"" +
-                   QFile::encodeName(record()) + "\"\necho >> \"" + QFile::encodeName(record()) +
-                   "\"\n" + body);
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ExeOwner);
-    }
-
-    QString record() const { return folder.filePath(QStringLiteral("record")); }
-    QStringList Runs() const
-    {
-        QFile file(record());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    TLaunchTask* NewTask(const QString& name, const QString& path)
-    {
-        auto* task = new TLaunchTask;
-        task->SetName(name);
-        task->SetPath(path);
-        TasksList->Add(task);
-        return task;
-    }
-
-    void Queue(TLaunchThread& thread, TLaunchTask* task)
-    {
-        task->busy = true;
-        thread.Queue().Add(task);
-    }
-
-    std::unique_ptr<TLaunchThread> StartThread(const Clock& clock = TheSystemClock())
-    {
-        return std::make_unique<TLaunchThread>([this](const QString& caption) { shown << caption; },
-                                               folder.path(), clock);
-    }
-
-    TaskGlobals globals;
-    QTemporaryDir folder;
-    QStringList shown;
-};
+using LaunchThreadTest = PlanningTest;
 
 TEST_F(LaunchThreadTest, RunsQueuedTasksOneAfterAnotherAndLogsEachRun)
 {
@@ -129,7 +30,10 @@ TEST_F(LaunchThreadTest, RunsQueuedTasksOneAfterAnotherAndLogsEachRun)
               (QStringList{QStringLiteral("/r/a b.fr3|-csilent|-vText=say \"hi\"; $(id)|"),
                            QStringLiteral("/r/b.fr3|-csilent|"),
                            QStringLiteral("/r/a b.fr3|-csilent|-vText=say \"hi\"; $(id)|")}));
-    EXPECT_GT(a->lastrun.load(), 0.0) << "the exit code does not matter";
+    EXPECT_GT(a->lastrun.load(), 0.0) << "a failed run ran too";
+    EXPECT_EQ(a->RunStatus().runCount, 2u);
+    EXPECT_EQ(a->RunStatus().state, TaskRunState::Idle);
+    EXPECT_EQ(b->RunStatus().lastResult, 7);
     EXPECT_TRUE(shown.isEmpty());
     const QStringList lines = log.Lines();
     ASSERT_GE(lines.size(), 8);
@@ -137,14 +41,15 @@ TEST_F(LaunchThreadTest, RunsQueuedTasksOneAfterAnotherAndLogsEachRun)
     EXPECT_EQ(
         lines[1],
         QStringLiteral("Запуск Docvane: \"/r/a b.fr3\" -csilent \"-vText=say \"hi\"; $(id)\""));
-    EXPECT_EQ(lines[2], QStringLiteral("Задача выполнена"));
-    EXPECT_EQ(lines.filter(QStringLiteral("Задача выполнена")).size(), 3);
+    EXPECT_EQ(lines[2],
+              QStringLiteral("Задача завершилась с ошибкой: A, код 7: неизвестный код завершения"));
+    EXPECT_EQ(lines.filter(QStringLiteral("Задача завершилась с ошибкой")).size(), 3);
     EXPECT_EQ(lines.last(), QStringLiteral("Останов потока исполения задач"));
 }
 
 TEST_F(LaunchThreadTest, ShowsTheResultWhenTheTaskAsksAndClearsShowOnce)
 {
-    Generator("exit 0\n");
+    Generator("echo report > \"$TASKVANE_HOME/taskvane.fp3\"\n");
     TLaunchTask* task = NewTask(QStringLiteral("Сводка"), QStringLiteral("/r/a.fr3"));
     task->showonce = true;
     auto thread = StartThread();
@@ -162,8 +67,17 @@ TEST_F(LaunchThreadTest, ShowsTheResultWhenTheTaskAsksAndClearsShowOnce)
 
 TEST_F(LaunchThreadTest, AnOverrunningGeneratorIsKilledWithWhatItStarted)
 {
+    // As the program does at start: orphans of the generator stay ours.
+    QString error;
+    ASSERT_TRUE(BecomeChildSubreaper(&error)) << error.toStdString();
     LogCapture log;
-    Generator("sleep 60 &\necho $! > \"$0.child\"\nwait\n");
+    // A child in the generator's group, and a grandchild that left its
+    // session, ignores SIGTERM and is orphaned at once.
+    Generator(
+        "sleep 60 &\necho $! > \"$0.child\"\n"
+        "( setsid sh -c 'trap \"\" TERM; echo $$ > \"$0.tmp\"; mv \"$0.tmp\" \"$0.detached\"; "
+        "exec sleep 60' \"$0\" & )\n"
+        "while [ ! -e \"$0.detached\" ]; do sleep 0.01; done\nwait\n");
     TLaunchTask* task = NewTask(QStringLiteral("Долгая"), QStringLiteral("/r/slow.fr3"));
     task->waittime = 1;
     task->showreport = true;
@@ -171,9 +85,14 @@ TEST_F(LaunchThreadTest, AnOverrunningGeneratorIsKilledWithWhatItStarted)
     auto thread = StartThread();
     Queue(*thread, task);
     ASSERT_TRUE(Eventually([&] { return !task->busy; }));
-    const int child = ReadPid(folder.filePath(GeneratorProgramName) + QStringLiteral(".child"));
+    const QString generator = folder.filePath(GeneratorProgramName);
+    const int child = ReadPid(generator + QStringLiteral(".child"));
+    const int detached = ReadPid(generator + QStringLiteral(".detached"));
     ASSERT_GT(child, 0);
+    ASSERT_GT(detached, 0);
     EXPECT_TRUE(Eventually([&] { return ProcessState(child) == 0 || ProcessState(child) == 'Z'; }));
+    // Killed, and reaped by the planning thread between runs: no zombie either.
+    EXPECT_TRUE(Eventually([&] { return ProcessState(detached) == 0; }));
     EXPECT_GT(task->lastrun.load(), 0.0);
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_TRUE(task->showonce) << "the next good run shows its result";
@@ -195,7 +114,8 @@ TEST_F(LaunchThreadTest, AGeneratorThatCannotStartLeavesLastrunAlone)
     qputenv("PATH", savedPath);
     EXPECT_EQ(task->lastrun.load(), 0.0);
     const QStringList lines = log.Lines();
-    EXPECT_TRUE(lines.contains(QStringLiteral("No such file or directory")))
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("Задача не запущена: A, код -2: No such file or directory")))
         << lines.join(QLatin1Char('\n'));
     EXPECT_FALSE(lines.contains(QStringLiteral("Задача выполнена")));
 }
@@ -203,7 +123,9 @@ TEST_F(LaunchThreadTest, AGeneratorThatCannotStartLeavesLastrunAlone)
 TEST_F(LaunchThreadTest, StoppingDuringARunLeavesTheGeneratorRunningButNoZombie)
 {
     LogCapture log;
-    Generator("echo $$ > \"$0.pid\"\nsleep 60\n");
+    // exec: the process killed at the end is the whole generator, so nothing
+    // outlives the test holding its output open.
+    Generator("echo $$ > \"$0.pid\"\nexec sleep 60\n");
     TLaunchTask* running = NewTask(QStringLiteral("A"), QStringLiteral("/r/a.fr3"));
     TLaunchTask* waiting = NewTask(QStringLiteral("B"), QStringLiteral("/r/b.fr3"));
     auto thread = StartThread();
@@ -220,7 +142,9 @@ TEST_F(LaunchThreadTest, StoppingDuringARunLeavesTheGeneratorRunningButNoZombie)
     EXPECT_NE(ProcessState(generator), 0) << "the generator is left running";
     const QStringList lines = log.Lines();
     ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("Задача выполнена"));
+    EXPECT_EQ(lines[lines.size() - 2],
+              QStringLiteral("Задача прервана остановом планирования: A, код -3: "
+                             "планирование остановлено"));
     EXPECT_EQ(lines.last(), QStringLiteral("Останов потока исполения задач"));
 
     ::kill(generator, SIGKILL);
@@ -229,7 +153,7 @@ TEST_F(LaunchThreadTest, StoppingDuringARunLeavesTheGeneratorRunningButNoZombie)
 
 TEST_F(LaunchThreadTest, StopServesAResultTheThreadIsWaitingFor)
 {
-    Generator("exit 0\n");
+    Generator("echo report > \"$TASKVANE_HOME/taskvane.fp3\"\n");
     TLaunchTask* task = NewTask(QStringLiteral("A"), QStringLiteral("/r/a.fr3"));
     task->showreport = true;
     auto thread = StartThread();
@@ -292,7 +216,9 @@ TEST_F(LaunchThreadTest, ALoopThatCannotGoOnEndsAndTellsTheMainThread)
     EXPECT_TRUE(thread->LoopFailed());
     EXPECT_TRUE(thread->isFinished() || thread->wait(QDeadlineTimer(15000)));
     EXPECT_FALSE(a->busy) << "the failed run's task is tested again";
-    EXPECT_EQ(Runs().size(), 1) << "nothing runs after the loop ended";
+    // The thread has ended: the failed run's generator, started before the
+    // failure, is the only one ever to record its run.
+    EXPECT_TRUE(Eventually([&] { return Runs().size() == 1; }));
     thread.reset();
     EXPECT_FALSE(b->busy);
     const QStringList lines = log.Lines();

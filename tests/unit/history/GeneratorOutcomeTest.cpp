@@ -42,6 +42,9 @@ TEST(GeneratorOutcome, TheGeneratorsExitCodesAndMessagesBecomeTheReason)
 {
     QTemporaryDir home;
     qputenv("TASKVANE_HOME", home.path().toLocal8Bit());
+    // No connections: a settings store of its own.
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
     const QString missing = home.filePath(QStringLiteral("missing.fr3"));
     const GeneratorCase cases[] = {
         {"a template that exists",
@@ -54,6 +57,11 @@ TEST(GeneratorOutcome, TheGeneratorsExitCodesAndMessagesBecomeTheReason)
          RunOutcomeKind::Failed,
          2,
          "шаблон отсутствует или повреждён: docvane: "},
+        {"a data set over a connection nobody made",
+         {QStringLiteral(EXAMPLES_FOLDER "/plant-daily.fr3"), "-csilent"},
+         RunOutcomeKind::Failed,
+         6,
+         "ошибка набора данных: docvane: data set \"Hourly\": there is no connection \"plant\""},
         {"an unknown switch",
          {missing, "-cwhatever"},
          RunOutcomeKind::Failed,
@@ -69,6 +77,10 @@ TEST(GeneratorOutcome, TheGeneratorsExitCodesAndMessagesBecomeTheReason)
         EXPECT_FALSE(outcome.Reason().contains(u'\n'));
     }
     qunsetenv("TASKVANE_HOME");
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 TEST(GeneratorOutcome, AGeneratorThatCannotBeStartedGivesTheSystemsReason)

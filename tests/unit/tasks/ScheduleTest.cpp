@@ -162,4 +162,28 @@ TEST_F(Schedule, ExecuteRunsAnyIdleTaskOnceAndReadsFalseAfterwards)
     EXPECT_FALSE(task.IsDue());
 }
 
+TEST_F(Schedule, TheDueRequestTellsAScheduledRunFromAClientsRunCommand)
+{
+    TLaunchTask task(false, clock);
+    task.interval = IntervalHourly;
+    task.minute = 30;
+    clock.SetLocal({2026, 3, 1, 8, 30, 0, 0});
+    const SystemTimePoint now = clock.Now();
+
+    const std::optional<TLaunchTask::RunRequest> scheduled = task.DueRequest();
+    ASSERT_TRUE(scheduled.has_value());
+    EXPECT_EQ(scheduled->requester, RunRequester::Schedule);
+    EXPECT_EQ(scheduled->queued, now);
+    EXPECT_FALSE(task.DueRequest().has_value()) << "asked again in the same second";
+
+    // Due by the schedule and commanded in the same tick: one run, the client's.
+    clock.SetLocal({2026, 3, 1, 9, 30, 0, 0});
+    task.ExecuteTag()->SetValue(true);
+    const std::optional<TLaunchTask::RunRequest> commanded = task.DueRequest();
+    ASSERT_TRUE(commanded.has_value());
+    EXPECT_EQ(commanded->requester, RunRequester::OpcClient);
+    EXPECT_EQ(commanded->queued, clock.Now());
+    EXPECT_FALSE(task.DueRequest().has_value());
+}
+
 } // namespace
