@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 class TSystemTag;
 class TLaunchTasksList;
@@ -34,7 +35,9 @@ enum TaskExportType : std::int32_t {
 // One scheduled report task: what to run, when, for how long at most, what to
 // do with the result, and the parameters handed to the report. It publishes
 // itself to OPC clients through tags it owns (Execute, ExportPath, Path and
-// one per parameter), entered into TagsList unless the task is detached.
+// one per parameter) and its read-only run status tags (State, LastRun,
+// LastResult, LastError, LastDuration, RunCount), entered into TagsList
+// unless the task is detached.
 //
 // Main-thread object. The planning thread reads the persisted fields while the
 // task is busy and writes the run state, which is atomic for that reason.
@@ -48,7 +51,8 @@ public:
     TLaunchTask& operator=(const TLaunchTask&) = delete;
 
     // A copy of every persisted field and parameter with fresh tags named
-    // after the new name; the run state and `detached` stay.
+    // after the new name; the run state, the run status (its tags are built
+    // anew from this task's own) and `detached` stay.
     void Assign(const TLaunchTask& source);
 
     // The per-tick question: carry client writes in, test the schedule (due
@@ -80,6 +84,7 @@ public:
     bool Detached() const { return detached_; }
     const TTagsList& TaskTags() const { return taskTags_; }
     const TTagsList& ParamTags() const { return paramTags_; }
+    const TTagsList& StatusTags() const { return statusTags_; }
     TSystemTag* ExecuteTag() const { return executeTag_; }
     TSystemTag* ExportPathTag() const { return exportPathTag_; }
     TSystemTag* PathTag() const { return pathTag_; }
@@ -130,6 +135,11 @@ public:
     // The run ended (or never started): the task is idle again with its outcome.
     void RunFinished(const RunRecord& run);
 
+    // After IsDue answered true: the session name of the OPC client whose
+    // write of true to Execute made the task due, or nothing when the
+    // schedule alone did.
+    const std::optional<QString>& ExecuteWriter() const { return executeWriter_; }
+
 private:
     friend class TLaunchTasksList;
 
@@ -139,8 +149,14 @@ private:
     bool PeriodMatches(const DateTimeParts& now, const DateTimeParts& start,
                        double daysPerUnit) const;
     void Publish(TTag& tag);
+    // A tag of the task entered into `own` (and TagsList); writable unless readOnly.
     TSystemTag* NewTaskTag(const QString& shortName, const QString& description,
-                           std::uint16_t typeCode, const TagValue& initialValue);
+                           std::uint16_t typeCode, const TagValue& initialValue, TTagsList& own,
+                           bool readOnly = false);
+    void CreateStatusTags();
+    void NameStatusTags();
+    // Brings the status tags to runStatus_ and publishes those that changed.
+    void PublishRunStatus();
     void RemoveAllTags(TTagsList& tags);
     void Enlist(TTag* tag, TTagsList& own);
 
@@ -149,6 +165,7 @@ private:
     const Clock& clock_;
     TTagsList taskTags_{true};
     TTagsList paramTags_{true};
+    TTagsList statusTags_{true};
     TSystemTag* executeTag_ = nullptr;
     // The second in which the schedule last made the task due (main thread only).
     std::chrono::sys_seconds lastScheduledSecond_{};
@@ -157,6 +174,7 @@ private:
     // The owning list that indexes this task by name, if any.
     TLaunchTasksList* owner_ = nullptr;
     TaskRunStatus runStatus_;
+    std::optional<QString> executeWriter_;
 };
 
 // Removes one trailing NUL character, which some clients send with a string.

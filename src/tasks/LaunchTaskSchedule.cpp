@@ -131,8 +131,11 @@ bool TLaunchTask::IsDue()
     }
     // A client's run command makes the task due whatever the schedule says.
     if (executeTag_->GetValue().ToBoolean()) {
+        executeWriter_ = executeTag_->WrittenBy;
         executeTag_->SetValue(false);
+        executeTag_->WrittenBy.clear();
         return true;
     }
+    executeWriter_.reset();
     return due;
 }
