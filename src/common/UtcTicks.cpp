@@ -1,7 +1,6 @@
 #include "UtcTicks.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <cmath>
 
 namespace {
@@ -18,7 +17,7 @@ QDateTime ToQDateTime(UtcTicks instant)
     std::int64_t msecs = instant.ticks / TicksPerMSec;
     if (instant.ticks % TicksPerMSec < 0)
         --msecs;
-    return QDateTime::fromMSecsSinceEpoch(msecs - MSecsFrom1601To1970, QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(msecs - MSecsFrom1601To1970, Qt::UTC);
 }
 
 UtcTicks FromQDateTime(const QDateTime& dateTime)
