@@ -66,6 +66,8 @@ public:
     bool IsDueMonthly() const;
     bool IsDueYearly() const;
     bool IsDueOnce() const;
+    // The schedule test for a local second (milliseconds 0) other than now.
+    bool IsDueAt(const DateTimeParts& localSecond) const;
 
     // The task's tags (see LaunchTaskTags.cpp).
     void CreateTaskTags();
@@ -148,6 +150,11 @@ private:
     // True when the unit count between now and the start moment is a multiple of period.
     bool PeriodMatches(const DateTimeParts& now, const DateTimeParts& start,
                        double daysPerUnit) const;
+    bool DueHourlyAt(const DateTimeParts& now) const;
+    bool DueDailyAt(const DateTimeParts& now) const;
+    bool DueMonthlyAt(const DateTimeParts& now) const;
+    bool DueYearlyAt(const DateTimeParts& now) const;
+    bool DueOnceAt(const DateTimeParts& now) const;
     void Publish(TTag& tag);
     // A tag of the task entered into `own` (and TagsList); writable unless readOnly.
     TSystemTag* NewTaskTag(const QString& shortName, const QString& description,

@@ -157,6 +157,7 @@ TMainForm::TMainForm(MainFormEnvironment environment)
     editLocked_ = true;
     LoadConfiguration();
     StartPlanning();
+    CatchUpMissedRuns();
 }
 
 TMainForm::~TMainForm()
