@@ -27,6 +27,10 @@ OpcValue ToOpcValue(const TagValue& value)
         return value.ToUInt16();
     case VarType::UInt8:
         return static_cast<quint8>(IntegerOf(value));
+    case VarType::UInt32:
+        return static_cast<quint32>(IntegerOf(value));
+    case VarType::DateTime:
+        return value.ToDateTime();
     case VarType::Int32:
         return static_cast<qint32>(IntegerOf(value));
     case VarType::Int64:

@@ -51,6 +51,9 @@ public:
     std::uint16_t Quality = 0;
     TDateTime TimeStamp;
     DataChangeCallback OnDataChange;
+    // The session name of the OPC client that wrote the tag last (empty for a
+    // nameless one); an owner that takes a write in clears it.
+    QString WrittenBy;
 
     // Grows with every change of any tag's item id, so that indexes know they are stale.
     static std::uint64_t ItemIdGeneration();

@@ -59,6 +59,8 @@ QString VarTypeName(VarType type)
         return QStringLiteral("Integer");
     case VarType::Double:
         return QStringLiteral("Double");
+    case VarType::DateTime:
+        return QStringLiteral("Date");
     case VarType::String:
         return QStringLiteral("String");
     case VarType::Boolean:
@@ -67,6 +69,8 @@ QString VarTypeName(VarType type)
         return QStringLiteral("Byte");
     case VarType::UInt16:
         return QStringLiteral("Word");
+    case VarType::UInt32:
+        return QStringLiteral("LongWord");
     case VarType::Int64:
         return QStringLiteral("Int64");
     }
@@ -75,9 +79,10 @@ QString VarTypeName(VarType type)
 
 VarType TagValue::Type() const
 {
-    static constexpr VarType Types[] = {VarType::Empty, VarType::Null,   VarType::Boolean,
-                                        VarType::UInt8, VarType::UInt16, VarType::Int32,
-                                        VarType::Int64, VarType::Double, VarType::String};
+    static constexpr VarType Types[] = {VarType::Empty,  VarType::Null,    VarType::Boolean,
+                                        VarType::UInt8,  VarType::UInt16,  VarType::Int32,
+                                        VarType::Int64,  VarType::Double,  VarType::String,
+                                        VarType::UInt32, VarType::DateTime};
     return Types[value_.index()];
 }
 
@@ -99,6 +104,8 @@ std::optional<Number> ToNumber(const auto& storage)
                 return Number{false, 0, v};
             else if constexpr (std::is_same_v<T, QString>)
                 return ParseNumber(v);
+            else if constexpr (std::is_same_v<T, UtcTicks>)
+                return Number{false, 0, UtcTicksToOleDate(v)};
             else
                 return Number{true, static_cast<std::int64_t>(v), 0};
         },
@@ -139,6 +146,8 @@ TagValue TagValue::ConvertTo(VarType target) const
             return QString();
         if (source == VarType::Boolean)
             return std::get<bool>(value_) ? QStringLiteral("True") : QStringLiteral("False");
+        if (source == VarType::DateTime)
+            return UtcTicksToText(std::get<UtcTicks>(value_));
         const Number number = *ToNumber(value_);
         return number.isInteger ? QString::number(number.integer)
                                 : QString::number(number.real, 'g', 15);
@@ -152,6 +161,12 @@ TagValue TagValue::ConvertTo(VarType target) const
         if (text == QLatin1String("0") ||
             text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
             return false;
+        return fail();
+    }
+
+    if (target == VarType::DateTime && source == VarType::String) {
+        if (const std::optional<UtcTicks> instant = UtcTicksFromText(std::get<QString>(value_)))
+            return *instant;
         return fail();
     }
 
@@ -170,12 +185,16 @@ TagValue TagValue::ConvertTo(VarType target) const
         return checked(InRange<std::uint8_t>(*number));
     case VarType::UInt16:
         return checked(InRange<std::uint16_t>(*number));
+    case VarType::UInt32:
+        return checked(InRange<std::uint32_t>(*number));
     case VarType::Int32:
         return checked(InRange<std::int32_t>(*number));
     case VarType::Int64:
         return checked(InRange<std::int64_t>(*number));
     case VarType::Double:
         return number->AsDouble();
+    case VarType::DateTime:
+        return checked(UtcTicksFromOleDate(number->AsDouble()));
     default:
         return fail();
     }
@@ -206,6 +225,11 @@ QString TagValue::ToString() const
 std::uint16_t TagValue::ToUInt16() const
 {
     return ConvertedAs<std::uint16_t>(VarType::UInt16);
+}
+
+UtcTicks TagValue::ToDateTime() const
+{
+    return ConvertedAs<UtcTicks>(VarType::DateTime);
 }
 
 bool operator==(const TagValue& a, const TagValue& b)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UtcTicks.h"
+
 #include <QString>
 #include <cstdint>
 #include <stdexcept>
@@ -11,10 +13,12 @@ enum class VarType : std::uint16_t {
     Null = 1,
     Int32 = 3,
     Double = 5,
+    DateTime = 7,
     String = 8,
     Boolean = 11,
     UInt8 = 17,
     UInt16 = 18,
+    UInt32 = 19,
     Int64 = 20,
 };
 
@@ -47,6 +51,10 @@ public:
 // itself                     | decimal text, blanks around | |            | "0" or "False" false,
 // else fails|                            | allowed, range-checked      |
 //
+// DateTime (an instant, UtcTicks) turns into text as ISO 8601 in UTC and is
+// read from ISO 8601 text; as a number it is the OLE date of its local time
+// (days since 30 December 1899), and numbers turn into dates the same way.
+//
 // Converting to Empty gives Empty; to Null gives Null. A Null stays Null
 // whatever the target (a written Null is kept as such), but ToBoolean,
 // ToString and ToUInt16 fail on it. Every failing conversion throws
@@ -61,10 +69,12 @@ public:
     TagValue(bool value) : value_(value) {}
     TagValue(std::uint8_t value) : value_(value) {}
     TagValue(std::uint16_t value) : value_(value) {}
+    TagValue(std::uint32_t value) : value_(value) {}
     TagValue(std::int32_t value) : value_(value) {}
     TagValue(std::int64_t value) : value_(value) {}
     TagValue(double value) : value_(value) {}
     TagValue(QString value) : value_(std::move(value)) {}
+    TagValue(UtcTicks value) : value_(value) {}
     TagValue(const char*) = delete; // say QStringLiteral, or it becomes a Boolean
 
     static TagValue Null() { return TagValue(NullValue{}); }
@@ -77,6 +87,7 @@ public:
     bool ToBoolean() const;
     QString ToString() const;
     std::uint16_t ToUInt16() const;
+    UtcTicks ToDateTime() const;
 
     // The value for messages: its text, or the type's name when it has none.
     QString Describe() const;
@@ -88,8 +99,9 @@ public:
     friend bool operator==(const TagValue& a, const TagValue& b);
 
 private:
-    using Storage = std::variant<std::monostate, NullValue, bool, std::uint8_t, std::uint16_t,
-                                 std::int32_t, std::int64_t, double, QString>;
+    using Storage =
+        std::variant<std::monostate, NullValue, bool, std::uint8_t, std::uint16_t, std::int32_t,
+                     std::int64_t, double, QString, std::uint32_t, UtcTicks>;
     explicit TagValue(NullValue null) : value_(null) {}
     template <typename T> T ConvertedAs(VarType type) const;
 

@@ -89,11 +89,11 @@ OpcValue TaskvaneOpc::GetItemValue(OpcItemHandle handle, quint16& quality)
 
 void TaskvaneOpc::WriteItemValue(OpcItemHandle handle, const OpcValue& value)
 {
-    WriteItemValueFor(handle, value, QString());
+    WriteItemValueFor(handle, value, OpcWriter{});
 }
 
 void TaskvaneOpc::WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
-                                    const QString& user)
+                                    const OpcWriter& writer)
 {
     TTag* tag = TagByHandle(handle);
     if (!tag) {
@@ -110,16 +110,17 @@ void TaskvaneOpc::WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
             QStringLiteral("%1 \"%2\": %3")
                 .arg(Localize(QStringLiteral("qr0695"), QStringLiteral("Запись в тег")),
                      tag->ItemId(), written.ToString());
-        if (!user.isEmpty())
-            record +=
-                QStringLiteral(" (%1 %2)")
-                    .arg(Localize(QStringLiteral("qr0742"), QStringLiteral("пользователь")), user);
+        if (!writer.user.isEmpty())
+            record += QStringLiteral(" (%1 %2)")
+                          .arg(Localize(QStringLiteral("qr0742"), QStringLiteral("пользователь")),
+                               writer.user);
         WriteLog(record);
     } catch (const VariantConversionError&) {
         // A value without a text form is stored all the same, unrecorded.
     }
     try {
         tag->SetValue(written);
+        tag->WrittenBy = writer.clientName;
     } catch (const VariantConversionError&) {
         throw OpcError(OpcResult::TypeMismatch);
     }

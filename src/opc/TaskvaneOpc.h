@@ -22,9 +22,10 @@ public:
     // logged and fails with InvalidHandle; a value the tag cannot take fails
     // with TypeMismatch.
     void WriteItemValue(OpcItemHandle handle, const OpcValue& value) override;
-    // Every write is logged with the user who wrote, when the client logged in as one.
+    // Every write is logged with the user who wrote, when the client logged in
+    // as one; the tag keeps the writing client's name (TTag::WrittenBy).
     void WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
-                           const QString& user) override;
+                           const OpcWriter& writer) override;
     void EnumerateItems(std::vector<OpcItemEntry>& items) override;
     bool StartItemUpdates(OpcItemHandle handle, OpcItemChangeCallback callback) override;
     void StopItemUpdates(OpcItemHandle handle) override;

@@ -48,6 +48,8 @@ Number ToNumber(const OpcValue::Storage& value)
                 return ParseNumber(v);
             else if constexpr (std::is_same_v<T, double>)
                 return v;
+            else if constexpr (std::is_same_v<T, UtcTicks>)
+                return UtcTicksToOleDate(v);
             else
                 return qint64(v);
         },
@@ -106,10 +108,24 @@ QString ToText(const OpcValue::Storage& value)
                 return v;
             else if constexpr (std::is_same_v<T, double>)
                 return QString::number(v, 'G', 15);
+            else if constexpr (std::is_same_v<T, UtcTicks>)
+                return UtcTicksToText(v);
             else
                 return QString::number(v);
         },
         value);
+}
+
+UtcTicks ToDateTime(const OpcValue::Storage& value)
+{
+    if (const QString* text = std::get_if<QString>(&value)) {
+        if (const std::optional<UtcTicks> instant = UtcTicksFromText(*text))
+            return *instant;
+        Mismatch();
+    }
+    if (const std::optional<UtcTicks> instant = UtcTicksFromOleDate(ToDouble(ToNumber(value))))
+        return *instant;
+    Overflow();
 }
 
 } // namespace
@@ -117,9 +133,9 @@ QString ToText(const OpcValue::Storage& value)
 OpcVarType OpcValue::Type() const
 {
     static constexpr OpcVarType byIndex[] = {
-        OpcVarType::Empty,  OpcVarType::Null,   OpcVarType::Int32,
-        OpcVarType::Double, OpcVarType::String, OpcVarType::Boolean,
-        OpcVarType::UInt8,  OpcVarType::UInt16, OpcVarType::Int64,
+        OpcVarType::Empty,  OpcVarType::Null,    OpcVarType::Int32,    OpcVarType::Double,
+        OpcVarType::String, OpcVarType::Boolean, OpcVarType::UInt8,    OpcVarType::UInt16,
+        OpcVarType::Int64,  OpcVarType::UInt32,  OpcVarType::DateTime,
     };
     return byIndex[storage_.index()];
 }
@@ -146,8 +162,12 @@ OpcValue ConvertOpcValue(const OpcValue& value, OpcVarType type)
         return OpcValue(ToInteger<quint16>(ToNumber(from)));
     case OpcVarType::Int32:
         return OpcValue(ToInteger<qint32>(ToNumber(from)));
+    case OpcVarType::UInt32:
+        return OpcValue(ToInteger<quint32>(ToNumber(from)));
     case OpcVarType::Int64:
         return OpcValue(ToInteger<qint64>(ToNumber(from)));
+    case OpcVarType::DateTime:
+        return OpcValue(ToDateTime(from));
     }
     Mismatch();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UtcTicks.h"
+
 #include <QString>
 #include <variant>
 
@@ -9,10 +11,12 @@ enum class OpcVarType : quint16 {
     Null = 1,
     Int32 = 3,
     Double = 5,
+    DateTime = 7,
     String = 8,
     Boolean = 11,
     UInt8 = 17,
     UInt16 = 18,
+    UInt32 = 19,
     Int64 = 20,
 };
 
@@ -24,16 +28,18 @@ struct OpcNull {
 class OpcValue {
 public:
     using Storage = std::variant<std::monostate, OpcNull, qint32, double, QString, bool, quint8,
-                                 quint16, qint64>;
+                                 quint16, qint64, quint32, UtcTicks>;
 
     OpcValue() = default;
     OpcValue(bool value) : storage_(value) {}
     OpcValue(quint8 value) : storage_(value) {}
     OpcValue(quint16 value) : storage_(value) {}
+    OpcValue(quint32 value) : storage_(value) {}
     OpcValue(qint32 value) : storage_(value) {}
     OpcValue(qint64 value) : storage_(value) {}
     OpcValue(double value) : storage_(value) {}
     OpcValue(QString value) : storage_(std::move(value)) {}
+    OpcValue(UtcTicks value) : storage_(value) {}
     OpcValue(const char*) = delete;
     static OpcValue Null() { return OpcValue(Storage(OpcNull{})); }
 
@@ -49,7 +55,8 @@ private:
     Storage storage_;
 };
 
-// The variant conversion: the value as the given type. Throws OpcError with
+// The variant conversion: the value as the given type. A DateTime is ISO
+// 8601 text as a string and the OLE date of its local time as a number. Throws OpcError with
 // OpcResult::TypeMismatch when there is no such conversion and with
 // OpcResult::Overflow when the value does not fit.
 OpcValue ConvertOpcValue(const OpcValue& value, OpcVarType type);

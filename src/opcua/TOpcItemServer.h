@@ -50,6 +50,13 @@ struct OpcGroupItem {
     OpcItemHandle handle = 0;
 };
 
+// Who writes a value: the client's session name and the user it logged in as
+// (empty: anonymous).
+struct OpcWriter {
+    QString clientName;
+    QString user;
+};
+
 // A change the program pushes for an item: value, quality and time stamp
 // (a UTC FILETIME: 100 ns units since 1601-01-01).
 using OpcItemChangeCallback =
@@ -69,8 +76,8 @@ public:
     virtual OpcValue GetItemValue(OpcItemHandle handle, quint16& quality) = 0;
     // Stores a value already converted to the item's type.
     virtual void WriteItemValue(OpcItemHandle handle, const OpcValue& value) = 0;
-    // The same, knowing the user who writes (empty: anonymous): the layer calls this one.
-    virtual void WriteItemValueFor(OpcItemHandle handle, const OpcValue& value, const QString&)
+    // The same, knowing who writes: the layer calls this one.
+    virtual void WriteItemValueFor(OpcItemHandle handle, const OpcValue& value, const OpcWriter&)
     {
         WriteItemValue(handle, value);
     }

@@ -68,7 +68,7 @@ UaDataValue UaAddressSpace::Read(const UaNodeId& id, quint32 attributeId, System
 }
 
 quint32 UaAddressSpace::Write(const UaNodeId& id, quint32 attributeId, const UaDataValue& value,
-                              const QString& user)
+                              const OpcWriter& writer)
 {
     if (const UaNode* node = zero_.Find(id)) {
         return AttributeApplies(node->nodeClass, attributeId) ? UaStatus::BadNotWritable
@@ -77,7 +77,7 @@ quint32 UaAddressSpace::Write(const UaNodeId& id, quint32 attributeId, const UaD
     if (id.namespaceIndex != UaItemNamespace::Index)
         return UaStatus::BadNodeIdUnknown;
     if (static_cast<UaAttribute>(attributeId) == UaAttribute::Value)
-        return items_.WriteValue(id, value, user);
+        return items_.WriteValue(id, value, writer);
     // Other attributes of items are fixed; an unknown node still says so.
     const UaDataValue current = items_.Read(id, attributeId);
     if (current.status && *current.status != UaStatus::Good)

@@ -15,7 +15,7 @@ public:
     std::optional<std::vector<UaReferenceDescription>> Browse(const UaNodeId& id);
     UaDataValue Read(const UaNodeId& id, quint32 attributeId, SystemTimePoint now);
     quint32 Write(const UaNodeId& id, quint32 attributeId, const UaDataValue& value,
-                  const QString& user);
+                  const OpcWriter& writer);
     // Only items have values that change: other nodes answer BadNotSupported.
     quint32 ResolveItem(const UaNodeId& id, OpcItemHandle& handle);
     // The next browse builds the item tree anew.

@@ -101,6 +101,7 @@ void Write(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder&
     }
     UaAddressSpace& addressSpace = context.server.AddressSpace();
     const UaSession& session = *context.session;
+    const OpcWriter writer{session.client.name, session.user};
     response.WriteArrayLength(count);
     for (const WriteValue& write : writes) {
         quint32 status = UaStatus::Good;
@@ -111,7 +112,7 @@ void Write(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder&
         else if (!write.indexRange.isEmpty())
             status = UaStatus::BadWriteNotSupported;
         else
-            status = addressSpace.Write(write.nodeId, write.attributeId, write.value, session.user);
+            status = addressSpace.Write(write.nodeId, write.attributeId, write.value, writer);
         response.WriteStatusCode(status);
     }
     response.WriteArrayLength(0); // diagnostic infos

@@ -254,7 +254,7 @@ UaDataValue UaItemNamespace::ReadItem(const QString& id, quint32 attributeId)
 }
 
 quint32 UaItemNamespace::WriteValue(const UaNodeId& id, const UaDataValue& value,
-                                    const QString& user)
+                                    const OpcWriter& writer)
 {
     const QString* itemId = StringIdentifier(id);
     if (!itemId)
@@ -292,7 +292,7 @@ quint32 UaItemNamespace::WriteValue(const UaNodeId& id, const UaDataValue& value
             return status;
     }
     try {
-        items_.WriteItemValueFor(handle, converted, user);
+        items_.WriteItemValueFor(handle, converted, writer);
     } catch (const OpcError&) {
         return StatusFromOpcResult(OpcResult::BadType);
     } catch (const std::exception&) {

@@ -25,7 +25,7 @@ public:
     std::optional<UaNodeSummary> Summary(const UaNodeId& id);
 
     UaDataValue Read(const UaNodeId& id, quint32 attributeId);
-    quint32 WriteValue(const UaNodeId& id, const UaDataValue& value, const QString& user);
+    quint32 WriteValue(const UaNodeId& id, const UaDataValue& value, const OpcWriter& writer);
     // The item behind a node whose Value is to be monitored: Good with its
     // handle, BadNotSupported for a branch, or why there is none.
     quint32 ResolveItem(const UaNodeId& id, OpcItemHandle& handle);

@@ -19,6 +19,10 @@ UaVariant ToUaVariant(const OpcValue& value)
                 return UaVariant::Scalar(UaType::Byte, quint64(v));
             else if constexpr (std::is_same_v<T, quint16>)
                 return UaVariant::Scalar(UaType::UInt16, quint64(v));
+            else if constexpr (std::is_same_v<T, quint32>)
+                return UaVariant::Scalar(UaType::UInt32, quint64(v));
+            else if constexpr (std::is_same_v<T, UtcTicks>)
+                return UaVariant::Scalar(UaType::DateTime, qint64(v.ticks));
             else if constexpr (std::is_same_v<T, qint32>)
                 return UaVariant::Scalar(UaType::Int32, qint64(v));
             else if constexpr (std::is_same_v<T, qint64>)
@@ -52,7 +56,7 @@ std::optional<OpcValue> FromUaVariant(const UaVariant& value)
     case UaType::UInt16:
         return OpcValue(static_cast<quint16>(std::get<quint64>(scalar)));
     case UaType::UInt32:
-        return OpcValue(static_cast<qint64>(std::get<quint64>(scalar)));
+        return OpcValue(static_cast<quint32>(std::get<quint64>(scalar)));
     case UaType::UInt64: {
         const quint64 number = std::get<quint64>(scalar);
         if (number > quint64(std::numeric_limits<qint64>::max()))
@@ -64,6 +68,8 @@ std::optional<OpcValue> FromUaVariant(const UaVariant& value)
         return OpcValue(std::get<double>(scalar));
     case UaType::String:
         return OpcValue(std::get<QString>(scalar));
+    case UaType::DateTime:
+        return OpcValue(UtcTicks{std::get<qint64>(scalar)});
     default:
         return std::nullopt;
     }
@@ -78,8 +84,12 @@ quint32 DataTypeOf(OpcVarType type)
         return UaId::Byte;
     case OpcVarType::UInt16:
         return UaId::UInt16;
+    case OpcVarType::UInt32:
+        return UaId::UInt32;
     case OpcVarType::Int32:
         return UaId::Int32;
+    case OpcVarType::DateTime:
+        return UaId::DateTime;
     case OpcVarType::Int64:
         return UaId::Int64;
     case OpcVarType::Double:

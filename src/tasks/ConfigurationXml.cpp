@@ -233,6 +233,9 @@ QByteArray BuildConfigurationXml(const std::vector<const TLaunchTask*>& tasks)
         AppendAttribute(out, "exporttype", QString::number(task->exporttype));
         AppendAttribute(out, "exportpath", task->exportpath);
         AppendAttribute(out, "showreport", Bool(task->showreport));
+        // Written only when set, so that a file without catch-up tasks stays as before.
+        if (task->catchup)
+            AppendAttribute(out, "catchup", Bool(true));
         if (task->ParamKeys.isEmpty()) {
             out += "/>";
             continue;
@@ -283,6 +286,12 @@ bool ReadTaskAttributes(const ConfigurationElement& element, TLaunchTask& task,
         task.showreport = a.Boolean("showreport");
     } catch (const ConfigurationError&) {
         task.showreport = false;
+    }
+    // Optional: absent in files of older versions; a value that is no Boolean is off.
+    try {
+        task.catchup = a.Find("catchup") && a.Boolean("catchup");
+    } catch (const ConfigurationError&) {
+        task.catchup = false;
     }
     return true;
 }

@@ -57,6 +57,7 @@ void TLaunchTask::Assign(const TLaunchTask& source)
         tag->Assign(*source.taskTags_.Items(i));
         tag->SetItemId(name_ + QLatin1Char('.') + tag->name);
     }
+    NameStatusTags();
     SetPath(path);
     for (int i = 0; i < source.ParamKeys.size(); ++i)
         AddParam(source.ParamKeys[i], source.ParamValues[i]);

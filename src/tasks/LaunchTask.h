@@ -35,7 +35,9 @@ enum TaskExportType : std::int32_t {
 // One scheduled report task: what to run, when, for how long at most, what to
 // do with the result, and the parameters handed to the report. It publishes
 // itself to OPC clients through tags it owns (Execute, ExportPath, Path and
-// one per parameter), entered into TagsList unless the task is detached.
+// one per parameter) and its read-only run status tags (State, LastRun,
+// LastResult, LastError, LastDuration, RunCount), entered into TagsList
+// unless the task is detached.
 //
 // Main-thread object. The planning thread reads the persisted fields while the
 // task is busy and writes the run state, which is atomic for that reason.
@@ -49,7 +51,8 @@ public:
     TLaunchTask& operator=(const TLaunchTask&) = delete;
 
     // A copy of every persisted field and parameter with fresh tags named
-    // after the new name; the run state and `detached` stay.
+    // after the new name; the run state, the run status (its tags are built
+    // anew from this task's own) and `detached` stay.
     void Assign(const TLaunchTask& source);
 
     // The per-tick question: carry client writes in, test the schedule (due
@@ -63,6 +66,8 @@ public:
     bool IsDueMonthly() const;
     bool IsDueYearly() const;
     bool IsDueOnce() const;
+    // The schedule test for a local second (milliseconds 0) other than now.
+    bool IsDueAt(const DateTimeParts& localSecond) const;
 
     // The task's tags (see LaunchTaskTags.cpp).
     void CreateTaskTags();
@@ -81,6 +86,7 @@ public:
     bool Detached() const { return detached_; }
     const TTagsList& TaskTags() const { return taskTags_; }
     const TTagsList& ParamTags() const { return paramTags_; }
+    const TTagsList& StatusTags() const { return statusTags_; }
     TSystemTag* ExecuteTag() const { return executeTag_; }
     TSystemTag* ExportPathTag() const { return exportPathTag_; }
     TSystemTag* PathTag() const { return pathTag_; }
@@ -140,16 +146,28 @@ public:
 private:
     friend class TLaunchTasksList;
 
-    // The request of a client's write of true to Execute, queued now.
-    RunRequest ExecuteRequest() const;
+    // The request of a client's write of true to Execute, queued now in the
+    // writing session's name; takes the name from the tag.
+    RunRequest ExecuteRequest();
     // Local date and time of "now", split, without milliseconds.
     DateTimeParts CurrentSecond() const;
     // True when the unit count between now and the start moment is a multiple of period.
     bool PeriodMatches(const DateTimeParts& now, const DateTimeParts& start,
                        double daysPerUnit) const;
+    bool DueHourlyAt(const DateTimeParts& now) const;
+    bool DueDailyAt(const DateTimeParts& now) const;
+    bool DueMonthlyAt(const DateTimeParts& now) const;
+    bool DueYearlyAt(const DateTimeParts& now) const;
+    bool DueOnceAt(const DateTimeParts& now) const;
     void Publish(TTag& tag);
+    // A tag of the task entered into `own` (and TagsList); writable unless readOnly.
     TSystemTag* NewTaskTag(const QString& shortName, const QString& description,
-                           std::uint16_t typeCode, const TagValue& initialValue);
+                           std::uint16_t typeCode, const TagValue& initialValue, TTagsList& own,
+                           bool readOnly = false);
+    void CreateStatusTags();
+    void NameStatusTags();
+    // Brings the status tags to runStatus_ and publishes those that changed.
+    void PublishRunStatus();
     void RemoveAllTags(TTagsList& tags);
     void Enlist(TTag* tag, TTagsList& own);
 
@@ -158,6 +176,7 @@ private:
     const Clock& clock_;
     TTagsList taskTags_{true};
     TTagsList paramTags_{true};
+    TTagsList statusTags_{true};
     TSystemTag* executeTag_ = nullptr;
     // The second in which the schedule last made the task due (main thread only).
     std::chrono::sys_seconds lastScheduledSecond_{};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -62,58 +63,83 @@ bool TLaunchTask::PeriodMatches(const DateTimeParts& now, const DateTimeParts& s
 
 bool TLaunchTask::IsDueHourly() const
 {
-    const DateTimeParts now = CurrentSecond();
+    return DueHourlyAt(CurrentSecond());
+}
+
+bool TLaunchTask::IsDueDaily() const
+{
+    return DueDailyAt(CurrentSecond());
+}
+
+bool TLaunchTask::IsDueMonthly() const
+{
+    return DueMonthlyAt(CurrentSecond());
+}
+
+bool TLaunchTask::IsDueYearly() const
+{
+    return DueYearlyAt(CurrentSecond());
+}
+
+bool TLaunchTask::IsDueOnce() const
+{
+    return DueOnceAt(CurrentSecond());
+}
+
+bool TLaunchTask::DueHourlyAt(const DateTimeParts& now) const
+{
     if (now.minute != minute || now.second != second)
         return false;
     return PeriodMatches(now, {now.year, now.month, now.day, hour, minute, second, 0},
                          1.0 / HoursPerDay);
 }
 
-bool TLaunchTask::IsDueDaily() const
+bool TLaunchTask::DueDailyAt(const DateTimeParts& now) const
 {
-    const DateTimeParts now = CurrentSecond();
     if (now.hour != hour || now.minute != minute || now.second != second)
         return false;
     return PeriodMatches(now, {now.year, now.month, day, hour, minute, second, 0}, 1.0);
 }
 
-bool TLaunchTask::IsDueMonthly() const
+bool TLaunchTask::DueMonthlyAt(const DateTimeParts& now) const
 {
-    const DateTimeParts now = CurrentSecond();
     if (now.day != day || now.hour != hour || now.minute != minute || now.second != second)
         return false;
     return PeriodMatches(now, {now.year, month, day, hour, minute, second, 0}, DaysPerMonth);
 }
 
-bool TLaunchTask::IsDueYearly() const
+bool TLaunchTask::DueYearlyAt(const DateTimeParts& now) const
 {
-    const DateTimeParts now = CurrentSecond();
     if (now.month != month || now.day != day || now.hour != hour || now.minute != minute ||
         now.second != second)
         return false;
     return PeriodMatches(now, {year, month, day, hour, minute, second, 0}, DaysPerYear);
 }
 
-bool TLaunchTask::IsDueOnce() const
+bool TLaunchTask::DueOnceAt(const DateTimeParts& now) const
 {
-    const DateTimeParts now = CurrentSecond();
     return now.year == year && now.month == month && now.day == day && now.hour == hour &&
            now.minute == minute && now.second == second;
 }
 
 bool TLaunchTask::IsDueBySchedule() const
 {
+    return IsDueAt(CurrentSecond());
+}
+
+bool TLaunchTask::IsDueAt(const DateTimeParts& localSecond) const
+{
     switch (interval) {
     case IntervalHourly:
-        return IsDueHourly();
+        return DueHourlyAt(localSecond);
     case IntervalDaily:
-        return IsDueDaily();
+        return DueDailyAt(localSecond);
     case IntervalMonthly:
-        return IsDueMonthly();
+        return DueMonthlyAt(localSecond);
     case IntervalYearly:
-        return IsDueYearly();
+        return DueYearlyAt(localSecond);
     case IntervalOnce:
-        return IsDueOnce();
+        return DueOnceAt(localSecond);
     default:
         return false;
     }
@@ -129,10 +155,11 @@ TLaunchTask::RunRequest TLaunchTask::RequestNow(RunRequester requester) const
     return {requester, {}, clock_.Now()};
 }
 
-TLaunchTask::RunRequest TLaunchTask::ExecuteRequest() const
+TLaunchTask::RunRequest TLaunchTask::ExecuteRequest()
 {
-    // The one place that knows a run was asked for over OPC.
-    return RequestNow(RunRequester::OpcClient);
+    RunRequest request = RequestNow(RunRequester::OpcClient);
+    request.client = std::exchange(executeTag_->WrittenBy, QString());
+    return request;
 }
 
 std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()

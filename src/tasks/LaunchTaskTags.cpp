@@ -6,6 +6,7 @@
 #include "TfrxResources.h"
 
 #include <QStringBuilder>
+#include <array>
 
 namespace {
 
@@ -13,6 +14,34 @@ const QString ExecuteName = QStringLiteral("Execute");
 const QString ExportPathName = QStringLiteral("ExportPath");
 const QString PathName = QStringLiteral("Path");
 const QString ParamsInfix = QStringLiteral(".Params.");
+
+// The run status items, in the order of StatusValues.
+struct StatusItem {
+    const char* name;
+    VarType type;
+    const char* key;
+    const char* description;
+};
+constexpr std::array<StatusItem, 6> StatusItems{{
+    {"State", VarType::String, "qr0880", "Состояние задачи: idle, queued или running"},
+    {"LastRun", VarType::DateTime, "qr0881", "Время окончания последнего запуска"},
+    {"LastResult", VarType::Int32, "qr0882",
+     "Результат последнего запуска: 0 успех, код возврата, -1 прерван по времени, -2 не запущен, "
+     "-3 прерван остановом"},
+    {"LastError", VarType::String, "qr0883", "Причина неудачи последнего запуска"},
+    {"LastDuration", VarType::Double, "qr0884", "Длительность последнего запуска, с"},
+    {"RunCount", VarType::UInt32, "qr0885", "Число запусков с момента старта программы"},
+}};
+
+std::array<TagValue, StatusItems.size()> StatusValues(const TaskRunStatus& status)
+{
+    return {RunStateName(status.state),
+            status.lastRun ? ToUtcTicks(*status.lastRun) : UtcTicks{},
+            std::int32_t{status.lastResult},
+            status.lastError,
+            status.lastDuration,
+            status.runCount};
+}
 
 // 100 ns intervals between 1601-01-01 and 1970-01-01.
 constexpr FileTime FileTimeOfUnixEpoch = 116444736000000000ULL;
@@ -36,18 +65,19 @@ void TLaunchTask::Enlist(TTag* tag, TTagsList& own)
 }
 
 TSystemTag* TLaunchTask::NewTaskTag(const QString& shortName, const QString& description,
-                                    std::uint16_t typeCode, const TagValue& initialValue)
+                                    std::uint16_t typeCode, const TagValue& initialValue,
+                                    TTagsList& own, bool readOnly)
 {
     auto* tag = new TSystemTag;
     tag->name = shortName;
     tag->desc = description;
     tag->SetType(typeCode);
-    tag->ReadOnly = false;
+    tag->ReadOnly = readOnly;
     tag->SetValue(initialValue);
     tag->LastValue = tag->Value;
     tag->Quality = TTag::QualityGood;
     tag->TimeStamp = ToLocalDateTime(clock_.Now());
-    Enlist(tag, taskTags_);
+    Enlist(tag, own);
     return tag;
 }
 
@@ -58,14 +88,45 @@ void TLaunchTask::CreateTaskTags()
     executeTag_ = NewTaskTag(
         ExecuteName,
         Localize(QStringLiteral("qr0664"), QStringLiteral("Команда на выполнение отчета")), Boolean,
-        false);
+        false, taskTags_);
     exportPathTag_ =
         NewTaskTag(ExportPathName,
                    Localize(QStringLiteral("qr0665"), QStringLiteral("Путь к файлу для экспорта")),
-                   String, QString());
+                   String, QString(), taskTags_);
     pathTag_ = NewTaskTag(
         PathName, Localize(QStringLiteral("qr0666"), QStringLiteral("Путь к файлу с отчетом")),
-        String, QString());
+        String, QString(), taskTags_);
+    CreateStatusTags();
+}
+
+void TLaunchTask::CreateStatusTags()
+{
+    const auto values = StatusValues(runStatus_);
+    for (std::size_t i = 0; i < StatusItems.size(); ++i) {
+        const StatusItem& item = StatusItems[i];
+        NewTaskTag(QString::fromLatin1(item.name),
+                   Localize(QString::fromLatin1(item.key), QString::fromUtf8(item.description)),
+                   static_cast<std::uint16_t>(item.type), values[i], statusTags_, true);
+    }
+}
+
+void TLaunchTask::NameStatusTags()
+{
+    for (int i = 0; i < statusTags_.Count(); ++i) {
+        TTag* tag = statusTags_.Items(i);
+        tag->SetItemId(name_ % QLatin1Char('.') % tag->name);
+    }
+}
+
+void TLaunchTask::PublishRunStatus()
+{
+    const auto values = StatusValues(runStatus_);
+    for (int i = 0; i < statusTags_.Count(); ++i) {
+        TTag* tag = statusTags_.Items(i);
+        tag->SetValue(values[static_cast<std::size_t>(i)]);
+        if (!(tag->GetValue() == tag->LastValue))
+            Publish(*tag);
+    }
 }
 
 void TLaunchTask::SetTagNames()
@@ -74,6 +135,7 @@ void TLaunchTask::SetTagNames()
         TTag* tag = taskTags_.Items(i);
         tag->SetItemId(name_ % QLatin1Char('.') % tag->name);
     }
+    NameStatusTags();
     for (int i = 0; i < paramTags_.Count(); ++i) {
         TTag* tag = paramTags_.Items(i);
         tag->SetItemId(name_ % ParamsInfix % tag->name);
@@ -117,6 +179,7 @@ void TLaunchTask::ClearParams()
 void TLaunchTask::RemoveTags()
 {
     RemoveAllTags(taskTags_);
+    RemoveAllTags(statusTags_);
     executeTag_ = exportPathTag_ = pathTag_ = nullptr;
     ClearParams();
 }

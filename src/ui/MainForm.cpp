@@ -158,6 +158,7 @@ TMainForm::TMainForm(MainFormEnvironment environment)
     editLocked_ = true;
     LoadConfiguration();
     StartPlanning();
+    CatchUpMissedRuns();
 }
 
 TMainForm::~TMainForm()

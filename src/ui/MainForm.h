@@ -127,6 +127,8 @@ private:
     bool EditingAvailable() const { return !editLocked_ && !PlanningActive(); }
     void NamespaceChanged();
     void Queue(TLaunchTask* task, bool showOnce);
+    // At start: queues once each catch-up task whose schedule passed while the program was down.
+    void CatchUpMissedRuns();
     QString ConfigurationFile() const;
     void ShowContextMenu(const QPoint& position);
     void ShowStatus();

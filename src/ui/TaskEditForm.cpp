@@ -148,6 +148,7 @@ void TTaskEditForm::CreateControls()
     ReportTimeEdit = edit("ReportTimeEdit", 199, 197, 83, QStringLiteral("60"));
     ShowResultsBox = Place(new QCheckBox(this), "ShowResultsBox", 19, 223, 174, 17);
     PrintCheckBox = Place(new QCheckBox(this), "PrintCheckBox", 19, 245, 97, 17);
+    CatchUpBox = Place(new QCheckBox(this), "CatchUpBox", 120, 245, 212, 17);
     PrintComboBox = fixedList("PrintComboBox", 19, 268, 313);
     PrintComboBox->setEditable(true);
     PrintComboBox->setInsertPolicy(QComboBox::NoInsert);
@@ -190,6 +191,8 @@ void TTaskEditForm::ConnectEvents()
         connect(numeric, &QLineEdit::textChanged, this,
                 [this, numeric] { PeriodEditChange(numeric); });
     connect(ShowResultsBox, &QCheckBox::toggled, this, &TTaskEditForm::ShowResultsBoxClick);
+    connect(CatchUpBox, &QCheckBox::toggled, this,
+            [this](bool checked) { Task->catchup = checked; });
     connect(PrintCheckBox, &QCheckBox::toggled, this, &TTaskEditForm::UpdateControls);
     connect(ExportCheckBox, &QCheckBox::toggled, this, &TTaskEditForm::UpdateControls);
     connect(Addbutton, &QToolButton::clicked, this, &TTaskEditForm::AddbuttonClick);
@@ -249,6 +252,7 @@ void TTaskEditForm::FormShow()
     ExportComboBox->setCurrentIndex(Task->exporttype);
     ExportPathEdit->setText(Task->exportpath);
     ShowResultsBox->setChecked(Task->showreport);
+    CatchUpBox->setChecked(Task->catchup);
 
     ValueListEditor->SetRows(Task->ParamKeys, Task->ParamValues);
     UpdateControls();
@@ -266,6 +270,10 @@ void TTaskEditForm::LocalizeCaptions()
                  Text("qr0645", QStringLiteral("Время формирования отчета (сек)")));
     ShowResultsBox->setText(Text("qr0646", QStringLiteral("Показать результаты отчета")));
     PrintCheckBox->setText(Text("qr0647", QStringLiteral("Печать")));
+    CatchUpBox->setText(Text("qr0886", QStringLiteral("Выполнить пропущенный запуск")));
+    CatchUpBox->setToolTip(
+        Text("qr0887", QStringLiteral("При старте программы выполнить задачу один раз, если "
+                                      "время по расписанию прошло, пока программа не работала")));
     ExportCheckBox->setText(Text("qr0648", QStringLiteral("Экспорт")));
     SetLabelText(AddParamsLabel, Text("qr0649", QStringLiteral("Дополнительные параметры")));
     Addbutton->setToolTip(Text("qr0650", QStringLiteral("Добавить параметр")));

@@ -79,6 +79,7 @@ private:
     QLabel* ReportTimeLabel = nullptr;
     QLineEdit* ReportTimeEdit = nullptr;
     QCheckBox* ShowResultsBox = nullptr;
+    QCheckBox* CatchUpBox = nullptr;
     QCheckBox* PrintCheckBox = nullptr;
     QComboBox* PrintComboBox = nullptr;
     QLabel* AddParamsLabel = nullptr;

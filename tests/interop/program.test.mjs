@@ -5,6 +5,10 @@ import assert from "node:assert/strict";
 import { startTaskvane } from "./program.mjs";
 import { createClient, opcua } from "./client.mjs";
 
+// A task's items and folder, sorted: its commands, its run status, its parameters.
+const taskLeaves = ["1:Execute", "1:ExportPath", "1:LastDuration", "1:LastError", "1:LastResult", "1:LastRun",
+                    "1:Params", "1:Path", "1:RunCount", "1:State"];
+
 const { AttributeIds, DataType, StatusCodes } = opcua;
 const timeout = 30000;
 
@@ -60,7 +64,7 @@ describe("Taskvane over OPC UA", { timeout: 120000 }, () => {
         assert.ok(objects.includes("1:Задача 1"), objects.join());
         assert.ok(objects.includes("1:A"), objects.join());
         const task = names(await session.browse("ns=1;s=Задача 1")).sort();
-        assert.deepEqual(task, ["1:Execute", "1:ExportPath", "1:Params", "1:Path"]);
+        assert.deepEqual(task, taskLeaves);
         assert.deepEqual(names(await session.browse("ns=1;s=Задача 1.Params")), ["1:Shift"]);
         // A "." in a task name is one more branch level.
         assert.deepEqual(names(await session.browse("ns=1;s=A")), ["1:B"]);
@@ -177,7 +181,7 @@ describe("Taskvane with two tasks of the same name", { timeout: 60000 }, () => {
         assert.deepEqual(names(await connection.session.browse("i=85")), ["Server", "1:Двойник", "1:Другая"]);
         const task = await connection.session.browse("ns=1;s=Двойник");
         assert.equal(task.statusCode, StatusCodes.Good);
-        assert.deepEqual(names(task).sort(), ["1:Execute", "1:ExportPath", "1:Params", "1:Path"]);
+        assert.deepEqual(names(task).sort(), taskLeaves);
         const read = await connection.session.read({ nodeId: "ns=1;s=Двойник.Path", attributeId: AttributeIds.Value });
         assert.equal(read.value.value, "/srv/reports/front.fr3");
         const other = await connection.session.read({ nodeId: "ns=1;s=Другая.Path", attributeId: AttributeIds.Value });

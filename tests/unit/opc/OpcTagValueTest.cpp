@@ -26,6 +26,9 @@ TEST(OpcTagValue, ValuesCrossBothWaysUnchanged)
         {"int64", std::numeric_limits<std::int64_t>::max(),
          OpcValue(std::numeric_limits<qint64>::max())},
         {"double", 2.5, OpcValue(2.5)},
+        {"long word", std::uint32_t{4294967295U}, OpcValue(quint32(4294967295U))},
+        {"date", UtcTicks{134168292000000000}, OpcValue(UtcTicks{134168292000000000})},
+        {"no date", UtcTicks{}, OpcValue(UtcTicks{})},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -20,8 +21,14 @@ struct Conversion {
 
 const QString Text = QStringLiteral("abc");
 
+// 2026-03-01 09:00 UTC, noon in Moscow.
+constexpr UtcTicks NineUtc{134168292000000000};
+
 TEST(TagValue, ConversionTable)
 {
+    // Dates turn into numbers in local time: fix the zone.
+    qputenv("TZ", "Europe/Moscow");
+    tzset();
     using S = QString;
     const Conversion table[] = {
         // to Boolean
@@ -70,8 +77,25 @@ TEST(TagValue, ConversionTable)
         {TagValue::Null(), VarType::Boolean, TagValue::Null()},
         {S("x"), VarType::Null, TagValue::Null()},
         {S("x"), VarType::Empty, TagValue()},
+        // UInt32
+        {S("4294967295"), VarType::UInt32, std::uint32_t{4294967295U}},
+        {S("4294967296"), VarType::UInt32, std::nullopt},
+        {std::int32_t{-1}, VarType::UInt32, std::nullopt},
+        {std::uint32_t{7}, VarType::String, S("7")},
+        {std::uint32_t{7}, VarType::Int32, std::int32_t{7}},
+        // DateTime: ISO 8601 text in UTC, the OLE date of the local time as a number
+        {NineUtc, VarType::String, S("2026-03-01T09:00:00.000Z")},
+        {UtcTicks{}, VarType::String, S("1601-01-01T00:00:00.000Z")},
+        {S("2026-03-01T12:00:00+03:00"), VarType::DateTime, NineUtc},
+        {S(" 2026-03-01T09:00:00.000Z "), VarType::DateTime, NineUtc},
+        {S("2026-03-01T12:00:00"), VarType::DateTime, NineUtc}, // local time
+        {S("yesterday"), VarType::DateTime, std::nullopt},
+        {NineUtc, VarType::Double, 46082.5},
+        {46082.5, VarType::DateTime, NineUtc},
+        {S("46082.5"), VarType::DateTime, std::nullopt},
+        {1e300, VarType::DateTime, std::nullopt},
         // a type code the tags never use
-        {S("x"), static_cast<VarType>(7), std::nullopt},
+        {S("x"), static_cast<VarType>(9), std::nullopt},
     };
     for (const Conversion& row : table) {
         SCOPED_TRACE(::testing::PrintToString(row.from) + " -> " +

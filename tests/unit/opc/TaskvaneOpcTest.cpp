@@ -198,8 +198,11 @@ TEST_F(TaskvaneOpcTest, AConversionErrorGoesBackAndKeepsTheValue)
 TEST_F(TaskvaneOpcTest, AWriteOfALoggedInUserNamesTheUser)
 {
     TSystemTag& execute = AddSystem(QStringLiteral("A.Execute"), VarType::Boolean, false);
-    server.WriteItemValueFor(execute.Handle(), OpcValue(true), QStringLiteral("оператор"));
-    server.WriteItemValueFor(execute.Handle(), OpcValue(false), QString());
+    server.WriteItemValueFor(execute.Handle(), OpcValue(true),
+                             {QStringLiteral("Пульт"), QStringLiteral("оператор")});
+    EXPECT_EQ(execute.WrittenBy, QStringLiteral("Пульт"));
+    server.WriteItemValueFor(execute.Handle(), OpcValue(false), {});
+    EXPECT_EQ(execute.WrittenBy, QString());
     EXPECT_TRUE(execute.Value == TagValue(false));
     EXPECT_EQ(
         log.Lines(),

@@ -11,6 +11,13 @@
 
 namespace {
 
+// The leaves every task shows: its command items, then its run status.
+const QStringList TaskLeaves{
+    QStringLiteral("Execute"),   QStringLiteral("ExportPath"),   QStringLiteral("Path"),
+    QStringLiteral("State"),     QStringLiteral("LastRun"),      QStringLiteral("LastResult"),
+    QStringLiteral("LastError"), QStringLiteral("LastDuration"), QStringLiteral("RunCount"),
+};
+
 // A task published through the protocol core: TaskvaneOpc instead of the
 // fixture's sample items, one client connection to it.
 class TaskvaneOpcUaTest : public UaServerFixture {
@@ -62,8 +69,7 @@ TEST_F(TaskvaneOpcUaTest, BrowsingShowsTheTaskAsABranchOfItsTags)
     EXPECT_TRUE(
         BrowseNames(UaNodeId::Numeric(UaId::ObjectsFolder)).contains(QStringLiteral("Отчет 1")));
     EXPECT_EQ(BrowseNames(Item(QStringLiteral("Отчет 1"))),
-              (QStringList{QStringLiteral("Execute"), QStringLiteral("ExportPath"),
-                           QStringLiteral("Path"), QStringLiteral("Params")}));
+              TaskLeaves + QStringList{QStringLiteral("Params")});
     EXPECT_EQ(BrowseNames(Item(QStringLiteral("Отчет 1.Params"))),
               QStringList{QStringLiteral("Дата")});
 }
@@ -87,6 +93,43 @@ TEST_F(TaskvaneOpcUaTest, WritesReachTheTagsAndTheTaskAtItsNextCheck)
         << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Запись в тег \"Отчет 1.Execute\": True")))
         << lines.join(u'\n').toStdString();
+}
+
+TEST_F(TaskvaneOpcUaTest, RunStatusItemsAreReadOnlyWithTheirDataTypes)
+{
+    Connect();
+    const std::pair<const char*, quint32> statusItems[] = {
+        {"State", UaId::String},     {"LastRun", UaId::DateTime},    {"LastResult", UaId::Int32},
+        {"LastError", UaId::String}, {"LastDuration", UaId::Double}, {"RunCount", UaId::UInt32},
+    };
+    for (const auto& [leaf, dataType] : statusItems) {
+        const QString itemId = QStringLiteral("Отчет 1.") + QLatin1String(leaf);
+        SCOPED_TRACE(itemId.toStdString());
+        EXPECT_EQ(ReadOne(Item(itemId), UaAttribute::DataType).value,
+                  UaVariant::Scalar(UaType::NodeId, UaNodeId::Numeric(dataType)));
+        EXPECT_EQ(ReadOne(Item(itemId), UaAttribute::AccessLevel).value,
+                  UaVariant::Scalar(UaType::Byte, quint64(1)));
+        EXPECT_EQ(WriteOne(itemId, QStringLiteral("0")), UaStatus::BadNotWritable);
+    }
+    EXPECT_EQ(ReadOne(Item(QStringLiteral("Отчет 1.State")), UaAttribute::Value).value,
+              UaVariant::Scalar(UaType::String, QStringLiteral("idle")));
+    EXPECT_EQ(ReadOne(Item(QStringLiteral("Отчет 1.LastRun")), UaAttribute::Value).value,
+              UaVariant::Scalar(UaType::DateTime, qint64(0)))
+        << "no run yet: the null DateTime";
+    EXPECT_EQ(task->RunStatus(), TaskRunStatus{}) << "the refused writes changed nothing";
+}
+
+TEST_F(TaskvaneOpcUaTest, TheClientWhoseWriteMadeTheTaskDueIsNamedBySession)
+{
+    Connect(); // the session name "test"
+    task->interval = IntervalNone;
+    EXPECT_EQ(task->DueRequest(), std::nullopt);
+    ASSERT_EQ(WriteOne(QStringLiteral("Отчет 1.Execute"), QStringLiteral("true")), UaStatus::Good);
+    const auto request = task->DueRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->requester, RunRequester::OpcClient);
+    EXPECT_EQ(request->client, QStringLiteral("test"));
+    EXPECT_EQ(task->DueRequest(), std::nullopt);
 }
 
 TEST_F(TaskvaneOpcUaTest, ItemIdsAreCaseSensitive)
@@ -127,16 +170,16 @@ TEST_F(TaskvaneOpcUaTest, TasksOfOneNameLeaveEveryTaskBrowsableAndAreLogged)
     EXPECT_TRUE(roots.contains(QStringLiteral("Смена")));
     EXPECT_EQ(roots.count(QStringLiteral("Отчет 1")), 1);
     EXPECT_EQ(BrowseNames(Item(QStringLiteral("Отчет 1"))),
-              (QStringList{QStringLiteral("Execute"), QStringLiteral("ExportPath"),
-                           QStringLiteral("Path"), QStringLiteral("Params")}))
+              TaskLeaves + QStringList{QStringLiteral("Params")})
         << "the items of the first task, which clients reach";
-    EXPECT_EQ(BrowseNames(Item(QStringLiteral("Смена"))),
-              (QStringList{QStringLiteral("Execute"), QStringLiteral("ExportPath"),
-                           QStringLiteral("Path")}));
+    EXPECT_EQ(BrowseNames(Item(QStringLiteral("Смена"))), TaskLeaves);
+    QStringList duplicates;
+    for (const QString& leaf : TaskLeaves)
+        duplicates << QStringLiteral("Отчет 1.") + leaf;
     EXPECT_TRUE(log.Lines().contains(
         QStringLiteral("Повторяющиеся идентификаторы тегов (задачи с одинаковыми именами), OPC "
-                       "клиентам видны только первые: Отчет 1.Execute, Отчет 1.ExportPath, "
-                       "Отчет 1.Path")));
+                       "клиентам видны только первые: ") +
+        duplicates.join(QStringLiteral(", "))));
 }
 
 // A subscription over the task's items, published when the test moves the clock.
@@ -197,6 +240,32 @@ TEST_F(TaskvaneOpcSubscriptionTest, ExecuteShowsTrueFromTheQueuedRunToTheFirstCh
     EXPECT_EQ(NextCycle(), (Reported{{7, UaStatus::Good, Boolean(true)}}));
     EXPECT_FALSE(task->IsDue()); // the first tick after the run
     EXPECT_EQ(NextCycle(), (Reported{{7, UaStatus::Good, Boolean(false)}}));
+}
+
+TEST_F(TaskvaneOpcSubscriptionTest, ARunIsFollowedThroughItsStateAndLastResult)
+{
+    ASSERT_EQ(Monitor(QStringLiteral("Отчет 1.State"), 1), UaStatus::Good);
+    ASSERT_EQ(Monitor(QStringLiteral("Отчет 1.LastResult"), 2), UaStatus::Good);
+    ASSERT_EQ(Monitor(QStringLiteral("Отчет 1.RunCount"), 3), UaStatus::Good);
+    EXPECT_EQ(NextCycle(),
+              (Reported{{1, UaStatus::Good, Text(QStringLiteral("idle"))},
+                        {2, UaStatus::Good, UaVariant::Scalar(UaType::Int32, qint64(0))},
+                        {3, UaStatus::Good, UaVariant::Scalar(UaType::UInt32, quint64(0))}}));
+
+    task->SetRunState(TaskRunState::Queued);
+    EXPECT_EQ(NextCycle(), (Reported{{1, UaStatus::Good, Text(QStringLiteral("queued"))}}));
+    task->SetRunState(TaskRunState::Running);
+    EXPECT_EQ(NextCycle(), (Reported{{1, UaStatus::Good, Text(QStringLiteral("running"))}}));
+    RunRecord run;
+    run.queued = now;
+    run.started = now;
+    run.ended = now + std::chrono::seconds(3);
+    run.outcome = RunOutcome::Ended(2, "template missing\n");
+    task->RunFinished(run);
+    EXPECT_EQ(NextCycle(),
+              (Reported{{1, UaStatus::Good, Text(QStringLiteral("idle"))},
+                        {2, UaStatus::Good, UaVariant::Scalar(UaType::Int32, qint64(2))},
+                        {3, UaStatus::Good, UaVariant::Scalar(UaType::UInt32, quint64(1))}}));
 }
 
 TEST_F(TaskvaneOpcSubscriptionTest, AnEditedTasksOldItemReportsABadStatusAndCanBeAddedAgain)

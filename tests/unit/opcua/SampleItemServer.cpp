@@ -68,9 +68,9 @@ void SampleItemServer::WriteItemValue(OpcItemHandle handle, const OpcValue& valu
 }
 
 void SampleItemServer::WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
-                                         const QString& user)
+                                         const OpcWriter& writer)
 {
-    writer_ = user;
+    writer_ = writer.user;
     try {
         WriteItemValue(handle, value);
     } catch (...) {

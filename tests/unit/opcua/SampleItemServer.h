@@ -51,7 +51,7 @@ public:
     void WriteItemValue(OpcItemHandle handle, const OpcValue& value) override;
     // Writes of a logged-in user are recorded with "by <user>".
     void WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
-                           const QString& user) override;
+                           const OpcWriter& writer) override;
     void EnumerateItems(std::vector<OpcItemEntry>& entries) override;
     void ClientConnected(const OpcClient& client) override;
     void ClientNamed(const OpcClient& client) override;

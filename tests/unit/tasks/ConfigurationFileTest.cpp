@@ -151,6 +151,36 @@ TEST_F(ConfigurationFile, BooleansAndParametersReadTolerantly)
               QStringLiteral("Task \"D\": the attribute \"print\" holds \"yes\", not a Boolean"));
 }
 
+TEST_F(ConfigurationFile, CatchUpIsWrittenOnlyWhenSetAndReadTolerantly)
+{
+    TLaunchTask marked;
+    marked.SetName(QStringLiteral("A"));
+    marked.catchup = true;
+    TLaunchTask plain;
+    plain.SetName(QStringLiteral("B"));
+    const QByteArray plainOnly = BuildConfigurationXml({&plain});
+    EXPECT_FALSE(plainOnly.contains("catchup"))
+        << "a file without it stays as older versions wrote it";
+    const QByteArray both = BuildConfigurationXml({&marked, &plain});
+    EXPECT_EQ(both.count("catchup=\"True\""), 1);
+
+    Store(both);
+    TasksList->LoadFromFile(file, settings);
+    ASSERT_EQ(Names(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_TRUE(TasksList->Items(0)->catchup);
+    EXPECT_FALSE(TasksList->Items(1)->catchup);
+    // Saved again, the file is what it was.
+    TasksList->SaveToFile(file, settings);
+    std::vector<const TLaunchTask*> read{TasksList->Items(0), TasksList->Items(1)};
+    EXPECT_EQ(BuildConfigurationXml(read), both);
+
+    Store(Document(Report("name=\"C\" catchup=\"maybe\"") + Report("name=\"D\" catchup=\"1\"")));
+    TasksList->LoadFromFile(file, settings);
+    ASSERT_EQ(Names(), (QStringList{QStringLiteral("C"), QStringLiteral("D")}));
+    EXPECT_FALSE(TasksList->Items(0)->catchup);
+    EXPECT_TRUE(TasksList->Items(1)->catchup);
+}
+
 TEST_F(ConfigurationFile, AnUnreadableFileLeavesAnEmptyList)
 {
     struct Row {

@@ -86,7 +86,8 @@ TEST_F(LaunchTasksList, AnOwningListFreesItsTasksARunQueueDoesNot)
     queue.Remove(task);
     queue.Remove(task); // not in the list any more: ignored
     EXPECT_EQ(queue.Count(), 0);
-    EXPECT_EQ(TagsList->Count(), 3) << "the task and its tags are alive";
+    EXPECT_EQ(TagsList->Count(), 3 + task->StatusTags().Count())
+        << "the task and its tags are alive";
 
     queue.Add(task);
     TasksList->Delete(0);
@@ -99,7 +100,7 @@ TEST_F(LaunchTasksList, ClearFreesEveryTaskAndItsTags)
 {
     for (int i = 0; i < 5; ++i)
         AddTask()->AddParam(QStringLiteral("p"), QString::number(i));
-    ASSERT_EQ(TagsList->Count(), 20);
+    ASSERT_EQ(TagsList->Count(), 5 * (3 + 6 + 1));
     TasksList->Clear();
     EXPECT_EQ(TasksList->Count(), 0);
     EXPECT_EQ(TagsList->Count(), 0);

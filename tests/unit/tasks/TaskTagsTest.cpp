@@ -78,23 +78,25 @@ TEST_F(TaskTags, ATaskPublishesItsCommandPathAndParameterItems)
     EXPECT_EQ(task.PathTag()->desc, QStringLiteral("Путь к файлу с отчетом"));
     EXPECT_EQ(TagsList->FindByItemId(QStringLiteral("Отчет.Params.Дата"))->GetValue().ToString(),
               QStringLiteral("01.03.2026"));
-    EXPECT_EQ(TagsList->Count(), 4);
+    EXPECT_EQ(TagsList->Count(), 4 + task.StatusTags().Count());
 }
 
 TEST_F(TaskTags, ADetachedTaskNeverEntersTagsList)
 {
     TLaunchTask listed(false, clock);
     listed.AddParam(QStringLiteral("k"), QStringLiteral("v"));
-    ASSERT_EQ(TagsList->Count(), 4);
+    const int listedCount = 4 + listed.StatusTags().Count();
+    ASSERT_EQ(TagsList->Count(), listedCount);
     {
         TLaunchTask copy(true, clock);
         copy.Assign(listed);
         copy.AddParam(QStringLiteral("k2"), QStringLiteral("v2"));
         EXPECT_EQ(copy.TaskTags().Count(), 3);
         EXPECT_EQ(copy.ParamTags().Count(), 2);
-        EXPECT_EQ(TagsList->Count(), 4);
+        EXPECT_EQ(copy.StatusTags().Count(), 6);
+        EXPECT_EQ(TagsList->Count(), listedCount);
     }
-    EXPECT_EQ(TagsList->Count(), 4) << "closing the copy removes nothing";
+    EXPECT_EQ(TagsList->Count(), listedCount) << "closing the copy removes nothing";
 }
 
 TEST_F(TaskTags, ClientWritesReachTheTaskAtTheNextTickAndArePublished)
@@ -234,7 +236,7 @@ TEST_F(TaskTags, AssignCopiesTheTaskWithFreshTagsUnderTheNewName)
     EXPECT_EQ(TagsList->FindByItemId(QStringLiteral("Цель.Path")), nullptr);
     // Both tasks share item ids now: look-ups reach the one nearer the front.
     EXPECT_EQ(TagsList->FindByItemId(QStringLiteral("Источник.Path")), source.PathTag());
-    EXPECT_EQ(TagsList->Count(), 8);
+    EXPECT_EQ(TagsList->Count(), 2 * (4 + 6));
 }
 
 TEST_F(TaskTags, RemovingATaskTakesItsTagsOutOfTagsList)
@@ -242,9 +244,9 @@ TEST_F(TaskTags, RemovingATaskTakesItsTagsOutOfTagsList)
     auto task = std::make_unique<TLaunchTask>(false, clock);
     task->AddParam(QStringLiteral("k"), QStringLiteral("v"));
     TLaunchTask other(false, clock);
-    EXPECT_EQ(TagsList->Count(), 7);
+    EXPECT_EQ(TagsList->Count(), 7 + 2 * 6);
     task.reset();
-    EXPECT_EQ(TagsList->Count(), 3);
+    EXPECT_EQ(TagsList->Count(), 3 + 6);
     EXPECT_EQ(TagsList->Items(0), other.ExecuteTag());
 }
 

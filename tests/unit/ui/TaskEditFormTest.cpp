@@ -153,6 +153,18 @@ TEST_F(TaskEditFillTest, ShowResultsIsWrittenAtEveryClick)
     EXPECT_FALSE(form.Task->showreport);
 }
 
+TEST_F(TaskEditFillTest, CatchUpShowsTheTaskAndIsWrittenAtEveryClick)
+{
+    form.Task->catchup = true;
+    form.show();
+    EXPECT_TRUE(Check("CatchUpBox")->isChecked());
+    EXPECT_FALSE(Check("CatchUpBox")->text().isEmpty());
+    Click("CatchUpBox");
+    EXPECT_FALSE(form.Task->catchup);
+    Click("CatchUpBox");
+    EXPECT_TRUE(form.Task->catchup);
+}
+
 TEST_F(TaskEditFillTest, EnablesOnlyTheScheduleFieldsTheIntervalUses)
 {
     const QSet<QString> runControls = Names({"ReportTimeEdit", "PrintCheckBox", "ExportCheckBox"});

@@ -1,0 +1,197 @@
+#include "FakeClock.h"
+#include "LaunchTask.h"
+#include "QtPrinters.h"
+#include "Tag.h"
+#include "TaskGlobals.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A task's run status items as a subscribed client sees them.
+class TaskStatusTags : public ::testing::Test {
+protected:
+    TaskStatusTags()
+    {
+        clock.SetLocal({2026, 3, 1, 12, 0, 0, 0});
+        task.SetName(QStringLiteral("Отчет"));
+        task.SetTagNames();
+        for (int i = 0; i < task.StatusTags().Count(); ++i) {
+            TTag* tag = task.StatusTags().Items(i);
+            tag->OnDataChange = [this, leaf = tag->name](const TagValue& value, std::uint16_t,
+                                                         FileTime) {
+                published.emplace_back(leaf, value);
+            };
+        }
+    }
+
+    TagValue ValueOf(const QString& leaf) const
+    {
+        const TTag* tag = TagsList->FindByItemId(QStringLiteral("Отчет.") + leaf);
+        return tag ? tag->GetValue() : TagValue::Null();
+    }
+
+    QStringList PublishedLeaves() const
+    {
+        QStringList leaves;
+        for (const auto& [leaf, value] : published)
+            leaves << leaf;
+        return leaves;
+    }
+
+    // A run queued at 12:00:00 that started a second later.
+    RunRecord Run(RunOutcome outcome, std::optional<std::chrono::milliseconds> ranFor) const
+    {
+        RunRecord run;
+        run.task = task.Name();
+        run.queued = clock.Now();
+        if (ranFor) {
+            run.started = clock.Now() + 1s;
+            run.ended = *run.started + *ranFor;
+        }
+        run.outcome = std::move(outcome);
+        return run;
+    }
+
+    TaskGlobals globals;
+    FakeClock clock;
+    TLaunchTask task{false, clock};
+    std::vector<std::pair<QString, TagValue>> published;
+};
+
+TEST_F(TaskStatusTags, EveryTaskPublishesItsStatusReadOnlyWithTheirTypes)
+{
+    const std::tuple<const char*, VarType, TagValue> expected[] = {
+        {"State", VarType::String, QStringLiteral("idle")},
+        {"LastRun", VarType::DateTime, UtcTicks{}},
+        {"LastResult", VarType::Int32, std::int32_t{0}},
+        {"LastError", VarType::String, QString()},
+        {"LastDuration", VarType::Double, 0.0},
+        {"RunCount", VarType::UInt32, std::uint32_t{0}},
+    };
+    ASSERT_EQ(task.StatusTags().Count(), 6);
+    for (const auto& [leaf, type, value] : expected) {
+        SCOPED_TRACE(leaf);
+        const TTag* tag = TagsList->FindByItemId(QStringLiteral("Отчет.") + QLatin1String(leaf));
+        ASSERT_NE(tag, nullptr);
+        EXPECT_TRUE(tag->IsReadOnly());
+        EXPECT_EQ(tag->Type(), static_cast<std::uint16_t>(type));
+        EXPECT_EQ(tag->GetValue().Type(), type);
+        EXPECT_TRUE(tag->GetValue() == value) << tag->GetValue().Describe().toStdString();
+        EXPECT_FALSE(tag->desc.isEmpty());
+        EXPECT_EQ(tag->Quality, TTag::QualityGood);
+    }
+}
+
+TEST_F(TaskStatusTags, EachOutcomeLeavesItsResultErrorAndDuration)
+{
+    struct Case {
+        const char* name;
+        RunOutcome outcome;
+        std::optional<std::chrono::milliseconds> ranFor;
+        std::int32_t lastResult;
+        bool hasError;
+        double duration;
+    };
+    const Case cases[] = {
+        {"succeeded", RunOutcome::Success(), 2500ms, 0, false, 2.5},
+        {"failed", RunOutcome::Ended(2, "no template\n"), 1000ms, 2, true, 1.0},
+        {"terminated", RunOutcome::Terminated(), 60000ms, LastResultTerminated, true, 60.0},
+        {"not started", RunOutcome::NotStarted(QStringLiteral("No such file")), std::nullopt,
+         LastResultNotStarted, true, 0.0},
+        {"interrupted", RunOutcome::Interrupted(0), 500ms, LastResultInterrupted, true, 0.5},
+    };
+    std::uint32_t runs = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        published.clear();
+        task.SetRunState(TaskRunState::Queued);
+        task.SetRunState(TaskRunState::Running);
+        const RunRecord run = Run(row.outcome, row.ranFor);
+        task.RunFinished(run);
+        ++runs;
+
+        EXPECT_EQ(ValueOf(QStringLiteral("State")).ToString(), QStringLiteral("idle"));
+        EXPECT_TRUE(ValueOf(QStringLiteral("LastResult")) == TagValue(row.lastResult));
+        EXPECT_EQ(ValueOf(QStringLiteral("LastError")).ToString().isEmpty(), !row.hasError);
+        EXPECT_EQ(ValueOf(QStringLiteral("LastError")).ToString(), row.outcome.Reason());
+        EXPECT_TRUE(ValueOf(QStringLiteral("LastDuration")) == TagValue(row.duration));
+        EXPECT_TRUE(ValueOf(QStringLiteral("RunCount")) == TagValue(runs));
+        // A run that never started is dated by its request.
+        EXPECT_TRUE(ValueOf(QStringLiteral("LastRun")) ==
+                    TagValue(ToUtcTicks(run.ended.value_or(run.queued))));
+        ASSERT_GE(published.size(), 3u);
+        EXPECT_EQ(published[0],
+                  std::make_pair(QStringLiteral("State"), TagValue(QStringLiteral("queued"))));
+        EXPECT_EQ(published[1],
+                  std::make_pair(QStringLiteral("State"), TagValue(QStringLiteral("running"))));
+        EXPECT_EQ(published[2],
+                  std::make_pair(QStringLiteral("State"), TagValue(QStringLiteral("idle"))));
+        EXPECT_TRUE(PublishedLeaves().contains(QStringLiteral("RunCount")));
+        clock.Advance(1h);
+    }
+}
+
+TEST_F(TaskStatusTags, OnlyChangedItemsArePublished)
+{
+    task.SetRunState(TaskRunState::Queued);
+    task.SetRunState(TaskRunState::Queued);
+    EXPECT_EQ(PublishedLeaves(), QStringList{QStringLiteral("State")});
+
+    published.clear();
+    task.RunFinished(Run(RunOutcome::Success(), 1000ms));
+    EXPECT_EQ(PublishedLeaves(),
+              (QStringList{QStringLiteral("State"), QStringLiteral("LastRun"),
+                           QStringLiteral("LastDuration"), QStringLiteral("RunCount")}))
+        << "LastResult stays 0 and LastError empty after a success";
+}
+
+TEST_F(TaskStatusTags, AnEditKeepsTheTasksOwnStatusUnderItsNewName)
+{
+    task.RunFinished(Run(RunOutcome::Ended(3), 1000ms));
+    task.SetRunState(TaskRunState::Queued);
+    const TaskRunStatus before = task.RunStatus();
+    const std::int32_t oldHandle = task.StatusTags().Items(0)->Handle();
+
+    // The editor's copy starts from nothing of the run status.
+    TLaunchTask copy(true, clock);
+    copy.Assign(task);
+    EXPECT_EQ(copy.RunStatus(), TaskRunStatus{});
+    EXPECT_EQ(copy.StatusTags().Items(0)->GetValue().ToString(), QStringLiteral("idle"));
+    copy.SetName(QStringLiteral("Смена"));
+    task.Assign(copy);
+    task.SetTagNames();
+
+    EXPECT_EQ(task.RunStatus(), before);
+    EXPECT_EQ(TagsList->FindByItemId(QStringLiteral("Отчет.State")), nullptr);
+    const TTag* state = TagsList->FindByItemId(QStringLiteral("Смена.State"));
+    ASSERT_NE(state, nullptr);
+    EXPECT_GT(state->Handle(), oldHandle);
+    EXPECT_EQ(state->GetValue().ToString(), QStringLiteral("queued"));
+    EXPECT_TRUE(TagsList->FindByItemId(QStringLiteral("Смена.LastResult"))->GetValue() ==
+                TagValue(std::int32_t{3}));
+    EXPECT_TRUE(TagsList->FindByItemId(QStringLiteral("Смена.RunCount"))->IsReadOnly());
+    EXPECT_EQ(TagsList->Count(), 3 + 6);
+}
+
+TEST_F(TaskStatusTags, TheWritingClientIsNamedOnlyInTheRequestItCommanded)
+{
+    task.interval = IntervalNone;
+    task.ExecuteTag()->SetValue(true);
+    task.ExecuteTag()->WrittenBy = QStringLiteral("SCADA пульт");
+    const auto commanded = task.DueRequest();
+    ASSERT_TRUE(commanded);
+    EXPECT_EQ(commanded->client, QStringLiteral("SCADA пульт"));
+    EXPECT_TRUE(task.ExecuteTag()->WrittenBy.isEmpty());
+
+    task.interval = IntervalOnce;
+    task.year = 2026, task.month = 3, task.day = 1, task.hour = 12;
+    const auto scheduled = task.DueRequest();
+    ASSERT_TRUE(scheduled);
+    EXPECT_EQ(scheduled->client, QString()) << "the schedule made this one due";
+}
+
+} // namespace
