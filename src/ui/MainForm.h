@@ -2,6 +2,7 @@
 
 #include "DateTime.h"
 #include "LaunchThread.h"
+#include "NotificationAreaIcon.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -13,7 +14,6 @@
 class QAction;
 class QLabel;
 class QMenu;
-class NotificationAreaIcon;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -27,6 +27,8 @@ struct MainFormEnvironment {
     QString generatorFolder;                // where the report generator is looked for first
     ResultPresenter presenter;              // shows a finished report (main thread)
     const Clock* clock = &TheSystemClock(); // the planning thread's
+    // Whether the desktop has a notification area for the icon.
+    NotificationAreaIcon::Probes trayProbes = NotificationAreaIcon::DesktopProbes();
 };
 
 // The environment of the running program.
@@ -87,6 +89,7 @@ public:
     void AboutToolButtonClick();
     void ShowWindowMenuItemClick();
     void CloseWindowMenuItemClick();
+    void HistoryMenuItemClick();
     void CheckTimerTimer();
     void MoveTask(bool up);
 
@@ -119,6 +122,10 @@ private:
     // The third column: when the task last ran.
     void ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun);
     void MoveRow(int from, int to);
+    // A run of the task ended: its row shows the outcome, and one that did
+    // not succeed is announced from the icon unless the user turned that off.
+    void ShowRunOutcome(TLaunchTask& task, const RunRecord& run);
+    void AnnounceFailedRun(const TLaunchTask& task, const RunRecord& run);
     // The task of the selected row, or nullptr.
     TLaunchTask* SelectedTask() const;
     int SelectedRow() const;

@@ -9,6 +9,7 @@
 #include "MessageBoxes.h"
 #include "ModalDialogs.h"
 #include "PasswordForm.h"
+#include "RunStatusColumn.h"
 #include "SettingsForm.h"
 #include "TaskEditForm.h"
 #include "TaskRowText.h"
@@ -276,7 +277,7 @@ void TMainForm::ShowReportButtonClick()
 
 void TMainForm::SettingsToolButtonClick()
 {
-    RunGuarded("SettingsToolButton", [this] { ShowSettingsForm(this); });
+    RunGuarded("SettingsToolButton", [this] { ShowSettingsForm(this, *environment_.settings); });
 }
 
 void TMainForm::AboutToolButtonClick()
@@ -288,6 +289,7 @@ void TMainForm::CheckTimerTimer()
 {
     for (int i = 0; i < TasksList->Count(); ++i) {
         TLaunchTask* task = TasksList->Items(i);
+        ShowRunStatus(*tasksListView_->topLevelItem(i), task->RunStatus());
         if (task->busy)
             continue;
         const TDateTime lastrun = task->lastrun;

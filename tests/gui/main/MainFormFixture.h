@@ -78,7 +78,7 @@ protected:
     {
         return std::make_unique<TMainForm>(MainFormEnvironment{
             programFolder.isEmpty() ? folder.path() : programFolder, &settings, folder.path(),
-            [this](const QString& caption) { shown << caption; }, &clock});
+            [this](const QString& caption) { shown << caption; }, &clock, trayProbes});
     }
 
     static void AnswerPassword(const QString& password)
@@ -117,6 +117,11 @@ protected:
     QTemporaryDir folder;
     FileSettingsStore settings{folder.filePath(QStringLiteral("registry"))};
     QStringList shown;
+    // The desktop the window's icon finds: none, as on the offscreen platform.
+    NotificationAreaIcon::Probes trayProbes{[] { return false; },
+                                            [] {
+                                                return false;
+                                            }};
 };
 
 // Unlocked with planning stopped, so that every editing command is available.
