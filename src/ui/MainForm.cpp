@@ -401,13 +401,13 @@ void TMainForm::NamespaceChanged()
 
 void TMainForm::AddTaskRow(TLaunchTask* task)
 {
-    auto* row = new QTreeWidgetItem(tasksListView_);
+    auto* row = new TaskRow(tasksListView_);
     FillTaskRow(row, task);
     WriteLog(QStringLiteral("%1: %2 (%3)")
                  .arg(Text("qr0670", "Добавлена задача"), task->path, row->text(2)));
 }
 
-void TMainForm::FillTaskRow(QTreeWidgetItem* row, TLaunchTask* task)
+void TMainForm::FillTaskRow(TaskRow* row, TLaunchTask* task)
 {
     row->setText(0, task->Name());
     row->setText(1, ReportText(*task, environment_.programFolder));
@@ -415,7 +415,7 @@ void TMainForm::FillTaskRow(QTreeWidgetItem* row, TLaunchTask* task)
         row->setToolTip(column, row->text(column));
     row->setText(2, NeverRunText);
     row->setData(2, ShownRunRole, QVariant());
-    ShowRunStatus(*row, task->RunStatus());
+    row->ShowRunStatus(task->RunStatus());
     row->setData(0, TaskRole, QVariant::fromValue(static_cast<void*>(task)));
 }
 
@@ -427,6 +427,11 @@ void TMainForm::ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun)
     if (row->text(2) != text)
         row->setText(2, text);
     row->setData(2, ShownRunRole, lastrun);
+}
+
+TaskRow* TMainForm::Row(int i) const
+{
+    return static_cast<TaskRow*>(tasksListView_->topLevelItem(i));
 }
 
 int TMainForm::SelectedRow() const

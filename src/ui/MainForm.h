@@ -17,6 +17,7 @@ class QMenu;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TaskRow;
 class SettingsStore;
 class TLaunchTask;
 
@@ -118,7 +119,9 @@ private:
     void CreateTrayIcon();
     void LocalizeTrayIcon();
     void AddTaskRow(TLaunchTask* task);
-    void FillTaskRow(QTreeWidgetItem* row, TLaunchTask* task);
+    void FillTaskRow(TaskRow* row, TLaunchTask* task);
+    // Row i of the list; every row is a TaskRow.
+    TaskRow* Row(int i) const;
     // The third column: when the task last ran.
     void ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun);
     void MoveRow(int from, int to);

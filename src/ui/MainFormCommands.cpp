@@ -108,7 +108,7 @@ void TMainForm::EditTask(TLaunchTask* task, const TLaunchTask& values)
     }
     task->Assign(*form.Task);
     task->SetTagNames();
-    FillTaskRow(tasksListView_->topLevelItem(RowOf(task)), task);
+    FillTaskRow(Row(RowOf(task)), task);
     NamespaceChanged();
 }
 
@@ -289,7 +289,7 @@ void TMainForm::CheckTimerTimer()
 {
     for (int i = 0; i < TasksList->Count(); ++i) {
         TLaunchTask* task = TasksList->Items(i);
-        ShowRunStatus(*tasksListView_->topLevelItem(i), task->RunStatus());
+        Row(i)->ShowRunStatus(task->RunStatus());
         if (task->busy)
             continue;
         const TDateTime lastrun = task->lastrun;
@@ -322,7 +322,7 @@ void TMainForm::MoveTask(bool up)
 void TMainForm::MoveRow(int from, int to)
 {
     // The row of a moves below row b, filled anew; the tasks were exchanged already.
-    auto* row = new QTreeWidgetItem;
+    auto* row = new TaskRow;
     tasksListView_->insertTopLevelItem(to + 1, row);
     FillTaskRow(row, TasksList->Items(to));
     delete tasksListView_->takeTopLevelItem(from);

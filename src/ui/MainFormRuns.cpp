@@ -27,7 +27,7 @@ void TMainForm::ShowRunOutcome(TLaunchTask& task, const RunRecord& run)
 {
     // Also while planning is stopped and the timer does not look.
     if (const int row = RowOf(&task); row >= 0)
-        ShowRunStatus(*tasksListView_->topLevelItem(row), task.RunStatus());
+        Row(row)->ShowRunStatus(task.RunStatus());
     AnnounceFailedRun(task, run);
 }
 
