@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <csignal>
+#include <iterator>
 
 namespace {
 
@@ -90,18 +91,56 @@ void BM_LoadConfiguration(benchmark::State& state)
 }
 BENCHMARK(BM_LoadConfiguration)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Every task ran before, so each one's third column is compared on every pass.
+// Every task ran before with one of the outcomes, so each one's run time and
+// state are compared on every pass.
+void RanBefore(int count)
+{
+    const TDateTime ranAt = EncodeDateTime({2026, 3, 1, 8, 0, 0, 0});
+    const RunOutcome outcomes[] = {RunOutcome::Success(), RunOutcome::Ended(2, "missing\n"),
+                                   RunOutcome::Terminated(), RunOutcome::Success()};
+    for (int i = 0; i < count; ++i) {
+        TLaunchTask* task = TasksList->Items(i);
+        task->lastrun = ranAt;
+        RunRecord run;
+        run.task = task->Name();
+        run.queued = FromLocalDateTime(ranAt);
+        run.started = run.queued;
+        run.ended = run.queued;
+        run.outcome = outcomes[i % std::size(outcomes)];
+        task->RunFinished(run);
+    }
+}
+
 void BM_CheckTimerPass(benchmark::State& state)
 {
     WindowFixture fixture(static_cast<int>(state.range(0)));
-    const TDateTime ranAt = EncodeDateTime({2026, 3, 1, 8, 0, 0, 0});
-    for (int i = 0; i < TasksList->Count(); ++i)
-        TasksList->Items(i)->lastrun = ranAt;
+    RanBefore(TasksList->Count());
     fixture.window->CheckTimerTimer(); // the first pass writes the texts
     for (auto _ : state)
         fixture.window->CheckTimerTimer();
 }
 BENCHMARK(BM_CheckTimerPass)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// As above, with state.range(1) tasks changing their state between passes
+// (a busy planning queue), so that their rows are written anew.
+void BM_CheckTimerPassWithChanges(benchmark::State& state)
+{
+    WindowFixture fixture(static_cast<int>(state.range(0)));
+    RanBefore(TasksList->Count());
+    fixture.window->CheckTimerTimer();
+    const int changing = static_cast<int>(state.range(1));
+    bool running = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        running = !running;
+        for (int i = 0; i < changing; ++i)
+            TasksList->Items(i * (TasksList->Count() / changing))
+                ->SetRunState(running ? TaskRunState::Running : TaskRunState::Idle);
+        state.ResumeTiming();
+        fixture.window->CheckTimerTimer();
+    }
+}
+BENCHMARK(BM_CheckTimerPassWithChanges)->Args({10000, 100})->Unit(benchmark::kMillisecond);
 
 qint64 ResidentKilobytes(qint64 pid)
 {

@@ -300,7 +300,11 @@ std::vector<RunRecord> RunHistory::Runs(const RunQuery& query)
     std::vector<RunRecord> runs;
     QSqlQuery select(database_);
     select.setForwardOnly(true);
-    select.prepare(sql);
+    // A failed prepare would otherwise surface as a misleading parameter count mismatch.
+    if (!select.prepare(sql)) {
+        lastError_ = select.lastError().text();
+        throw std::runtime_error(lastError_.toStdString());
+    }
     for (const QVariant& value : values)
         select.addBindValue(value);
     if (!select.exec()) {

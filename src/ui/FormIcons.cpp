@@ -34,6 +34,68 @@ void DrawSign(QPainter& painter, const QColor& colour, bool plus)
         painter.drawLine(QPointF(16, 9), QPointF(16, 23));
 }
 
+// A coloured disc with a white sign on it, as the status pictures share.
+QIcon DiscIcon(const QColor& colour, const std::function<void(QPainter&)>& sign)
+{
+    return DrawnIcon([&](QPainter& painter) {
+        painter.setPen(QPen(colour.darker(140), 1.5));
+        painter.setBrush(colour);
+        painter.drawEllipse(QPointF(16, 16), 13, 13);
+        painter.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::white);
+        sign(painter);
+    });
+}
+
+QIcon CheckIcon()
+{
+    return DiscIcon(QColor(0x3c, 0xa0, 0x3c), [](QPainter& painter) {
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(QPolygonF({QPointF(10, 16.5), QPointF(14.5, 21), QPointF(22.5, 11)}));
+    });
+}
+
+QIcon CrossIcon(const QColor& colour)
+{
+    return DiscIcon(colour, [](QPainter& painter) {
+        painter.drawLine(QPointF(11, 11), QPointF(21, 21));
+        painter.drawLine(QPointF(21, 11), QPointF(11, 21));
+    });
+}
+
+QIcon ClockIcon()
+{
+    return DiscIcon(QColor(0xe0, 0x8a, 0x1e), [](QPainter& painter) {
+        painter.drawLine(QPointF(16, 16), QPointF(16, 9));
+        painter.drawLine(QPointF(16, 16), QPointF(21, 19));
+    });
+}
+
+QIcon PauseIcon()
+{
+    return DiscIcon(QColor(0x9a, 0x86, 0x3c), [](QPainter& painter) {
+        painter.drawLine(QPointF(13, 10.5), QPointF(13, 21.5));
+        painter.drawLine(QPointF(19, 10.5), QPointF(19, 21.5));
+    });
+}
+
+QIcon PlayIcon()
+{
+    return DiscIcon(QColor(0x2f, 0x74, 0xc0), [](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.drawPolygon(QPolygonF({QPointF(12.5, 9.5), QPointF(23, 16), QPointF(12.5, 22.5)}));
+    });
+}
+
+QIcon WaitIcon()
+{
+    return DiscIcon(QColor(0x7f, 0x9c, 0xbc), [](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        for (const qreal x : {10.0, 16.0, 22.0})
+            painter.drawEllipse(QPointF(x, 16), 2.2, 2.2);
+    });
+}
+
 } // namespace
 
 QIcon ProgramIcon()
@@ -53,4 +115,42 @@ QIcon AddParamIcon()
 QIcon DeleteParamIcon()
 {
     return DrawnIcon([](QPainter& painter) { DrawSign(painter, QColor(0xd0, 0x3c, 0x3c), false); });
+}
+
+QIcon RunStateIcon(TaskRunState state)
+{
+    // Drawn once: the list asks for them on every change of a row.
+    static const QIcon queued = WaitIcon();
+    static const QIcon running = PlayIcon();
+    switch (state) {
+    case TaskRunState::Queued:
+        return queued;
+    case TaskRunState::Running:
+        return running;
+    case TaskRunState::Idle:
+        break;
+    }
+    return {};
+}
+
+QIcon OutcomeIcon(RunOutcomeKind kind)
+{
+    static const QIcon succeeded = CheckIcon();
+    static const QIcon failed = CrossIcon(QColor(0xd0, 0x3c, 0x3c));
+    static const QIcon terminated = ClockIcon();
+    static const QIcon notStarted = CrossIcon(QColor(0x80, 0x80, 0x80));
+    static const QIcon interrupted = PauseIcon();
+    switch (kind) {
+    case RunOutcomeKind::Succeeded:
+        return succeeded;
+    case RunOutcomeKind::Failed:
+        return failed;
+    case RunOutcomeKind::Terminated:
+        return terminated;
+    case RunOutcomeKind::NotStarted:
+        return notStarted;
+    case RunOutcomeKind::Interrupted:
+        return interrupted;
+    }
+    return {};
 }

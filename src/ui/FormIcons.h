@@ -1,5 +1,8 @@
 #pragma once
 
+#include "RunOutcome.h"
+#include "TaskRunStatus.h"
+
 #include <QIcon>
 #include <array>
 
@@ -13,3 +16,8 @@ QIcon ProgramIcon();
 // The glyphs of the task editor's buttons that add and delete a parameter.
 QIcon AddParamIcon();
 QIcon DeleteParamIcon();
+
+// The task list's and the run history's pictures: a task waiting in the
+// queue or running (none for an idle one), and how a run ended.
+QIcon RunStateIcon(TaskRunState state);
+QIcon OutcomeIcon(RunOutcomeKind kind);

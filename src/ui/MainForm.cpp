@@ -16,6 +16,7 @@
 #include "NotificationAreaIcon.h"
 #include "ProgramFolder.h"
 #include "QtTranslations.h"
+#include "RunStatusColumn.h"
 #include "SessionSignals.h"
 #include "ShowResult.h"
 #include "TaskRowText.h"
@@ -105,7 +106,7 @@ TMainForm::TMainForm(MainFormEnvironment environment)
                       &TMainForm::AboutToolButtonClick)});
 
     tasksListView_->setObjectName(QStringLiteral("TasksListView"));
-    tasksListView_->setColumnCount(3);
+    tasksListView_->setColumnCount(4);
     tasksListView_->setRootIsDecorated(false);
     tasksListView_->setUniformRowHeights(true);
     tasksListView_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -114,6 +115,7 @@ TMainForm::TMainForm(MainFormEnvironment environment)
     tasksListView_->setColumnWidth(0, 150);
     tasksListView_->setColumnWidth(1, 400);
     tasksListView_->setColumnWidth(2, 150);
+    tasksListView_->setColumnWidth(RunStatusColumn, 150);
     // Long names and paths keep both ends in view; the row's tooltip has them whole.
     tasksListView_->setTextElideMode(Qt::ElideMiddle);
     RestoreMainFormLayout(*this, *tasksListView_, *environment_.settings);
@@ -139,6 +141,13 @@ TMainForm::TMainForm(MainFormEnvironment environment)
     QAction* runReportMenuItem = popupMenu2_->addAction(QString());
     runReportMenuItem->setObjectName(QStringLiteral("RunReportMenuItem"));
     connect(runReportMenuItem, &QAction::triggered, this, &TMainForm::RunReportMenuItemClick);
+    // The runs of a task can be looked at whether or not editing is available.
+    QAction* historyMenuItem = AddCommand("HistoryMenuItem", QStyle::SP_FileDialogInfoView,
+                                          &TMainForm::HistoryMenuItemClick);
+    for (QMenu* menu : {popupMenu1_, popupMenu2_}) {
+        menu->addSeparator();
+        menu->addAction(historyMenuItem);
+    }
 
     trayPopupMenu_->setObjectName(QStringLiteral("TrayPopupMenu"));
     showWindowMenuItem_ = trayPopupMenu_->addAction(QString());
@@ -199,7 +208,7 @@ QAction* TMainForm::Command(const char* name) const
 void TMainForm::CreateTrayIcon()
 {
     trayIcon_ = new NotificationAreaIcon(ProgramIcon(), trayPopupMenu_, TheSystemClock(),
-                                         NotificationAreaIcon::DesktopProbes(), this);
+                                         environment_.trayProbes, this);
     connect(trayIcon_, &NotificationAreaIcon::ShowWindowRequested, this,
             &TMainForm::ShowWindowMenuItemClick);
     LocalizeTrayIcon();
@@ -237,11 +246,13 @@ void TMainForm::LocalizeCaptions()
     }
     findChild<QAction*>(QStringLiteral("RunReportMenuItem"))
         ->setText(Text("qr0636", "Выполнить отчет"));
+    Command("HistoryMenuItem")->setText(Text("qr0868", "История запусков"));
     const QString title = Text("qr0657", "Планировщик");
     setWindowTitle(title);
     QApplication::setApplicationDisplayName(title);
     tasksListView_->setHeaderLabels({Text("qr0639", "Название задачи"), Text("qr0640", "Отчет"),
-                                     Text("qr0659", "Время выполнения")});
+                                     Text("qr0659", "Время выполнения"),
+                                     Text("qr0860", "Состояние")});
     showWindowMenuItem_->setText(Text("qr0660", "Показать окно"));
     closeWindowMenuItem_->setText(Text("qr0661", "Закрыть"));
     LocalizeTrayIcon();
@@ -321,6 +332,9 @@ void TMainForm::StartPlanning()
     launchThread_->OnLoopFailed = [this] {
         PlanningFailed();
     };
+    launchThread_->OnRunFinished = [this](TLaunchTask& task, const RunRecord& run) {
+        ShowRunOutcome(task, run);
+    };
     checkTimer_->start();
     UpdateToolBar();
 }
@@ -391,13 +405,13 @@ void TMainForm::NamespaceChanged()
 
 void TMainForm::AddTaskRow(TLaunchTask* task)
 {
-    auto* row = new QTreeWidgetItem(tasksListView_);
+    auto* row = new TaskRow(tasksListView_);
     FillTaskRow(row, task);
     WriteLog(QStringLiteral("%1: %2 (%3)")
                  .arg(Text("qr0670", "Добавлена задача"), task->path, row->text(2)));
 }
 
-void TMainForm::FillTaskRow(QTreeWidgetItem* row, TLaunchTask* task)
+void TMainForm::FillTaskRow(TaskRow* row, TLaunchTask* task)
 {
     row->setText(0, task->Name());
     row->setText(1, ReportText(*task, environment_.programFolder));
@@ -405,6 +419,7 @@ void TMainForm::FillTaskRow(QTreeWidgetItem* row, TLaunchTask* task)
         row->setToolTip(column, row->text(column));
     row->setText(2, NeverRunText);
     row->setData(2, ShownRunRole, QVariant());
+    row->ShowRunStatus(task->RunStatus());
     row->setData(0, TaskRole, QVariant::fromValue(static_cast<void*>(task)));
 }
 
@@ -416,6 +431,11 @@ void TMainForm::ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun)
     if (row->text(2) != text)
         row->setText(2, text);
     row->setData(2, ShownRunRole, lastrun);
+}
+
+TaskRow* TMainForm::Row(int i) const
+{
+    return static_cast<TaskRow*>(tasksListView_->topLevelItem(i));
 }
 
 int TMainForm::SelectedRow() const

@@ -2,6 +2,7 @@
 
 #include "DateTime.h"
 #include "LaunchThread.h"
+#include "NotificationAreaIcon.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -13,10 +14,10 @@
 class QAction;
 class QLabel;
 class QMenu;
-class NotificationAreaIcon;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TaskRow;
 class SettingsStore;
 class TLaunchTask;
 
@@ -27,6 +28,8 @@ struct MainFormEnvironment {
     QString generatorFolder;                // where the report generator is looked for first
     ResultPresenter presenter;              // shows a finished report (main thread)
     const Clock* clock = &TheSystemClock(); // the planning thread's
+    // Whether the desktop has a notification area for the icon.
+    NotificationAreaIcon::Probes trayProbes = NotificationAreaIcon::DesktopProbes();
 };
 
 // The environment of the running program.
@@ -87,6 +90,7 @@ public:
     void AboutToolButtonClick();
     void ShowWindowMenuItemClick();
     void CloseWindowMenuItemClick();
+    void HistoryMenuItemClick();
     void CheckTimerTimer();
     void MoveTask(bool up);
 
@@ -115,10 +119,16 @@ private:
     void CreateTrayIcon();
     void LocalizeTrayIcon();
     void AddTaskRow(TLaunchTask* task);
-    void FillTaskRow(QTreeWidgetItem* row, TLaunchTask* task);
+    void FillTaskRow(TaskRow* row, TLaunchTask* task);
+    // Row i of the list; every row is a TaskRow.
+    TaskRow* Row(int i) const;
     // The third column: when the task last ran.
     void ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun);
     void MoveRow(int from, int to);
+    // A run of the task ended: its row shows the outcome, and one that did
+    // not succeed is announced from the icon unless the user turned that off.
+    void ShowRunOutcome(TLaunchTask& task, const RunRecord& run);
+    void AnnounceFailedRun(const TLaunchTask& task, const RunRecord& run);
     // The task of the selected row, or nullptr.
     TLaunchTask* SelectedTask() const;
     int SelectedRow() const;

@@ -9,6 +9,7 @@
 #include "MessageBoxes.h"
 #include "ModalDialogs.h"
 #include "PasswordForm.h"
+#include "RunStatusColumn.h"
 #include "SettingsForm.h"
 #include "TaskEditForm.h"
 #include "TaskRowText.h"
@@ -107,7 +108,7 @@ void TMainForm::EditTask(TLaunchTask* task, const TLaunchTask& values)
     }
     task->Assign(*form.Task);
     task->SetTagNames();
-    FillTaskRow(tasksListView_->topLevelItem(RowOf(task)), task);
+    FillTaskRow(Row(RowOf(task)), task);
     NamespaceChanged();
 }
 
@@ -275,7 +276,7 @@ void TMainForm::ShowReportButtonClick()
 
 void TMainForm::SettingsToolButtonClick()
 {
-    RunGuarded("SettingsToolButton", [this] { ShowSettingsForm(this); });
+    RunGuarded("SettingsToolButton", [this] { ShowSettingsForm(this, *environment_.settings); });
 }
 
 void TMainForm::AboutToolButtonClick()
@@ -287,6 +288,7 @@ void TMainForm::CheckTimerTimer()
 {
     for (int i = 0; i < TasksList->Count(); ++i) {
         TLaunchTask* task = TasksList->Items(i);
+        Row(i)->ShowRunStatus(task->RunStatus());
         if (task->busy)
             continue;
         const TDateTime lastrun = task->lastrun;
@@ -317,7 +319,7 @@ void TMainForm::MoveTask(bool up)
 void TMainForm::MoveRow(int from, int to)
 {
     // The row of a moves below row b, filled anew; the tasks were exchanged already.
-    auto* row = new QTreeWidgetItem;
+    auto* row = new TaskRow;
     tasksListView_->insertTopLevelItem(to + 1, row);
     FillTaskRow(row, TasksList->Items(to));
     delete tasksListView_->takeTopLevelItem(from);

@@ -17,13 +17,13 @@ constexpr int SmallestLength = 20;
 constexpr int LargestLength = 10000;
 
 // Whole numbers within the limits, separated by the separator; nothing when
-// any part is not one or there are not `count` of them.
-std::optional<QList<int>> Lengths(const std::optional<QString>& text, QChar separator, int count)
+// any part is not one or there are more than `most` of them.
+std::optional<QList<int>> Lengths(const std::optional<QString>& text, QChar separator, int most)
 {
     if (!text)
         return std::nullopt;
     const QStringList parts = text->split(separator);
-    if (parts.size() != count)
+    if (parts.size() > most)
         return std::nullopt;
     QList<int> lengths;
     for (const QString& part : parts) {
@@ -40,11 +40,13 @@ std::optional<QList<int>> Lengths(const std::optional<QString>& text, QChar sepa
 
 void RestoreMainFormLayout(QWidget& window, QTreeWidget& list, const SettingsStore& settings)
 {
-    if (const auto size = Lengths(settings.ReadString(LayoutKey, SizeName), u'x', 2))
+    if (const auto size = Lengths(settings.ReadString(LayoutKey, SizeName), u'x', 2);
+        size && size->size() == 2)
         window.resize((*size)[0], (*size)[1]);
+    // Widths saved before a column was added leave the new one at its default.
     if (const auto widths =
             Lengths(settings.ReadString(LayoutKey, ColumnsName), u',', list.columnCount())) {
-        for (int column = 0; column < list.columnCount(); ++column)
+        for (int column = 0; column < widths->size(); ++column)
             list.setColumnWidth(column, (*widths)[column]);
     }
 }

@@ -49,6 +49,8 @@ NotificationAreaIcon::NotificationAreaIcon(const QIcon& icon, QMenu* menu, const
                     (reason == QSystemTrayIcon::Trigger && singleActivation_))
                     emit ShowWindowRequested();
             });
+    connect(icon_, &QSystemTrayIcon::messageClicked, this,
+            &NotificationAreaIcon::ShowWindowRequested);
     pollTimer_->setInterval(PollInterval);
     connect(pollTimer_, &QTimer::timeout, this, &NotificationAreaIcon::Poll);
     if (probes_.areaAvailable()) {
@@ -62,6 +64,15 @@ NotificationAreaIcon::NotificationAreaIcon(const QIcon& icon, QMenu* menu, const
 void NotificationAreaIcon::SetToolTip(const QString& text)
 {
     icon_->setToolTip(text);
+}
+
+void NotificationAreaIcon::ShowMessage(const QString& title, const QString& text,
+                                       QSystemTrayIcon::MessageIcon kind)
+{
+    if (!shown_)
+        return;
+    icon_->showMessage(title, text, kind);
+    emit MessageShown(title, text);
 }
 
 void NotificationAreaIcon::Poll()

@@ -5,12 +5,12 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <chrono>
 #include <functional>
 
 class Clock;
 class QMenu;
-class QSystemTrayIcon;
 class QTimer;
 
 // The program's icon in the notification area, kept reachable on every
@@ -18,7 +18,8 @@ class QTimer;
 // after the program at logon) is waited for: the icon shows as soon as one
 // appears, and when none has appeared after a while the main window is asked
 // for, so that the user can always reach the program. Which of the two
-// happened is logged.
+// happened is logged. It also carries the program's passing messages;
+// clicking one asks for the main window.
 class NotificationAreaIcon final : public QObject {
     Q_OBJECT
 
@@ -43,6 +44,8 @@ public:
     QSystemTrayIcon* Icon() const { return icon_; }
     bool Shown() const { return shown_; }
     void SetToolTip(const QString& text);
+    // A passing message beside the icon; nothing while the icon is not shown.
+    void ShowMessage(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon kind);
 
     // One look at the desktop; a timer calls it until the icon is shown.
     void Poll();
@@ -50,6 +53,8 @@ public:
 signals:
     // The user activated the icon, or no notification area appeared in time.
     void ShowWindowRequested();
+    // A message was handed to the desktop (what the user sees, for tests).
+    void MessageShown(const QString& title, const QString& text);
 
 private:
     void ShowIcon();

@@ -90,7 +90,7 @@ protected:
     {
         return std::make_unique<TMainForm>(MainFormEnvironment{
             programFolder.isEmpty() ? folder.path() : programFolder, &settings, folder.path(),
-            [this](const QString& caption) { shown << caption; }, &clock});
+            [this](const QString& caption) { shown << caption; }, &clock, trayProbes});
     }
 
     static void AnswerPassword(const QString& password)
@@ -129,6 +129,11 @@ protected:
     QTemporaryDir folder;
     FileSettingsStore settings{folder.filePath(QStringLiteral("registry"))};
     QStringList shown;
+    // The desktop the window's icon finds: none, as on the offscreen platform.
+    NotificationAreaIcon::Probes trayProbes{[] { return false; },
+                                            [] {
+                                                return false;
+                                            }};
 
 private:
     QByteArray savedHome_;

@@ -220,6 +220,22 @@ TEST_F(MainFormTest, TheWindowResizesAndRemembersItsSizeAndColumns)
     EXPECT_EQ(form->TasksListView()->columnWidth(1), 400) << "a damaged value is ignored";
 }
 
+TEST_F(MainFormTest, ColumnWidthsSavedBeforeTheStateColumnStillApply)
+{
+    const struct {
+        const char* saved;
+        int report;
+        int state;
+    } cases[] = {{"150,555,150", 555, 150}, {"150,555,150,90", 555, 90}, {"1,2,3,4,5", 400, 150}};
+    for (const auto& c : cases) {
+        settings.WriteString(QStringLiteral("\\Software\\Taskvane\\MainForm"),
+                             QStringLiteral("ColumnWidths"), QString::fromLatin1(c.saved));
+        auto form = Open();
+        EXPECT_EQ(form->TasksListView()->columnWidth(1), c.report) << c.saved;
+        EXPECT_EQ(form->TasksListView()->columnWidth(3), c.state) << c.saved;
+    }
+}
+
 TEST_F(MainFormTest, TheCloseBoxOnlyHidesWhileLocked)
 {
     auto form = Open();

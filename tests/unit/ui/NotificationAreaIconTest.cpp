@@ -104,6 +104,23 @@ TEST_F(NotificationAreaIconTest, ActivationsThatShowTheWindowDependOnTheKindOfAr
     }
 }
 
+TEST_F(NotificationAreaIconTest, MessagesShowOnlyBesideAShownIconAndAClickAsksForTheWindow)
+{
+    const auto icon = Make();
+    QSignalSpy messages(icon.get(), &NotificationAreaIcon::MessageShown);
+    icon->ShowMessage(QStringLiteral("title"), QStringLiteral("text"), QSystemTrayIcon::Critical);
+    EXPECT_EQ(messages.count(), 0) << "no notification area to show it in";
+
+    areaAvailable = true;
+    icon->Poll();
+    icon->ShowMessage(QStringLiteral("title"), QStringLiteral("text"), QSystemTrayIcon::Critical);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages[0][0].toString(), QStringLiteral("title"));
+    EXPECT_EQ(messages[0][1].toString(), QStringLiteral("text"));
+    emit icon->Icon()->messageClicked();
+    EXPECT_EQ(spy->count(), 1);
+}
+
 TEST_F(NotificationAreaIconTest, TheRecordsAreLocalized)
 {
     const LanguageFile language({

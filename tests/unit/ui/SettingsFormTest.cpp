@@ -1,8 +1,10 @@
 #include "SettingsForm.h"
 
 #include "AutostartEntry.h"
+#include "FileSettingsStore.h"
 #include "LogCapture.h"
 #include "ModalDialogs.h"
+#include "NotificationSettings.h"
 #include "ProgramFolder.h"
 #include "UiTestSupport.h"
 
@@ -14,7 +16,7 @@
 
 namespace {
 
-// The settings dialog over a temporary $XDG_CONFIG_HOME.
+// The settings dialog over a temporary $XDG_CONFIG_HOME and settings store.
 class SettingsFormTest : public DialogTest {
 protected:
     SettingsFormTest()
@@ -32,6 +34,7 @@ protected:
     }
 
     QCheckBox* Box(const TSettingsForm& form) { return Find<QCheckBox>(form, "AutoStartBox"); }
+    QCheckBox* NotifyBox(const TSettingsForm& form) { return Find<QCheckBox>(form, "NotifyBox"); }
     void Click(const TSettingsForm& form, const char* button)
     {
         QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton);
@@ -39,7 +42,7 @@ protected:
     // Shows the dialog, sets the box and presses the button.
     void Confirm(bool ticked, const char* button = "Button1")
     {
-        TSettingsForm form;
+        TSettingsForm form(nullptr, settings);
         form.show();
         Box(form)->setChecked(ticked);
         Click(form, button);
@@ -47,12 +50,13 @@ protected:
     }
     bool ShowsTicked()
     {
-        TSettingsForm form;
+        TSettingsForm form(nullptr, settings);
         form.show();
         return Box(form)->isChecked();
     }
 
     QTemporaryDir config;
+    FileSettingsStore settings{config.filePath(QStringLiteral("registry"))};
     TAutostartEntry entry{QStringLiteral("TASKVANE"), config.filePath(QStringLiteral("autostart"))};
 
 private:
@@ -122,7 +126,7 @@ TEST_F(SettingsFormTest, FailedWriteIsLoggedShownAndTheDialogClosesAnyway)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    TSettingsForm form;
+    TSettingsForm form(nullptr, settings);
     form.show();
     Box(form)->setChecked(true);
     Click(form, "Button1");
@@ -145,7 +149,7 @@ TEST_F(SettingsFormTest, CaptionsComeFromTheLanguageFile)
         {QStringLiteral("qr0667"), QStringLiteral("Start with the session"),
          QStringLiteral("Запускать при старте Windows")},
     });
-    TSettingsForm form;
+    TSettingsForm form(nullptr, settings);
     form.show();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Settings"));
     EXPECT_EQ(Box(form)->text(), QStringLiteral("Start with the session"));
@@ -160,9 +164,55 @@ TEST_F(SettingsFormTest, ShownModallyThroughTheHook)
         Find<QCheckBox>(dialog, "AutoStartBox")->setChecked(true);
         Find<QPushButton>(dialog, "Button1")->click();
     });
-    ShowSettingsForm(nullptr);
+    ShowSettingsForm(nullptr, settings);
     EXPECT_EQ(SettingsForm, nullptr);
     EXPECT_TRUE(entry.Starts(AutoStartCommand()));
+}
+
+TEST_F(SettingsFormTest, RunFailureNotificationsAreOnUntilTheUserTurnsThemOff)
+{
+    const auto showsNotifyTicked = [this] {
+        TSettingsForm form(nullptr, settings);
+        form.show();
+        return NotifyBox(form)->isChecked();
+    };
+    const auto confirmNotify = [this](bool ticked, const char* button) {
+        TSettingsForm form(nullptr, settings);
+        form.show();
+        NotifyBox(form)->setChecked(ticked);
+        Click(form, button);
+    };
+    EXPECT_TRUE(showsNotifyTicked()) << "on by default";
+    EXPECT_TRUE(RunFailureNotificationsOn(settings));
+    confirmNotify(false, "CancelButton");
+    EXPECT_TRUE(RunFailureNotificationsOn(settings));
+    confirmNotify(false, "Button1");
+    EXPECT_FALSE(RunFailureNotificationsOn(settings));
+    EXPECT_EQ(settings.ReadString(NotificationSettingsKey, RunFailuresValueName),
+              QStringLiteral("0"));
+    EXPECT_FALSE(showsNotifyTicked());
+    confirmNotify(true, "Button1");
+    EXPECT_TRUE(showsNotifyTicked());
+    EXPECT_TRUE(TMessageBoxes::TakeUnattendedRequests().isEmpty());
+}
+
+TEST_F(SettingsFormTest, AStoreThatCannotTakeTheNotificationChoiceIsToldAndLogged)
+{
+    LogCapture log;
+    // The store's root is a file: no key can be made below it.
+    QFile blocker(config.filePath(QStringLiteral("registry")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    TSettingsForm form(nullptr, settings);
+    form.show();
+    NotifyBox(form)->setChecked(false);
+    Click(form, "Button1");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    const QList<TMessageBoxRequest> boxes = TMessageBoxes::TakeUnattendedRequests();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Не удалось сохранить настройки!"));
+    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Не удалось сохранить настройки!")));
 }
 
 } // namespace

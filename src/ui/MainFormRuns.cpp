@@ -1,0 +1,52 @@
+// What the main window shows of runs: the outcome of each one as it ends,
+// the announcement of a run that did not succeed, and a task's history.
+
+#include "HistoryForm.h"
+#include "LaunchTask.h"
+#include "LaunchTasksList.h"
+#include "MainForm.h"
+#include "NotificationSettings.h"
+#include "RunHistory.h"
+#include "RunStatusColumn.h"
+#include "RunStatusText.h"
+
+#include <QDir>
+#include <QTreeWidget>
+#include <stdexcept>
+
+void TMainForm::HistoryMenuItemClick()
+{
+    RunGuarded("HistoryMenuItem", [this] {
+        if (const TLaunchTask* task = SelectedTask())
+            ShowHistoryForm(this, task->Name(),
+                            QDir(environment_.programFolder).filePath(RunHistory::FileName()));
+    });
+}
+
+void TMainForm::ShowRunOutcome(TLaunchTask& task, const RunRecord& run)
+{
+    // Also while planning is stopped and the timer does not look.
+    if (const int row = RowOf(&task); row >= 0)
+        Row(row)->ShowRunStatus(task.RunStatus());
+    AnnounceFailedRun(task, run);
+}
+
+void TMainForm::AnnounceFailedRun(const TLaunchTask& task, const RunRecord& run)
+{
+    // A run that planning's stop cut short was the user's own doing.
+    const RunOutcomeKind kind = run.outcome.Kind();
+    if (!trayIcon_ || kind == RunOutcomeKind::Succeeded || kind == RunOutcomeKind::Interrupted)
+        return;
+    bool on = true;
+    try {
+        on = RunFailureNotificationsOn(*environment_.settings);
+    } catch (const std::runtime_error&) {
+        // Unreadable settings were reported at start; a failure is rather told than not.
+    }
+    if (!on)
+        return;
+    trayIcon_->ShowMessage(
+        QStringLiteral("%1: %2").arg(task.Name(), OutcomeSummary(kind, run.outcome.ExitCode())),
+        run.outcome.Reason(),
+        kind == RunOutcomeKind::Terminated ? QSystemTrayIcon::Warning : QSystemTrayIcon::Critical);
+}

@@ -1,0 +1,18 @@
+#include "RunStatusColumn.h"
+
+#include "FormIcons.h"
+#include "RunStatusText.h"
+
+void TaskRow::ShowRunStatus(const TaskRunStatus& status)
+{
+    const std::pair key(status.runCount, status.state);
+    if (shown_ == key)
+        return;
+    setText(RunStatusColumn, RunStatusText(status));
+    setToolTip(RunStatusColumn, RunStatusToolTip(status));
+    QIcon icon = RunStateIcon(status.state);
+    if (icon.isNull() && status.runCount > 0)
+        icon = OutcomeIcon(OutcomeOfLastResult(status.lastResult));
+    setIcon(RunStatusColumn, icon);
+    shown_ = key;
+}

@@ -1,0 +1,109 @@
+#include "RunStatusText.h"
+
+#include "TfrxResources.h"
+
+#include <QStringList>
+
+namespace {
+
+QString Text(const char* key, const char* defaultText)
+{
+    return Localize(QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+QString StateText(TaskRunState state)
+{
+    switch (state) {
+    case TaskRunState::Queued:
+        return Text("qr0861", "в очереди");
+    case TaskRunState::Running:
+        return Text("qr0862", "выполняется");
+    case TaskRunState::Idle:
+        break;
+    }
+    return {};
+}
+
+QString LastRunSummary(const TaskRunStatus& status)
+{
+    const RunOutcomeKind kind = OutcomeOfLastResult(status.lastResult);
+    return OutcomeSummary(kind, kind == RunOutcomeKind::Failed
+                                    ? std::optional<int>(status.lastResult)
+                                    : std::nullopt);
+}
+
+} // namespace
+
+QString OutcomeText(RunOutcomeKind kind)
+{
+    switch (kind) {
+    case RunOutcomeKind::Succeeded:
+        return Text("qr0863", "успешно");
+    case RunOutcomeKind::Failed:
+        return Text("qr0864", "ошибка");
+    case RunOutcomeKind::Terminated:
+        return Text("qr0865", "прервана по времени");
+    case RunOutcomeKind::NotStarted:
+        return Text("qr0866", "не запущена");
+    case RunOutcomeKind::Interrupted:
+        return Text("qr0867", "прервана остановом");
+    }
+    return {};
+}
+
+QString OutcomeSummary(RunOutcomeKind kind, std::optional<int> exitCode)
+{
+    if (kind != RunOutcomeKind::Failed || !exitCode)
+        return OutcomeText(kind);
+    return QStringLiteral("%1, %2 %3").arg(OutcomeText(kind), Text("qr0824", "код")).arg(*exitCode);
+}
+
+RunOutcomeKind OutcomeOfLastResult(int lastResult)
+{
+    switch (lastResult) {
+    case 0:
+        return RunOutcomeKind::Succeeded;
+    case LastResultTerminated:
+        return RunOutcomeKind::Terminated;
+    case LastResultNotStarted:
+        return RunOutcomeKind::NotStarted;
+    case LastResultInterrupted:
+        return RunOutcomeKind::Interrupted;
+    default:
+        return RunOutcomeKind::Failed;
+    }
+}
+
+QString RunStatusText(const TaskRunStatus& status)
+{
+    if (status.state != TaskRunState::Idle)
+        return StateText(status.state);
+    return status.runCount == 0 ? QString() : LastRunSummary(status);
+}
+
+QString RunStatusToolTip(const TaskRunStatus& status)
+{
+    QStringList lines;
+    if (status.state != TaskRunState::Idle)
+        lines << StateText(status.state);
+    if (status.runCount > 0) {
+        lines << LastRunSummary(status);
+        if (!status.lastError.isEmpty())
+            lines << status.lastError;
+    }
+    return lines.join(u'\n');
+}
+
+QString RequesterText(RunRequester requester, const QString& client)
+{
+    switch (requester) {
+    case RunRequester::Schedule:
+        return Text("qr0873", "по расписанию");
+    case RunRequester::Window:
+        return Text("qr0874", "из окна");
+    case RunRequester::OpcClient:
+        break;
+    }
+    // The session name is the client's own; a nameless one is known by its protocol.
+    return client.isEmpty() ? QStringLiteral("OPC") : client;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "RunOutcome.h"
+#include "RunRecord.h"
+#include "TaskRunStatus.h"
+
+#include <QString>
+#include <optional>
+
+// The words the window uses for a task's state and a run's outcome.
+
+// "успешно", "ошибка", "прервана по времени", "не запущена", "прервана остановом".
+QString OutcomeText(RunOutcomeKind kind);
+// The outcome's word, with the exit code of a failure: "ошибка, код 2".
+QString OutcomeSummary(RunOutcomeKind kind, std::optional<int> exitCode);
+// How a last result (RunOutcome::LastResult) came about.
+RunOutcomeKind OutcomeOfLastResult(int lastResult);
+
+// The task list's state column: "в очереди" or "выполняется" while the task
+// is busy, otherwise the summary of its last run; empty before its first run.
+QString RunStatusText(const TaskRunStatus& status);
+// The column's tooltip: the state, the last run's summary and its reason, a line each.
+QString RunStatusToolTip(const TaskRunStatus& status);
+
+// Who asked for a run: "по расписанию", "из окна", or the OPC client's session name.
+QString RequesterText(RunRequester requester, const QString& client);

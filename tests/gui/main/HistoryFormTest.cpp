@@ -1,0 +1,234 @@
+// The History command and its dialog over a real run history file.
+
+#include "HistoryForm.h"
+
+#include "MainFormFixture.h"
+#include "RunHistory.h"
+#include "RunHistoryCsv.h"
+#include "RunHistoryModel.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class HistoryFormTest : public MainFormTest {
+protected:
+    QString HistoryFile() const { return folder.filePath(RunHistory::FileName()); }
+
+    // count runs of the task a minute apart, the newest an hour ago; every
+    // seventh failed, every eleventh asked for by an OPC client.
+    void Record(const QString& task, int count)
+    {
+        RunHistory history(HistoryFile(), TheSystemClock(), 0);
+        ASSERT_TRUE(history.Open());
+        const SystemTimePoint newest = TheSystemClock().Now() - 1h;
+        for (int i = count - 1; i >= 0; --i) {
+            RunRecord run;
+            run.task = task;
+            run.queued = newest - std::chrono::minutes(i);
+            run.started = run.queued + 1s;
+            run.ended = run.queued + 3s;
+            run.requester = i % 11 == 0 ? RunRequester::OpcClient : RunRequester::Schedule;
+            run.client = i % 11 == 0 ? QStringLiteral("SCADA") : QString();
+            run.outcome =
+                i % 7 == 0 ? RunOutcome::Ended(2, "template missing\n") : RunOutcome::Success();
+            run.command = QStringLiteral("\"%1.fr3\" -csilent #%2").arg(task).arg(i);
+            ASSERT_TRUE(history.Record(run));
+        }
+    }
+
+    std::vector<RunRecord> Stored(const RunQuery& query) const
+    {
+        RunHistory history(HistoryFile(), TheSystemClock(), 0);
+        EXPECT_TRUE(history.OpenExisting());
+        return history.Runs(query);
+    }
+
+    static QString Cell(const RunHistoryModel& model, int row, int column)
+    {
+        return model.data(model.index(row, column)).toString();
+    }
+
+    static QComboBox* Filter(const THistoryForm& form)
+    {
+        return form.findChild<QComboBox*>(QStringLiteral("OutcomeFilter"));
+    }
+    static QLabel* Message(const THistoryForm& form)
+    {
+        return form.findChild<QLabel*>(QStringLiteral("MessageLabel"));
+    }
+    static QPushButton* CopyButton(const THistoryForm& form)
+    {
+        return form.findChild<QPushButton*>(QStringLiteral("CopyCsvButton"));
+    }
+};
+
+TEST_F(HistoryFormTest, TheListsContextMenusOpenTheSelectedTasksHistory)
+{
+    Record(QStringLiteral("Вторая"), 3);
+    Record(QStringLiteral("Первая"), 2);
+    auto form = Open();
+    QAction* history = form->Command("HistoryMenuItem");
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->text(), QStringLiteral("История запусков"));
+    for (const char* menu : {"PopupMenu1", "PopupMenu2"})
+        EXPECT_TRUE(form->findChild<QMenu*>(QString::fromLatin1(menu))->actions().contains(history))
+            << menu;
+
+    int opened = 0;
+    SetNextModalHandler([&opened](QDialog& dialog) {
+        ++opened;
+        auto& historyForm = static_cast<THistoryForm&>(dialog);
+        EXPECT_EQ(historyForm.windowTitle(), QStringLiteral("История запусков: Вторая"));
+        ASSERT_NE(historyForm.Model(), nullptr);
+        EXPECT_EQ(historyForm.Model()->rowCount(), 3);
+        EXPECT_TRUE(Message(historyForm)->isHidden());
+    });
+    form->TasksListView()->clearSelection();
+    form->HistoryMenuItemClick();
+    EXPECT_EQ(opened, 0) << "no row selected";
+    form->TasksListView()->setCurrentItem(form->TasksListView()->topLevelItem(1));
+    history->trigger();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(HistoryFormTest, RunsComeNewestFirstPageByPageAndARunRecordedMeanwhileIsNotRepeated)
+{
+    Record(QStringLiteral("Вторая"), 250);
+    Record(QStringLiteral("Первая"), 30);
+    THistoryForm dialog(QStringLiteral("Вторая"), HistoryFile());
+    RunHistoryModel& model = *dialog.Model();
+    ASSERT_EQ(model.rowCount(), RunHistoryModel::PageSize);
+    EXPECT_TRUE(model.canFetchMore({}));
+
+    const RunRecord& newest = model.Run(0);
+    EXPECT_EQ(newest.command, QStringLiteral("\"Вторая.fr3\" -csilent #0"));
+    EXPECT_EQ(Cell(model, 0, RunHistoryModel::Queued),
+              DateTimeToStr(ToLocalDateTime(newest.queued)));
+    EXPECT_EQ(Cell(model, 0, RunHistoryModel::Ended),
+              DateTimeToStr(ToLocalDateTime(*newest.ended)));
+    EXPECT_EQ(Cell(model, 0, RunHistoryModel::Requester), QStringLiteral("SCADA"));
+    EXPECT_EQ(Cell(model, 1, RunHistoryModel::Requester), QStringLiteral("по расписанию"));
+    EXPECT_EQ(Cell(model, 0, RunHistoryModel::Outcome),
+              QStringLiteral("ошибка, код 2: шаблон отсутствует или повреждён: template missing"));
+    EXPECT_EQ(Cell(model, 1, RunHistoryModel::Outcome), QStringLiteral("успешно"));
+    EXPECT_EQ(model.headerData(RunHistoryModel::Started, Qt::Horizontal).toString(),
+              QStringLiteral("Начата"));
+
+    Record(QStringLiteral("Вторая"), 1); // newer than every run shown
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    ASSERT_EQ(model.rowCount(), 250);
+    for (int row = 1; row < model.rowCount(); ++row) {
+        EXPECT_EQ(model.Run(row).task, QStringLiteral("Вторая"));
+        EXPECT_LT(model.Run(row).queued, model.Run(row - 1).queued) << row;
+    }
+}
+
+TEST_F(HistoryFormTest, TheFilterShowsOneOutcomeAndTheCopyHoldsEveryRunItFinds)
+{
+    Record(QStringLiteral("Вторая"), 250);
+    Record(QStringLiteral("Первая"), 30);
+    THistoryForm dialog(QStringLiteral("Вторая"), HistoryFile());
+    RunHistoryModel& model = *dialog.Model();
+    QComboBox* filter = Filter(dialog);
+    ASSERT_EQ(filter->itemText(0), QStringLiteral("Все запуски"));
+    const int failed = filter->findText(QStringLiteral("ошибка"));
+    ASSERT_GT(failed, 0);
+
+    filter->setCurrentIndex(failed);
+    EXPECT_EQ(model.rowCount(), 36) << "every seventh of 250";
+    for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_EQ(model.Run(row).outcome.Kind(), RunOutcomeKind::Failed);
+    QTest::mouseClick(CopyButton(dialog), Qt::LeftButton);
+    const RunQuery failures{.task = QStringLiteral("Вторая"), .outcome = RunOutcomeKind::Failed};
+    EXPECT_EQ(QApplication::clipboard()->text(), RunsCsv(Stored(failures)));
+
+    filter->setCurrentIndex(0);
+    EXPECT_EQ(model.rowCount(), RunHistoryModel::PageSize);
+    QTest::mouseClick(CopyButton(dialog), Qt::LeftButton);
+    const QString csv = QApplication::clipboard()->text();
+    EXPECT_EQ(csv, RunsCsv(Stored({.task = QStringLiteral("Вторая")})));
+    EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 251) << "a header and every run, not one page";
+}
+
+TEST_F(HistoryFormTest, AHistoryThatCannotBeReadIsSaidInTheDialog)
+{
+    const auto noRunsTable = [this] {
+        {
+            QSqlDatabase database =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            database.setDatabaseName(HistoryFile());
+            ASSERT_TRUE(database.open());
+            QSqlQuery(database).exec(QStringLiteral("CREATE TABLE other (x)"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString message;
+    } cases[] = {
+        {"missing", [] {}, QStringLiteral("Запусков ещё не было: нет файла ") + HistoryFile()},
+        {"no database",
+         [this] {
+             QFile file(HistoryFile());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(4096, 'x'));
+         },
+         QStringLiteral("История запусков не прочитана: ")},
+        {"another database", noRunsTable,
+         QStringLiteral("История запусков не прочитана: ") + HistoryFile() +
+             QStringLiteral(" holds no run history")},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(HistoryFile());
+        c.make();
+        const bool existed = QFile::exists(HistoryFile());
+        THistoryForm dialog(QStringLiteral("Вторая"), HistoryFile());
+        EXPECT_FALSE(Message(dialog)->isHidden()) << c.what;
+        EXPECT_TRUE(Message(dialog)->text().startsWith(c.message))
+            << c.what << ": " << Message(dialog)->text().toStdString();
+        EXPECT_EQ(dialog.Model(), nullptr) << c.what;
+        EXPECT_FALSE(Filter(dialog)->isEnabled()) << c.what;
+        EXPECT_FALSE(CopyButton(dialog)->isEnabled()) << c.what;
+        EXPECT_EQ(QFile::exists(HistoryFile()), existed) << c.what << ": nothing is created";
+    }
+}
+
+TEST_F(HistoryFormTest, AReadFailureAfterOpeningIsSaidAndKeepsWhatWasRead)
+{
+    Record(QStringLiteral("Вторая"), 150);
+    THistoryForm dialog(QStringLiteral("Вторая"), HistoryFile());
+    RunHistoryModel& model = *dialog.Model();
+    ASSERT_EQ(model.rowCount(), RunHistoryModel::PageSize);
+    {
+        QSqlDatabase database =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dropper"));
+        database.setDatabaseName(HistoryFile());
+        ASSERT_TRUE(database.open());
+        ASSERT_TRUE(QSqlQuery(database).exec(QStringLiteral("DROP TABLE runs")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("dropper"));
+
+    model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), RunHistoryModel::PageSize);
+    EXPECT_FALSE(model.canFetchMore({}));
+    EXPECT_FALSE(Message(dialog)->isHidden());
+    EXPECT_TRUE(
+        Message(dialog)->text().startsWith(QStringLiteral("История запусков не прочитана: ")))
+        << Message(dialog)->text().toStdString();
+
+    QTest::mouseClick(CopyButton(dialog), Qt::LeftButton);
+    EXPECT_TRUE(Message(dialog)->text().contains(QStringLiteral("runs")))
+        << Message(dialog)->text().toStdString();
+}
+
+} // namespace
