@@ -35,9 +35,6 @@ void TMainForm::CatchUpMissedRuns()
             Localize(QStringLiteral("qr0888"), QStringLiteral("Запуск пропущенного по расписанию")),
             task->Name()));
         // Queued as the schedule queues a due task.
-        task->request = {RunRequester::Schedule, {}, now};
-        task->busy = true;
-        task->SetRunState(TaskRunState::Queued);
-        launchThread_->Queue().Add(task);
+        launchThread_->Enqueue(*task, task->RequestNow(RunRequester::Schedule));
     }
 }
