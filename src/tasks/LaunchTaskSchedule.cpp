@@ -157,9 +157,9 @@ TLaunchTask::RunRequest TLaunchTask::RequestNow(RunRequester requester) const
 
 TLaunchTask::RunRequest TLaunchTask::ExecuteRequest()
 {
-    RunRequest request = RequestNow(RunRequester::OpcClient);
-    request.client = std::exchange(executeTag_->WrittenBy, QString());
-    return request;
+    RunRequest commanded = RequestNow(RunRequester::OpcClient);
+    commanded.client = std::exchange(executeTag_->WrittenBy, QString());
+    return commanded;
 }
 
 std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()
