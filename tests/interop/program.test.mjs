@@ -88,12 +88,14 @@ describe("Taskvane over OPC UA", { timeout: 120000 }, () => {
         await program.waitFor("OPC_E_INVALIDITEMID - Задача 1.execute");
     });
 
-    test("the text 1 written to Execute runs the task once", { timeout }, async () => {
+    test("the text 1 written to Execute runs the task once, and its failure is told", { timeout }, async () => {
         const before = program.matching("Запуск Docvane: \"/srv/reports/first.fr3\"").length;
         assert.equal(await write(session, "ns=1;s=Задача 1.Execute", DataType.String, "1"), StatusCodes.Good);
         await program.waitFor("Запись в тег \"Задача 1.Execute\": ");
         await program.waitFor("Запуск Docvane: \"/srv/reports/first.fr3\"", before + 1);
-        await program.waitFor("Задача выполнена", 1);
+        // The template does not exist: the generator's own code and meaning, never "done".
+        await program.waitFor("Задача завершилась с ошибкой: Задача 1, код 2: шаблон отсутствует или повреждён");
+        assert.equal(program.matching("Задача выполнена").length, 0);
     });
 
     test("two writes of true before a tick make one run", { timeout }, async () => {
