@@ -33,3 +33,38 @@ export function createClient(options = {}, pki = undefined) {
     };
     return client;
 }
+
+// A client of its own with one session on the endpoint.
+export async function connectSession(endpointUrl) {
+    const client = createClient();
+    try {
+        await client.connect(endpointUrl);
+        return { client, session: await client.createSession() };
+    } catch (error) {
+        client.removeTemporaryFolder();
+        throw error;
+    }
+}
+
+// Ends what connectSession made, whatever of it there is.
+export async function disconnectSession({ client, session } = {}) {
+    await session?.close().catch(() => {});
+    await client?.disconnect().catch(() => {});
+    client?.removeTemporaryFolder();
+}
+
+// Resolves once condition() holds, looking every few milliseconds.
+export function until(condition, what, timeoutMs = 5000) {
+    return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error(`no ${what} within ${timeoutMs} ms`)), timeoutMs);
+        const check = () => {
+            if (condition()) {
+                clearTimeout(timer);
+                resolve();
+            } else {
+                setTimeout(check, 5);
+            }
+        };
+        check();
+    });
+}

@@ -3,7 +3,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startServer } from "./server.mjs";
-import { createClient, opcua } from "./client.mjs";
+import { connectSession, disconnectSession, opcua } from "./client.mjs";
 
 const { AttributeIds, DataType, StatusCodes } = opcua;
 const timeout = 20000;
@@ -15,15 +15,11 @@ describe("node-opcua client", { timeout: 60000 }, () => {
 
     before(async () => {
         server = await startServer();
-        client = createClient();
-        await client.connect(server.endpointUrl);
-        session = await client.createSession();
+        ({ client, session } = await connectSession(server.endpointUrl));
     });
 
     after(async () => {
-        await session?.close().catch(() => {});
-        await client?.disconnect().catch(() => {});
-        client?.removeTemporaryFolder();
+        await disconnectSession({ client, session });
         await server?.stop();
     });
 

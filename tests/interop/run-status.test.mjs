@@ -4,28 +4,13 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { startListening } from "./server.mjs";
-import { createClient, opcua } from "./client.mjs";
+import { connectSession, disconnectSession, opcua, until } from "./client.mjs";
 
 const { AttributeIds, DataType, StatusCodes, TimestampsToReturn } = opcua;
 const timeout = 20000;
 const item = (leaf) => `ns=1;s=Задача 1.${leaf}`;
 // The exit code every run of the test server ends with.
 const exitCode = 2;
-
-function until(condition, what, timeoutMs = 5000) {
-    return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error(`no ${what} within ${timeoutMs} ms`)), timeoutMs);
-        const check = () => {
-            if (condition()) {
-                clearTimeout(timer);
-                resolve();
-            } else {
-                setTimeout(check, 5);
-            }
-        };
-        check();
-    });
-}
 
 describe("run status items", { timeout: 90000 }, () => {
     let server;
@@ -37,15 +22,11 @@ describe("run status items", { timeout: 90000 }, () => {
         if (!binary)
             throw new Error("TASK_STATUS_SERVER names no server binary");
         server = await startListening(binary, (port) => [String(port), String(exitCode)]);
-        client = createClient();
-        await client.connect(server.endpointUrl);
-        session = await client.createSession();
+        ({ client, session } = await connectSession(server.endpointUrl));
     });
 
     after(async () => {
-        await session?.close().catch(() => {});
-        await client?.disconnect().catch(() => {});
-        client?.removeTemporaryFolder();
+        await disconnectSession({ client, session });
         await server?.stop();
     });
 

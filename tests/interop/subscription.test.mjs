@@ -8,42 +8,13 @@ import { spawn } from "node:child_process";
 import net from "node:net";
 import { fileURLToPath } from "node:url";
 import { startServer } from "./server.mjs";
-import { createClient, opcua } from "./client.mjs";
+import { connectSession, createClient, disconnectSession, opcua, until } from "./client.mjs";
 
 const { AttributeIds, DataType, StatusCodes, TimestampsToReturn } = opcua;
 const timeout = 20000;
 const pathId = "ns=1;s=Задача 1.Path";
 const executeId = "ns=1;s=Задача 1.Execute";
 const counterId = "ns=1;s=Счетчик";
-
-// Resolves once condition() holds, looking every few milliseconds.
-function until(condition, what, timeoutMs = 5000) {
-    return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error(`no ${what} within ${timeoutMs} ms`)), timeoutMs);
-        const check = () => {
-            if (condition()) {
-                clearTimeout(timer);
-                resolve();
-            } else {
-                setTimeout(check, 5);
-            }
-        };
-        check();
-    });
-}
-
-async function connect(endpointUrl) {
-    const client = createClient();
-    await client.connect(endpointUrl);
-    const session = await client.createSession();
-    return { client, session };
-}
-
-async function disconnect({ client, session }) {
-    await session?.close().catch(() => {});
-    await client?.disconnect().catch(() => {});
-    client?.removeTemporaryFolder();
-}
 
 // A TCP relay to the server whose connections the test can cut, as a
 // broken network would.
@@ -82,13 +53,13 @@ describe("node-opcua client subscriptions", { timeout: 90000 }, () => {
 
     before(async () => {
         server = await startServer();
-        reader = await connect(server.endpointUrl);
-        writer = await connect(server.endpointUrl);
+        reader = await connectSession(server.endpointUrl);
+        writer = await connectSession(server.endpointUrl);
     });
 
     after(async () => {
-        await disconnect(reader ?? {});
-        await disconnect(writer ?? {});
+        await disconnectSession(reader);
+        await disconnectSession(writer);
         await server?.stop();
     });
 
