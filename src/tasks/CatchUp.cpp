@@ -113,10 +113,10 @@ std::vector<TLaunchTask*> TasksToCatchUp(const TLaunchTasksList& tasks, RunHisto
         TLaunchTask* task = tasks.Items(i);
         if (!task->catchup)
             continue;
-        RunQuery last;
-        last.task = task->Name();
-        last.limit = 1;
-        const std::vector<RunRecord> runs = history.Runs(last);
+        RunQuery newest;
+        newest.task = task->Name();
+        newest.limit = 1;
+        const std::vector<RunRecord> runs = history.Runs(newest);
         if (!runs.empty() && MissedScheduledRun(*task, runs.front().queued, now))
             missed.push_back(task);
     }
