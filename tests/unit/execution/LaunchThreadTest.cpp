@@ -24,7 +24,9 @@ TEST_F(LaunchThreadTest, RunsQueuedTasksOneAfterAnotherAndLogsEachRun)
         Queue(*thread, a);
         Queue(*thread, b);
         Queue(*thread, a); // queued twice: runs twice
-        ASSERT_TRUE(Eventually([&] { return Runs().size() == 3 && !a->busy && !b->busy; }));
+        // The outcome reaches the task after the run's last log record.
+        ASSERT_TRUE(Eventually(
+            [&] { return a->RunStatus().runCount == 2 && b->RunStatus().runCount == 1; }));
     }
     EXPECT_EQ(Runs(),
               (QStringList{QStringLiteral("/r/a b.fr3|-csilent|-vText=say \"hi\"; $(id)|"),
