@@ -47,8 +47,7 @@ void BM_QueueToGeneratorRunning(benchmark::State& state)
     for (auto _ : state) {
         QFile::remove(marker);
         const long long queued = MonotonicNs();
-        task->busy = true;
-        thread.Queue().Add(task);
+        thread.Enqueue(*task, task->RequestNow(RunRequester::Window));
         while (task->busy)
             QThread::usleep(200);
         QFile file(marker);

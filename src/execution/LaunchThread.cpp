@@ -35,7 +35,6 @@ TLaunchThread::~TLaunchThread()
 
 void TLaunchThread::Enqueue(TLaunchTask& task, const TLaunchTask::RunRequest& request)
 {
-    task.request = request;
     task.busy = true;
     task.SetRunState(TaskRunState::Queued);
     {
@@ -168,8 +167,8 @@ TLaunchTask::RunRequest TLaunchThread::TakeRequest(const TLaunchTask* task)
     const auto entry =
         std::find_if(requests_.begin(), requests_.end(),
                      [task](const QueuedRequest& queued) { return queued.task == task; });
-    if (entry == requests_.end())
-        return task->request; // put into the queue without Enqueue
+    // Enqueue keeps every entry's request before the entry.
+    Q_ASSERT(entry != requests_.end());
     TLaunchTask::RunRequest request = entry->request;
     requests_.erase(entry);
     return request;

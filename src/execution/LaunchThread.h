@@ -34,9 +34,6 @@ public:
                   const Clock& clock = TheSystemClock(), RunHistoryPlace history = {});
     ~TLaunchThread() override;
 
-    // Tasks to run, in arrival order; refers to tasks of TasksList.
-    TLaunchTasksList& Queue() { return queue_; }
-
     // Main thread: queues one run of the task for the request. Marks the
     // task busy and queued; the run's record carries this request even when
     // the task is queued again before it runs.
@@ -106,6 +103,7 @@ private:
     const QString generatorFolder_;
     const Clock& clock_;
     const RunHistoryPlace historyPlace_;
+    // Tasks to run, in arrival order; refers to tasks of TasksList.
     TLaunchTasksList queue_{false};
     struct QueuedRequest {
         const TLaunchTask* task;

@@ -62,6 +62,7 @@ void TSystemTag::Assign(const TTag& source)
 void TSystemTag::SetValue(const TagValue& value)
 {
     Value = value.ConvertTo(ToVarType(Type()));
+    NoteWrite();
 }
 
 void TSimpleTag::Assign(const TTag& source)
@@ -74,4 +75,5 @@ void TSimpleTag::Assign(const TTag& source)
 void TSimpleTag::SetValue(const TagValue& value)
 {
     Value = value;
+    NoteWrite();
 }

@@ -58,7 +58,20 @@ public:
     // Grows with every change of any tag's item id, so that indexes know they are stale.
     static std::uint64_t ItemIdGeneration();
 
+    // From now on every stored value also counts one up in *counter, the
+    // owner's cheap test for "written since I last looked"; the counter must
+    // outlive the tag.
+    void CountWritesIn(std::uint64_t* counter) { writes_ = counter; }
+
+protected:
+    void NoteWrite()
+    {
+        if (writes_)
+            ++*writes_;
+    }
+
 private:
+    std::uint64_t* writes_ = nullptr;
     QString itemId_;
     std::uint16_t type_ = static_cast<std::uint16_t>(VarType::UInt16);
     const std::int32_t handle_;

@@ -120,15 +120,13 @@ public:
     std::atomic<TDateTime> lastrun{0};
     std::atomic<bool> showonce{false};
 
-    // Who asked for the run the task is queued for, and when: set by whoever
-    // queues it (main thread) before it enters the queue, read by the
-    // planning thread while the task is busy.
+    // Who asked for a run of the task, and when; the planning queue keeps
+    // one with each entry.
     struct RunRequest {
         RunRequester requester = RunRequester::Schedule;
         QString client = {}; // the OPC client's session name
         SystemTimePoint queued = {};
     };
-    RunRequest request;
 
     // A request of requester, queued now by the task's clock.
     RunRequest RequestNow(RunRequester requester) const;
@@ -160,6 +158,8 @@ private:
     bool DueYearlyAt(const DateTimeParts& now) const;
     bool DueOnceAt(const DateTimeParts& now) const;
     void Publish(TTag& tag);
+    // Takes the values clients wrote into the task and publishes them.
+    void TakeWrites();
     // A tag of the task entered into `own` (and TagsList); writable unless readOnly.
     TSystemTag* NewTaskTag(const QString& shortName, const QString& description,
                            std::uint16_t typeCode, const TagValue& initialValue, TTagsList& own,
@@ -182,6 +182,13 @@ private:
     std::chrono::sys_seconds lastScheduledSecond_{};
     TSystemTag* exportPathTag_ = nullptr;
     TSystemTag* pathTag_ = nullptr;
+    // Counted up by every write into a writable tag of the task; the counts
+    // at which the writes were last taken in and Execute was last looked at.
+    std::uint64_t tagWrites_ = 0;
+    std::uint64_t appliedTagWrites_ = 0;
+    std::uint64_t executeLookedAt_ = 0;
+    // exportpath as last given to its item.
+    QString exportPathInItem_;
     // The owning list that indexes this task by name, if any.
     TLaunchTasksList* owner_ = nullptr;
     TaskRunStatus runStatus_;

@@ -164,6 +164,8 @@ TLaunchTask::RunRequest TLaunchTask::ExecuteRequest()
 
 std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()
 {
+    // Only a write can have set Execute since the last look.
+    const bool written = std::exchange(executeLookedAt_, tagWrites_) != tagWrites_;
     ApplyTagWrites();
     const auto thisSecond = std::chrono::floor<std::chrono::seconds>(clock_.Now());
     bool due = IsDueBySchedule();
@@ -173,7 +175,7 @@ std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()
         lastScheduledSecond_ = thisSecond;
     }
     // A client's run command makes the task due whatever the schedule says.
-    if (executeTag_->GetValue().ToBoolean()) {
+    if (written && executeTag_->GetValue().ToBoolean()) {
         executeTag_->SetValue(false);
         return ExecuteRequest();
     }

@@ -77,6 +77,8 @@ TSystemTag* TLaunchTask::NewTaskTag(const QString& shortName, const QString& des
     tag->LastValue = tag->Value;
     tag->Quality = TTag::QualityGood;
     tag->TimeStamp = ToLocalDateTime(clock_.Now());
+    if (!readOnly)
+        tag->CountWritesIn(&tagWrites_);
     Enlist(tag, own);
     return tag;
 }
@@ -156,6 +158,7 @@ void TLaunchTask::AddParam(const QString& key, const QString& value)
     tag->Quality = TTag::QualityGood;
     tag->TimeStamp = ToLocalDateTime(clock_.Now());
     tag->SetItemId(name_ % ParamsInfix % key);
+    tag->CountWritesIn(&tagWrites_);
     Enlist(tag, paramTags_);
 }
 
@@ -210,6 +213,22 @@ void TLaunchTask::Publish(TTag& tag)
 
 void TLaunchTask::ApplyTagWrites()
 {
+    // Only a write moves a value away from the one last published, so a pass
+    // without one has no tag to look at; the window's timer visits every task.
+    if (tagWrites_ != appliedTagWrites_) {
+        appliedTagWrites_ = tagWrites_;
+        TakeWrites();
+    }
+    // The editor and the configuration set exportpath itself; its item follows
+    // and is published at the next pass.
+    if (exportpath != exportPathInItem_) {
+        exportPathInItem_ = exportpath;
+        exportPathTag_->SetValue(exportpath);
+    }
+}
+
+void TLaunchTask::TakeWrites()
+{
     for (int i = 0; i < taskTags_.Count(); ++i) {
         TTag* tag = taskTags_.Items(i);
         const TagValue value = tag->GetValue();
@@ -236,5 +255,4 @@ void TLaunchTask::ApplyTagWrites()
         }
         Publish(*tag);
     }
-    exportPathTag_->SetValue(exportpath);
 }

@@ -290,7 +290,7 @@ void TTaskEditForm::UpdateControls()
 {
     SetEnabled({PeriodEdit, DayBox, MonthBox, YearBox, HourBox, MinuteBox, SecondBox, PrintCheckBox,
                 PrintComboBox, ExportCheckBox, ExportComboBox, ExportPathEdit, ExportPathButton,
-                ReportTimeEdit},
+                ReportTimeEdit, CatchUpBox},
                false);
 
     bool isNumber = false;
@@ -326,8 +326,7 @@ void TTaskEditForm::UpdateControls()
         return;
     }
 
-    PrintCheckBox->setEnabled(true);
-    ExportCheckBox->setEnabled(true);
+    SetEnabled({PrintCheckBox, ExportCheckBox, CatchUpBox}, true);
     PrintComboBox->setEnabled(PrintCheckBox->isChecked());
     SetEnabled({ExportComboBox, ExportPathEdit, ExportPathButton}, ExportCheckBox->isChecked());
 }

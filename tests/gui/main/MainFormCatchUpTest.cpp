@@ -65,11 +65,20 @@ TEST_F(MainFormCatchUp, AMarkedTaskRunsOnceAtStartWhenItsMomentPassedWhileDown)
     const ManualClock noon(Local(3, 1, 12));
     auto form = Open(folder.path(), noon);
     EXPECT_TRUE(Task("Сутки")->busy);
-    EXPECT_EQ(Task("Сутки")->request.requester, RunRequester::Schedule);
     EXPECT_FALSE(Task("Ни разу")->busy) << "no run recorded: nothing known to be missed";
     EXPECT_FALSE(Task("Без отметки")->busy) << "not marked";
     ASSERT_TRUE(Eventually([&] { return Runs().size() == 1 && !Task("Сутки")->busy; }));
     EXPECT_TRUE(Runs().first().endsWith(QStringLiteral("Сутки.fr3")));
+
+    // Recorded as the schedule's run, newest first.
+    RunHistory history(folder.filePath(RunHistory::FileName()), noon);
+    ASSERT_TRUE(history.Open());
+    std::vector<RunRecord> runs;
+    ASSERT_TRUE(Eventually([&] {
+        runs = history.Runs({.task = QStringLiteral("Сутки")});
+        return runs.size() == 2;
+    }));
+    EXPECT_EQ(runs.front().requester, RunRequester::Schedule);
 }
 
 } // namespace

@@ -160,6 +160,13 @@ TEST_F(Schedule, ExecuteRunsAnyIdleTaskOnceAndReadsFalseAfterwards)
     EXPECT_TRUE(task.IsDue());
     EXPECT_FALSE(task.ExecuteTag()->GetValue().ToBoolean());
     EXPECT_FALSE(task.IsDue());
+
+    // Written again before its reset was published, the write taken in
+    // before the task is asked whether it is due: one more run all the same.
+    task.ExecuteTag()->SetValue(true);
+    task.ApplyTagWrites();
+    EXPECT_TRUE(task.IsDue());
+    EXPECT_FALSE(task.IsDue());
 }
 
 TEST_F(Schedule, TheDueRequestTellsAScheduledRunFromAClientsRunCommand)

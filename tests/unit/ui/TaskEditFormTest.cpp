@@ -8,7 +8,7 @@ namespace {
 const char* const SwitchableControls[] = {
     "PeriodEdit",     "DayBox",         "MonthBox",       "YearBox",          "HourBox",
     "MinuteBox",      "SecondBox",      "ReportTimeEdit", "PrintCheckBox",    "PrintComboBox",
-    "ExportCheckBox", "ExportComboBox", "ExportPathEdit", "ExportPathButton",
+    "ExportCheckBox", "ExportComboBox", "ExportPathEdit", "ExportPathButton", "CatchUpBox",
 };
 
 QSet<QString> Names(std::initializer_list<const char*> names)
@@ -167,7 +167,8 @@ TEST_F(TaskEditFillTest, CatchUpShowsTheTaskAndIsWrittenAtEveryClick)
 
 TEST_F(TaskEditFillTest, EnablesOnlyTheScheduleFieldsTheIntervalUses)
 {
-    const QSet<QString> runControls = Names({"ReportTimeEdit", "PrintCheckBox", "ExportCheckBox"});
+    const QSet<QString> runControls =
+        Names({"ReportTimeEdit", "PrintCheckBox", "ExportCheckBox", "CatchUpBox"});
     const struct {
         TaskInterval interval;
         int period;
