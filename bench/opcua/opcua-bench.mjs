@@ -5,7 +5,7 @@
 // Basic256Sha256 SignAndEncrypt.
 //   node bench/opcua/opcua-bench.mjs <bench_opcua_server binary> [--secured]
 import { opcua } from "../../tests/interop/client.mjs";
-import { cpuSeconds, itemCount, itemId, modeName, newClient, percentile, runSideBySide } from "./side-by-side.mjs";
+import { cpuSeconds, itemCount, itemId, modeName, newClient, percentile, residentMiB, runSideBySide } from "./side-by-side.mjs";
 
 const singleReads = Number(process.env.SINGLE_READS ?? 5000);
 const bulkSessions = 4;
@@ -35,6 +35,8 @@ async function connect(endpointUrl) {
 }
 
 async function runWorkload(server) {
+    const pid = server.process.pid;
+    const idle = { total: residentMiB(pid), own: residentMiB(pid, "RssAnon") };
     const sessions = [];
     for (let i = 0; i < bulkSessions; ++i)
         sessions.push(await connect(server.endpointUrl));
@@ -65,12 +67,13 @@ async function runWorkload(server) {
         }));
     });
 
+    const loaded = { total: residentMiB(pid, "VmHWM"), own: residentMiB(pid, "RssAnon") };
     for (const { client, session } of sessions) {
         await session.close();
         await client.disconnect();
         client.removeTemporaryFolder();
     }
-    return { single, bulk };
+    return { single, bulk, memory: { idle, loaded } };
 }
 
 const results = await runSideBySide("opcua-bench.mjs", [], runWorkload);
@@ -88,4 +91,7 @@ for (const workload of ["single", "bulk"]) {
     const ratio = results[0][workload].cpuPerMillionValues / results[1][workload].cpuPerMillionValues;
     console.log(`${workload}: our CPU per value is ${(ratio * 100).toFixed(1)} % of node-opcua's`);
 }
+console.log("server       resident MiB idle / peak under load   of which the process's own (not shared libraries)");
+for (const { name, memory } of results)
+    console.log(`${name.padEnd(12)} ${memory.idle.total.toFixed(1).padStart(8)} / ${memory.loaded.total.toFixed(1).padEnd(23)} ${memory.idle.own.toFixed(1)} / ${memory.loaded.own.toFixed(1)}`);
 process.exit(0);

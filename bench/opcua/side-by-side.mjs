@@ -8,7 +8,6 @@ import { startListening } from "../../tests/interop/server.mjs";
 import { createClient, opcua } from "../../tests/interop/client.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const ticksPerSecond = 100; // USER_HZ on Linux
 
 export const itemCount = 1000;
 export const itemId = (i) => `ns=1;s=Bench.${String(i).padStart(4, "0")}`;
@@ -43,9 +42,27 @@ async function trustClientOnOurServer(server, serverPki) {
         fs.renameSync(path.join(rejected, file), path.join(trusted, file));
 }
 
+// CPU time of every thread of the process, from the scheduler's own account
+// in nanoseconds (the 10 ms ticks of /proc/<pid>/stat are too coarse for a
+// few thousand requests).
 export function cpuSeconds(pid) {
-    const fields = fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
-    return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond; // utime + stime
+    let nanoseconds = 0;
+    for (const thread of fs.readdirSync(`/proc/${pid}/task`)) {
+        try {
+            nanoseconds += Number(fs.readFileSync(`/proc/${pid}/task/${thread}/schedstat`, "utf8").split(" ")[0]);
+        } catch {
+            // the thread ended meanwhile
+        }
+    }
+    return nanoseconds / 1e9;
+}
+
+// Resident memory in MiB: now ("VmRSS") or at its peak so far ("VmHWM"),
+// and the part of it that is the process's own, not pages of shared
+// libraries ("RssAnon").
+export function residentMiB(pid, field = "VmRSS") {
+    const line = fs.readFileSync(`/proc/${pid}/status`, "utf8").split("\n").find((l) => l.startsWith(`${field}:`));
+    return Number(line.split(/\s+/)[1]) / 1024;
 }
 
 export function percentile(sorted, fraction) {

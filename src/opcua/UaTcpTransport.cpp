@@ -1,26 +1,28 @@
 #include "UaTcpTransport.h"
 
+#include "UaSocket.h"
 #include "UaStatusCodes.h"
 #include "UaTcpLayer.h"
 
-#include <QTcpSocket>
 #include <algorithm>
 
 namespace {
 
-// Qt stops taking bytes from the kernel past this, so a flooding peer meets
-// TCP's own back-pressure instead of our memory.
-constexpr qint64 SocketReadBuffer = 1024 * 1024;
+// Bytes taken from the system per read; a flooding peer meets TCP's own
+// back-pressure between reads instead of our memory.
+constexpr qsizetype ReadChunk = 64 * 1024;
 // A peer that does not read its answers gets no more of them until it does.
-constexpr qint64 MaxUnsentBytes = 16 * 1024 * 1024;
+constexpr qsizetype MaxUnsentBytes = 16 * 1024 * 1024;
 constexpr std::chrono::milliseconds TimeoutCheckInterval{1000};
 
 } // namespace
 
 UaTcpTransport::UaTcpTransport(UaServer& server, const Clock& clock, QObject* parent)
-    : QObject(parent), server_(server), clock_(clock)
+    : QObject(parent), server_(server), clock_(clock), readBuffer_(ReadChunk)
 {
-    connect(&listener_, &QTcpServer::newConnection, this, &UaTcpTransport::Accept);
+    listener_.onConnection = [this](qintptr descriptor) {
+        Accept(descriptor);
+    };
     connect(&timeoutTimer_, &QTimer::timeout, this, &UaTcpTransport::CheckTimeouts);
     timeoutTimer_.start(TimeoutCheckInterval);
     publishTimer_.setSingleShot(true);
@@ -33,7 +35,6 @@ UaTcpTransport::~UaTcpTransport()
     listener_.close();
     for (auto& [socket, connection] : connections_) {
         socket->disconnect(this);
-        socket->abort();
         delete socket;
     }
 }
@@ -43,52 +44,43 @@ bool UaTcpTransport::Listen(const QHostAddress& address, quint16 port)
     return listener_.listen(address, port);
 }
 
-void UaTcpTransport::Accept()
+void UaTcpTransport::Accept(qintptr descriptor)
 {
-    while (QTcpSocket* socket = listener_.nextPendingConnection()) {
-        // A connection carries at most one channel: more than channels allowed
-        // cannot be served, unless one that serves no client gives way.
-        if (ConnectionCount() >= server_.Limits().maxSecureChannels && !EvictIdle()) {
-            Refuse(socket, QStringLiteral("too many connections"));
-            continue;
-        }
-        socket->setReadBufferSize(SocketReadBuffer);
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connections_.emplace(socket, std::make_unique<UaConnection>(
-                                         server_, clock_.Now(), socket->peerAddress().toString()));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { Serve(socket); });
-        // Queued: a close seen while the connection is being served must not end it under us.
-        connect(
-            socket, &QTcpSocket::disconnected, this, [this, socket] { Drop(socket); },
-            Qt::QueuedConnection);
-        Serve(socket);
+    auto* socket = new UaSocket(descriptor, this);
+    // A connection carries at most one channel: more than channels allowed
+    // cannot be served, unless one that serves no client gives way.
+    if (ConnectionCount() >= server_.Limits().maxSecureChannels && !EvictIdle()) {
+        Refuse(socket, QStringLiteral("too many connections"));
+        return;
     }
+    connections_.emplace(
+        socket, std::make_unique<UaConnection>(server_, clock_.Now(), socket->PeerAddress()));
+    connect(socket, &UaSocket::readyRead, this, [this, socket] { Serve(socket); });
+    connect(socket, &UaSocket::drained, this, [socket] { socket->SetReading(true); });
+    connect(socket, &UaSocket::disconnected, this, [this, socket] { Drop(socket); });
 }
 
-void UaTcpTransport::Serve(QTcpSocket* socket)
+void UaTcpTransport::Serve(UaSocket* socket)
 {
     const auto found = connections_.find(socket);
     if (found == connections_.end())
         return;
-    UaConnection& connection = *found->second;
-    while (!connection.IsClosed() && socket->bytesAvailable() > 0 &&
-           socket->bytesToWrite() < MaxUnsentBytes) {
-        const QByteArray data = socket->read(SocketReadBuffer);
-        connection.ReceiveData(data, clock_.Now());
+    const qsizetype received = socket->Receive(readBuffer_.data(), ReadChunk);
+    if (received > 0) {
+        found->second->ReceiveData(QByteArrayView(readBuffer_.data(), received), clock_.Now());
         FlushAll();
     }
     ArmTimer();
 }
 
-void UaTcpTransport::Flush(QTcpSocket* socket, UaConnection& connection)
+void UaTcpTransport::Flush(UaSocket* socket, UaConnection& connection)
 {
-    const QByteArray output = connection.TakeBytesToSend();
-    if (!output.isEmpty())
-        socket->write(output);
+    socket->Send(connection.TakeBytesToSend());
+    if (socket->BytesToWrite() >= MaxUnsentBytes)
+        socket->SetReading(false);
     // Sends what is queued, then closes.
     if (connection.IsClosed())
-        socket->disconnectFromHost();
+        socket->CloseAfterSending();
 }
 
 void UaTcpTransport::FlushAll()
@@ -97,7 +89,7 @@ void UaTcpTransport::FlushAll()
         Flush(socket, *connection);
 }
 
-void UaTcpTransport::Drop(QTcpSocket* socket)
+void UaTcpTransport::Drop(UaSocket* socket)
 {
     // The connection's end can close sessions whose answers wait in other connections.
     connections_.erase(socket);
@@ -117,7 +109,7 @@ bool UaTcpTransport::EvictIdle()
         });
     if (oldestIdle == connections_.end() || !oldestIdle->second->Idle())
         return false;
-    QTcpSocket* socket = oldestIdle->first;
+    UaSocket* socket = oldestIdle->first;
     connections_.erase(oldestIdle);
     lingering_.erase(socket);
     Refuse(socket, QStringLiteral("connection gave way to a newer one"));
@@ -126,17 +118,14 @@ bool UaTcpTransport::EvictIdle()
     return true;
 }
 
-void UaTcpTransport::Refuse(QTcpSocket* socket, const QString& reason)
+void UaTcpTransport::Refuse(UaSocket* socket, const QString& reason)
 {
     socket->disconnect(this);
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    socket->write(EncodeError(UaStatus::BadTcpNotEnoughResources, reason));
-    socket->disconnectFromHost();
+    connect(socket, &UaSocket::disconnected, socket, &QObject::deleteLater);
+    socket->Send(EncodeError(UaStatus::BadTcpNotEnoughResources, reason));
+    socket->CloseAfterSending();
     // A peer that takes nothing cannot hold the socket: it goes at the next check at most.
-    QTimer::singleShot(TimeoutCheckInterval, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
+    QTimer::singleShot(TimeoutCheckInterval, socket, [socket] { socket->Abort(); });
 }
 
 void UaTcpTransport::CheckTimeouts()
@@ -148,7 +137,7 @@ void UaTcpTransport::CheckTimeouts()
         if (connection->IsClosed()) {
             // A peer that does not read cannot keep a closed connection open.
             if (!lingering_.insert(socket).second)
-                socket->abort();
+                socket->Abort();
             continue;
         }
         connection->CheckTimeouts(now);

@@ -2,16 +2,17 @@
 
 #include "Clock.h"
 #include "UaConnection.h"
+#include "UaListener.h"
 
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
 #include <QTimer>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
-class QTcpSocket;
+class UaSocket;
 
 // Serves a UaServer over TCP on the event loop of the thread that owns it:
 // the only place where sockets and the clock meet the protocol.
@@ -29,16 +30,16 @@ public:
     int ConnectionCount() const { return static_cast<int>(connections_.size()); }
 
 private:
-    void Accept();
-    void Serve(QTcpSocket* socket);
-    void Flush(QTcpSocket* socket, UaConnection& connection);
+    void Accept(qintptr descriptor);
+    void Serve(UaSocket* socket);
+    void Flush(UaSocket* socket, UaConnection& connection);
     // Answers the server gave outside a request's turn can be in any connection.
     void FlushAll();
-    void Drop(QTcpSocket* socket);
+    void Drop(UaSocket* socket);
     // Closes the oldest connection that serves no client; false when every one does.
     bool EvictIdle();
     // Tells the peer the server has no room for it, then closes the socket.
-    void Refuse(QTcpSocket* socket, const QString& reason);
+    void Refuse(UaSocket* socket, const QString& reason);
     void CheckTimeouts();
     void ProcessTimers();
     // Wakes up when sampling or publishing is next due.
@@ -46,10 +47,12 @@ private:
 
     UaServer& server_;
     const Clock& clock_;
-    QTcpServer listener_;
+    UaListener listener_;
     QTimer timeoutTimer_;
     QTimer publishTimer_;
-    std::unordered_map<QTcpSocket*, std::unique_ptr<UaConnection>> connections_;
+    std::unordered_map<UaSocket*, std::unique_ptr<UaConnection>> connections_;
     // Closed connections whose last bytes a peer has not taken by the next check.
-    std::unordered_set<QTcpSocket*> lingering_;
+    std::unordered_set<UaSocket*> lingering_;
+    // Every connection reads into it and hands the bytes on before the next read.
+    std::vector<char> readBuffer_;
 };
