@@ -212,11 +212,15 @@ UaDataValue UaItemNamespace::ReadItem(const QString& id, quint32 attributeId)
     if (!AttributeApplies(UaNodeClass::Variable, attributeId))
         return AttributeFailure(UaStatus::BadAttributeIdInvalid);
 
-    const QString name = LeafName(id);
-    const UaNodeSummary summary{UaNodeClass::Variable, {Index, name}, {QString(), name}, {}};
-    if (auto common = ReadCommonAttribute(ItemNodeId(id), summary,
-                                          {QString(), properties.description}, attributeId))
-        return *common;
+    // The attributes every node has are built only when asked for: a read of
+    // values is the hot path.
+    if (attributeId <= quint32(UaAttribute::UserWriteMask)) {
+        const QString name = LeafName(id);
+        const UaNodeSummary summary{UaNodeClass::Variable, {Index, name}, {QString(), name}, {}};
+        if (auto common = ReadCommonAttribute(ItemNodeId(id), summary,
+                                              {QString(), properties.description}, attributeId))
+            return *common;
+    }
 
     const quint64 accessLevel = properties.accessRights & (OpcAccessReadable | OpcAccessWritable);
     switch (static_cast<UaAttribute>(attributeId)) {

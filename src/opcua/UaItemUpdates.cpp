@@ -52,6 +52,7 @@ void UaItemUpdates::Detach(UaMonitoredItem& item)
     std::erase(feed.items, &item);
     if (feed.items.empty()) {
         Stop(feed);
+        polled_.erase(&feed);
         feeds_.erase(found);
     }
 }
@@ -82,9 +83,7 @@ void UaItemUpdates::SampleNow(UaMonitoredItem& item, SystemTimePoint now)
 
 void UaItemUpdates::Poll(SystemTimePoint now)
 {
-    for (auto& [handle, feed] : feeds_) {
-        if (feed->pushed)
-            continue;
+    for (Feed* feed : polled_) {
         for (UaMonitoredItem* item : feed->items) {
             if (!item->SampleDue(now))
                 continue;
@@ -97,9 +96,7 @@ void UaItemUpdates::Poll(SystemTimePoint now)
 std::optional<SystemTimePoint> UaItemUpdates::NextPoll() const
 {
     std::optional<SystemTimePoint> next;
-    for (const auto& [handle, feed] : feeds_) {
-        if (feed->pushed)
-            continue;
+    for (const Feed* feed : polled_) {
         for (const UaMonitoredItem* item : feed->items) {
             if (!item->IsGone() && (!next || item->nextSample < *next))
                 next = item->nextSample;
@@ -143,6 +140,8 @@ void UaItemUpdates::Start(const std::shared_ptr<Feed>& feed)
     } catch (const std::exception&) {
         feed->pushed = false; // polled, where the failure shows as the item's status
     }
+    if (!feed->pushed)
+        polled_.insert(feed.get());
 }
 
 void UaItemUpdates::Stop(Feed& feed)
@@ -150,6 +149,7 @@ void UaItemUpdates::Stop(Feed& feed)
     if (!feed.pushed)
         return;
     feed.pushed = false;
+    polled_.insert(&feed);
     try {
         items_.StopItemUpdates(feed.handle);
     } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 // Where the values of monitored items come from. The first monitored item
 // of an item asks the item server to push its changes; when it agrees, every
@@ -48,4 +49,7 @@ private:
     // Shared with the item server's change callbacks, which hold them weakly,
     // so that a callback that outlives its feed finds nothing to feed.
     std::unordered_map<OpcItemHandle, std::shared_ptr<Feed>> feeds_;
+    // The feeds whose items are polled: the timers look at these alone, so
+    // that pushed items cost nothing between their changes.
+    std::unordered_set<Feed*> polled_;
 };
