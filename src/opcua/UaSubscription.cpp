@@ -4,6 +4,8 @@
 #include "UaStatusCodes.h"
 #include "UaWellKnownIds.h"
 
+#include <QScopeGuard>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -145,24 +147,32 @@ UaSubscription::Message UaSubscription::TakeMessage(UaDateTime publishTime)
     messageSent_ = true;
     late_ = false;
 
-    std::vector<UaItemNotification> notifications;
+    // One pass over the items takes the notifications and finds whether some
+    // are left for the next message.
+    const auto emptied = qScopeGuard([this] { taken_.clear(); }); // keeps its room
+    bool more = false;
     if (publishingEnabled_) {
         const size_t limit = settings_.maxNotificationsPerPublish;
+        const UaMonitoredItem* lastTaken = nullptr;
         for (auto& [id, item] : items_) {
-            if (notifications.size() >= limit)
+            if (!item->HasNotifications())
+                continue;
+            if (taken_.size() >= limit) {
+                more = true;
                 break;
-            if (item->HasNotifications())
-                item->TakeNotifications(notifications, limit, publishTime);
+            }
+            item->TakeNotifications(taken_, limit, publishTime);
+            lastTaken = item.get();
         }
+        more = more || (lastTaken && lastTaken->HasNotifications());
     }
-    if (notifications.empty()) // a keep-alive: the number the next message will carry
+    if (taken_.empty()) // a keep-alive: the number the next message will carry
         return {EncodeNotificationMessage(nextSequenceNumber_, publishTime, {}), false};
 
     const quint32 sequenceNumber = nextSequenceNumber_++;
     if (nextSequenceNumber_ == 0) // numbers wrap to 1
         nextSequenceNumber_ = 1;
-    Message message{EncodeNotificationMessage(sequenceNumber, publishTime, notifications),
-                    NotificationsReady()};
+    Message message{EncodeNotificationMessage(sequenceNumber, publishTime, taken_), more};
     retransmission_.emplace_back(sequenceNumber, message.notificationMessage);
     if (retransmission_.size() > size_t(limits_.maxRetransmissionQueue))
         retransmission_.pop_front();

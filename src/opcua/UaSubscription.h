@@ -98,4 +98,6 @@ private:
     bool late_ = false;
     quint32 nextSequenceNumber_ = 1;
     std::deque<std::pair<quint32, QByteArray>> retransmission_;
+    // The notifications of the message being made (empty between messages).
+    std::vector<UaItemNotification> taken_;
 };
