@@ -5,7 +5,6 @@
 #include "UaWellKnownIds.h"
 
 #include <QScopeGuard>
-#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
