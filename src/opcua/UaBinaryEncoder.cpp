@@ -6,11 +6,13 @@
 
 namespace {
 
+// Grows the buffer and stores in place: QByteArray's append of a few bytes
+// takes the general insert path, which costs more than the value it writes.
 template <typename T> void AppendLittleEndian(QByteArray& out, T value)
 {
-    char bytes[sizeof(T)];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, sizeof(T));
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(sizeof(T)));
+    qToLittleEndian(value, out.data() + at);
 }
 
 } // namespace
