@@ -2,6 +2,7 @@
 #include "ConfigurationFile.h"
 #include "CrashReporter.h"
 #include "FileSettingsStore.h"
+#include "HeapReuse.h"
 #include "Languages.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
@@ -86,6 +87,7 @@ QStringList PrivatePaths()
 int main(int argc, char* argv[])
 {
     MakeNewFilesPrivate();
+    KeepFreedHeapForReuse();
     QStringList arguments;
     try {
         // Before anything looks at the program folder; the report generator inherits it.

@@ -10,6 +10,7 @@
 // its changes but the read-only counter, which is polled.
 
 #include "FileSettingsStore.h"
+#include "HeapReuse.h"
 #include "OpcUaServer.h"
 #include "OpcUaSettings.h"
 #include "SampleItemServer.h"
@@ -24,6 +25,7 @@
 
 int main(int argc, char* argv[])
 {
+    KeepFreedHeapForReuse(); // as the program does
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     bool ok = false;
