@@ -1,7 +1,8 @@
 // The server's own work per request, without sockets or a peer: requests a
 // client made beforehand go into one connection and its answers come out.
-// It tells where the CPU time of the side-by-side benchmark goes that is
-// ours, not the kernel's, and it is steady enough to compare two builds.
+// It tells how much of the CPU time of the side-by-side benchmark is our
+// protocol work rather than the kernel's; under callgrind its instruction
+// counts compare two builds where timings on a shared machine wander.
 
 #include "Clock.h"
 #include "SampleItemServer.h"
