@@ -79,8 +79,7 @@ void TLaunchThread::ShowResult(const QString& caption)
     std::unique_lock lock(mutex_);
     resultCaption_ = caption;
     resultPending_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { ServeResultRequest(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TLaunchThread::ServeResultRequest, Qt::QueuedConnection);
     changed_.wait(lock, [this] { return !resultPending_; });
 }
 
@@ -111,10 +110,29 @@ void TLaunchThread::ServeResultRequest()
     changed_.notify_all();
 }
 
+void TLaunchThread::PostToMainThread(std::function<void()> work)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        mainThreadWork_.push_back(std::move(work));
+    }
+    QMetaObject::invokeMethod(this, &TLaunchThread::RunMainThreadWork, Qt::QueuedConnection);
+}
+
+void TLaunchThread::RunMainThreadWork()
+{
+    std::vector<std::function<void()>> work;
+    {
+        const std::lock_guard lock(mutex_);
+        work.swap(mainThreadWork_);
+    }
+    for (const std::function<void()>& step : work)
+        step();
+}
+
 void TLaunchThread::RunStarted(TLaunchTask& task)
 {
-    QMetaObject::invokeMethod(
-        this, [task = &task] { task->SetRunState(TaskRunState::Running); }, Qt::QueuedConnection);
+    PostToMainThread([task = &task] { task->SetRunState(TaskRunState::Running); });
 }
 
 void TLaunchThread::Record(RunRecord& run)
@@ -125,8 +143,7 @@ void TLaunchThread::Record(RunRecord& run)
 
 void TLaunchThread::RunEnded(TLaunchTask& task, const RunRecord& run)
 {
-    QMetaObject::invokeMethod(
-        this, [this, task = &task, run] { DeliverRunEnd(task, run); }, Qt::QueuedConnection);
+    PostToMainThread([this, task = &task, run] { DeliverRunEnd(task, run); });
 }
 
 void TLaunchThread::DeliverRunEnd(TLaunchTask* task, const RunRecord& run)
@@ -229,8 +246,7 @@ void TLaunchThread::RunGuarded(TLaunchTask* task, const TLaunchTask::RunRequest&
 void TLaunchThread::ReleaseFailedRun(TLaunchTask* task)
 {
     // No outcome is known: the task keeps its last one and is tested again.
-    QMetaObject::invokeMethod(
-        this, [task] { task->SetRunState(TaskRunState::Idle); }, Qt::QueuedConnection);
+    PostToMainThread([task] { task->SetRunState(TaskRunState::Idle); });
     task->busy = false;
 }
 
@@ -247,14 +263,11 @@ void TLaunchThread::EndLoop(TLaunchTask* task, const QString& reason)
         loopFailed_ = true;
     }
     // Nothing runs any more: the main thread is to stop planning where the user sees it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // Delivered by Stop itself: planning is being stopped already.
-            if (OnLoopFailed && !stopping_)
-                OnLoopFailed();
-        },
-        Qt::QueuedConnection);
+    PostToMainThread([this] {
+        // Delivered by Stop itself: planning is being stopped already.
+        if (OnLoopFailed && !stopping_)
+            OnLoopFailed();
+    });
 }
 
 void TLaunchThread::run()

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // Shows a finished report under a caption; runs on the main thread.
 using ResultPresenter = std::function<void(const QString& caption)>;
@@ -98,6 +99,11 @@ private:
     void Housekeeping();
     // Main thread: the task took its outcome; it stays queued when it is.
     void DeliverRunEnd(TLaunchTask* task, const RunRecord& run);
+    // Planning thread: work for the main thread's event loop. It is handed
+    // over under mutex_, where the race detector sees the hand-over, not in
+    // the captures of a queued call (Qt's own locking is invisible to it).
+    void PostToMainThread(std::function<void()> work);
+    void RunMainThreadWork();
 
     const ResultPresenter presenter_;
     const QString generatorFolder_;
@@ -120,4 +126,5 @@ private:
     bool resultPending_ = false;
     bool loopFailed_ = false;
     QString resultCaption_;
+    std::vector<std::function<void()>> mainThreadWork_;
 };
