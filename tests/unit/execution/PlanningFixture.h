@@ -3,6 +3,7 @@
 #include "GeneratorCommand.h"
 #include "LaunchTask.h"
 #include "LaunchThread.h"
+#include "ProcessState.h"
 #include "QtPrinters.h"
 #include "TaskGlobals.h"
 
@@ -26,17 +27,6 @@ template <typename Condition> bool Eventually(Condition condition)
         QThread::msleep(5);
     }
     return true;
-}
-
-// The state letter of /proc/<pid>/stat ('Z' for a zombie), or 0 when the process is gone.
-inline char ProcessState(int pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && close + 2 < line.size() ? line[close + 2] : 0;
 }
 
 inline int ReadPid(const QString& path)

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include "ProcessState.h"
 #include "ProcessTree.h"
 #include "QtPrinters.h"
 
@@ -31,17 +32,6 @@ template <typename Condition> bool Eventually(Condition condition)
 bool Alive(int pid)
 {
     return ::kill(pid, 0) == 0;
-}
-
-// The process state letter from /proc: 'Z' for a zombie; 0 when it is gone.
-char ProcessState(int pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && close + 2 < line.size() ? line[close + 2] : 0;
 }
 
 QString Script(const QTemporaryDir& dir, const QString& name, const QByteArray& body)
