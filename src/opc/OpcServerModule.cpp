@@ -58,13 +58,13 @@ bool OpcServerModule::Start(const SettingsStore& settings, const Clock& clock)
                      QStringLiteral("OPC UA сервер принимает анонимных клиентов с ролью")),
             RoleName(*opc.anonymousRole)));
     // Anyone who reaches the address can then read (and perhaps write) tasks unseen.
-    const QHostAddress& address = server_->ListenAddress();
-    if (!address.isLoopback() && (opc.allowNone || opc.anonymousRole)) {
+    const IpAddress& address = server_->ListenAddress();
+    if (!address.IsLoopback() && (opc.allowNone || opc.anonymousRole)) {
         WriteLog(QStringLiteral("%1: %2").arg(
             Localize(QStringLiteral("qr0701"),
                      QStringLiteral("OPC UA сервер доступен из сети без шифрования и проверки "
                                     "клиентов")),
-            address.toString()));
+            address.ToString()));
     }
     return true;
 }

@@ -90,7 +90,7 @@ bool OpcUaServer::Start()
     if (transport_->Listen(listenAddress_, port_))
         return true;
     WriteLog(QStringLiteral("OPC UA: the server cannot listen on %1 port %2 (%3) and stays off")
-                 .arg(listenAddress_.toString())
+                 .arg(listenAddress_.ToString())
                  .arg(port_)
                  .arg(transport_->ErrorString()));
     transport_.reset();

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Clock.h"
+#include "IpAddress.h"
 #include "UaCertificate.h"
 #include "UaServer.h"
 
-#include <QHostAddress>
 #include <memory>
 
 class SettingsStore;
@@ -28,7 +28,7 @@ public:
     // one log line; the program goes on without the server.
     bool Start();
     quint16 Port() const;
-    const QHostAddress& ListenAddress() const { return listenAddress_; }
+    const IpAddress& ListenAddress() const { return listenAddress_; }
     // The next browse builds the item tree anew from EnumerateItems.
     void InvalidateNamespace() { core_.InvalidateNamespace(clock_.Now()); }
     // The application instance certificate and its key; none when the store
@@ -42,7 +42,7 @@ private:
                 const Clock& clock, UaServerConfig identity, const QString& pkiFolder);
 
     const Clock& clock_;
-    QHostAddress listenAddress_;
+    IpAddress listenAddress_;
     quint16 port_;
     const std::shared_ptr<const UaKeyPair> own_;
     UaServer core_;

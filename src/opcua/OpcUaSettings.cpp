@@ -32,12 +32,11 @@ OpcUaSettings ReadOpcUaSettings(const SettingsStore& settings)
 
     const QString address =
         settings.ReadString(OpcUaSettingsKey, QStringLiteral("ListenAddress")).value_or(QString());
-    result.listenAddress = QHostAddress(QHostAddress::LocalHost);
     if (!address.trimmed().isEmpty()) {
-        if (const QString problem = ListenAddressProblem(address); !problem.isEmpty())
-            result.problem = problem;
+        if (const std::optional<IpAddress> parsed = IpAddress::Parse(address))
+            result.listenAddress = *parsed;
         else
-            result.listenAddress.setAddress(address.trimmed());
+            result.problem = ListenAddressProblem(address);
     }
     return result;
 }
@@ -52,7 +51,7 @@ QString EndpointUrlProblem(const QString& endpointUrl)
 
 QString ListenAddressProblem(const QString& listenAddress)
 {
-    if (QHostAddress().setAddress(listenAddress.trimmed()))
+    if (IpAddress::Parse(listenAddress))
         return {};
     return QStringLiteral("ListenAddress \"%1\" is not an IP address").arg(listenAddress);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "IpAddress.h"
 #include "UaUsers.h"
 
-#include <QHostAddress>
 #include <QString>
 #include <optional>
 
@@ -16,7 +16,7 @@ class SettingsStore;
 // "AllowNone" is "1" and the value "AllowAnonymous" names their role.
 struct OpcUaSettings {
     QString endpointUrl;
-    QHostAddress listenAddress;
+    IpAddress listenAddress = IpAddress::LocalHost();
     quint16 port = 0;
     bool allowNone = false;
     std::optional<UaRole> anonymousRole;

@@ -1,6 +1,7 @@
 #include "UaSocket.h"
 
-#include <QHostAddress>
+#include "IpAddress.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -51,7 +52,9 @@ QString UaSocket::PeerAddress() const
     if (descriptor_ < 0 ||
         ::getpeername(descriptor_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return {};
-    return QHostAddress(reinterpret_cast<const sockaddr*>(&address)).toString();
+    const std::optional<IpAddress> peer =
+        IpAddress::FromSocketAddress(reinterpret_cast<const sockaddr*>(&address));
+    return peer ? peer->ToString() : QString();
 }
 
 qsizetype UaSocket::Receive(char* buffer, qsizetype size)

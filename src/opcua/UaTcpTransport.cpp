@@ -32,16 +32,15 @@ UaTcpTransport::UaTcpTransport(UaServer& server, const Clock& clock, QObject* pa
 
 UaTcpTransport::~UaTcpTransport()
 {
-    listener_.close();
-    for (auto& [socket, connection] : connections_) {
+        for (auto& [socket, connection] : connections_) {
         socket->disconnect(this);
         delete socket;
     }
 }
 
-bool UaTcpTransport::Listen(const QHostAddress& address, quint16 port)
+bool UaTcpTransport::Listen(const IpAddress& address, quint16 port)
 {
-    return listener_.listen(address, port);
+    return listener_.Listen(address, port);
 }
 
 void UaTcpTransport::Accept(qintptr descriptor)
@@ -130,6 +129,8 @@ void UaTcpTransport::Refuse(UaSocket* socket, const QString& reason)
 
 void UaTcpTransport::CheckTimeouts()
 {
+    // Descriptors a closed connection gave back can take the ones that waited meanwhile.
+    listener_.ResumeAccepting();
     const SystemTimePoint now = clock_.Now();
     server_.CheckTimeouts(now);
     server_.ProcessTimers(now);

@@ -4,7 +4,6 @@
 #include "UaConnection.h"
 #include "UaListener.h"
 
-#include <QHostAddress>
 #include <QObject>
 #include <QTimer>
 #include <memory>
@@ -24,9 +23,9 @@ public:
     ~UaTcpTransport() override;
 
     // False when the address cannot be bound; ErrorString says why.
-    bool Listen(const QHostAddress& address, quint16 port);
-    QString ErrorString() const { return listener_.errorString(); }
-    quint16 Port() const { return listener_.serverPort(); }
+    bool Listen(const IpAddress& address, quint16 port);
+    QString ErrorString() const { return listener_.ErrorString(); }
+    quint16 Port() const { return listener_.Port(); }
     int ConnectionCount() const { return static_cast<int>(connections_.size()); }
 
 private:

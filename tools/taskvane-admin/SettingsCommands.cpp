@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <algorithm>
 
 namespace {
@@ -59,9 +58,9 @@ QString EndpointText(const UaEndpointSecurity& endpoint)
 void TellOfferedAccess(const OpcUaSettings& opc, const SettingsStore& settings,
                        AdminConsole& console)
 {
-    const bool network = !opc.listenAddress.isLoopback();
+    const bool network = !opc.listenAddress.IsLoopback();
     console.out << QStringLiteral("Listening on %1 port %2, reachable %3\n")
-                       .arg(opc.listenAddress.toString())
+                       .arg(opc.listenAddress.ToString())
                        .arg(opc.port)
                        .arg(network ? QStringLiteral("from the network")
                                     : QStringLiteral("from this computer only"));
@@ -142,7 +141,7 @@ void OpcShowCommand(const SettingsStore& settings, AdminConsole& console)
     if (!opc.problem.isEmpty())
         console.Warn(opc.problem + QStringLiteral("; Taskvane uses the default"));
     console.out << QStringLiteral("EndpointUrl: ") << opc.endpointUrl << '\n'
-                << QStringLiteral("ListenAddress: ") << opc.listenAddress.toString() << '\n'
+                << QStringLiteral("ListenAddress: ") << opc.listenAddress.ToString() << '\n'
                 << QStringLiteral("AllowNone: ") << (opc.allowNone ? "yes" : "no") << '\n'
                 << QStringLiteral("AllowAnonymous: ")
                 << (opc.anonymousRole ? RoleName(*opc.anonymousRole) : QStringLiteral("no"))

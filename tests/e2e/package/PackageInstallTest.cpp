@@ -84,10 +84,13 @@ TEST_F(PackageInstall, HoldsTheProgramsAndTheirDesktopFilesAndDependsOnTheirLibr
     const QString depends = RunTool(QStringLiteral("dpkg-deb"),
                                     {QStringLiteral("-f"), package, QStringLiteral("Depends")});
     for (const char* dependency :
-         {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
+         {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
           "libqt6printsupport6", "libqt6sql6", "libqt6sql6-sqlite", "qt6-translations-l10n"})
         EXPECT_TRUE(depends.contains(QString::fromLatin1(dependency)))
             << dependency << " in " << depends;
+    // The OPC UA server serves its own sockets: Qt Network and what it loads
+    // (Kerberos, proxy lookup) stay out of the program's memory.
+    EXPECT_FALSE(depends.contains(QStringLiteral("libqt6network6"))) << depends;
 }
 
 TEST_F(PackageInstall, TheInstalledProgramKeepsItsFolderInTheUsersDataHome)

@@ -45,7 +45,7 @@ TEST_F(OpcUaServerTest, ByDefaultTheServerListensOnLoopbackPort4840)
 {
     const OpcUaSettings read = ReadOpcUaSettings(settings);
     EXPECT_EQ(read.endpointUrl, QStringLiteral("opc.tcp://127.0.0.1:4840"));
-    EXPECT_EQ(read.listenAddress, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(read.listenAddress, IpAddress::LocalHost());
     EXPECT_EQ(read.port, 4840);
     EXPECT_TRUE(read.problem.isEmpty());
 }
@@ -56,7 +56,7 @@ TEST_F(OpcUaServerTest, TheSettingsNameEndpointAndAddress)
     Set("ListenAddress", QStringLiteral("0.0.0.0"));
     const OpcUaSettings read = ReadOpcUaSettings(settings);
     EXPECT_EQ(read.endpointUrl, QStringLiteral("opc.tcp://plant-pc:4855/taskvane"));
-    EXPECT_EQ(read.listenAddress, QHostAddress(QHostAddress::AnyIPv4));
+    EXPECT_EQ(read.listenAddress.ToString(), QStringLiteral("0.0.0.0"));
     EXPECT_EQ(read.port, 4855);
 }
 
@@ -67,7 +67,8 @@ TEST_F(OpcUaServerTest, UnusableSettingsFallBackToTheDefaults)
         const char* value;
     };
     for (const Case& row : {Case{"EndpointUrl", "http://plant-pc:80"},
-                            Case{"EndpointUrl", "opc.tcp://"}, Case{"ListenAddress", "plant-pc"}}) {
+                            Case{"EndpointUrl", "opc.tcp://"}, Case{"ListenAddress", "plant-pc"},
+                            Case{"ListenAddress", "127.1"}}) {
         SCOPED_TRACE(row.value);
         QTemporaryDir own;
         FileSettingsStore store(own.path());
@@ -75,7 +76,7 @@ TEST_F(OpcUaServerTest, UnusableSettingsFallBackToTheDefaults)
                           QString::fromUtf8(row.value));
         const OpcUaSettings read = ReadOpcUaSettings(store);
         EXPECT_EQ(read.endpointUrl, QStringLiteral("opc.tcp://127.0.0.1:4840"));
-        EXPECT_EQ(read.listenAddress, QHostAddress(QHostAddress::LocalHost));
+        EXPECT_EQ(read.listenAddress, IpAddress::LocalHost());
         EXPECT_TRUE(read.problem.contains(QString::fromUtf8(row.value)));
     }
 }

@@ -76,7 +76,7 @@ TEST(UaTcpTransportTest, OneChannelMoreThanSessionsAndAnErrorBeforeEveryClose)
     UaServer server(UaServerConfig{}, items, TheSystemClock().Now(), limits);
     EXPECT_EQ(server.Limits().maxSecureChannels, 2);
     UaTcpTransport transport(server, TheSystemClock());
-    ASSERT_TRUE(transport.Listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(transport.Listen(IpAddress::LocalHost(), 0));
 
     SocketClient busy(transport.Port());
     ASSERT_EQ(busy.Exchange(busy.client.Hello()).at(0).messageType, "ACK");
