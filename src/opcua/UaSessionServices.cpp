@@ -137,16 +137,19 @@ void CreateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinary
     request.ReadString(); // endpoint URL
     const QString name = request.ReadString();
     const QByteArray clientNonce = request.ReadByteString();
-    const QByteArray clientCertificate = UaCertificate::FirstOfChain(request.ReadByteString());
+    const QByteArray clientCertificates = request.ReadByteString();
     const double requestedTimeout = request.ReadDouble();
     request.ReadUInt32(); // max response message size: the channel's limits apply
 
     // The session belongs to the application that opened the channel.
     const UaChannelSecurity* security = Secured(context);
+    // Without security the certificate means nothing and is never parsed.
+    QByteArray clientCertificate;
     if (security) {
         if (clientNonce.size() < UaSecurityPolicy::NonceLength)
             throw UaServiceError(UaStatus::BadNonceInvalid);
-        if (clientCertificate != security->ClientCertificate()->Der())
+        clientCertificate = security->ClientCertificate()->Der();
+        if (UaCertificate::FirstOfChain(clientCertificates) != clientCertificate)
             throw UaServiceError(UaStatus::BadCertificateInvalid);
         if (const quint32 status = UaCertificateValidator::CheckApplicationUri(
                 *security->ClientCertificate(), clientUri))
@@ -161,7 +164,7 @@ void CreateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinary
         context.channelId, context.server.PeerOf(context.channelId), name, timeout, context.now);
     if (!session)
         throw UaServiceError(UaStatus::BadTooManySessions);
-    session->clientCertificate = security ? clientCertificate : QByteArray();
+    session->clientCertificate = clientCertificate;
     session->serverNonce = Nonce(context);
 
     const UaServerSecurity& server = context.server.Security();
