@@ -1,5 +1,6 @@
-// The server's own work per request, without sockets or a peer: requests a
-// client made beforehand go into one connection and its answers come out.
+// The server's own work per request and per notification, without sockets or
+// a peer: requests a client made beforehand go into one connection and its
+// answers come out.
 // It tells how much of the CPU time of the side-by-side benchmark is our
 // protocol work rather than the kernel's; under callgrind its instruction
 // counts compare two builds where timings on a shared machine wander.
@@ -48,12 +49,28 @@ public:
     }
 
     UaTestClient& Client() { return client_; }
+    SampleItemServer& Items() { return items_; }
 
     // The answer's size, so that the work cannot be left out.
-    qsizetype Answer(const QByteArray& request)
+    qsizetype Answer(const QByteArray& request, SystemTimePoint now = TheSystemClock().Now())
+    {
+        connection_.ReceiveData(request, now);
+        return connection_.TakeBytesToSend().size();
+    }
+
+    // What the server sends when its timers run at now.
+    qsizetype Tick(SystemTimePoint now)
+    {
+        server_.ProcessTimers(now);
+        return connection_.TakeBytesToSend().size();
+    }
+
+    // The answer to a request whose reply the client takes in.
+    UaBinaryDecoder Call(const QByteArray& request)
     {
         connection_.ReceiveData(request, TheSystemClock().Now());
-        return connection_.TakeBytesToSend().size();
+        reply_ = client_.Receive(connection_.TakeBytesToSend()).at(0);
+        return UaTestClient::Payload(reply_);
     }
 
     bool Answering() const { return !connection_.IsClosed(); }
@@ -63,6 +80,7 @@ private:
     UaServer server_;
     UaConnection connection_;
     UaTestClient client_;
+    UaTestClient::Reply reply_;
 };
 
 // state.range(0) values per Read request; each iteration is one request.
@@ -86,6 +104,47 @@ void BM_ReadRequest(benchmark::State& state)
 }
 BENCHMARK(BM_ReadRequest)->Arg(1)->Iterations(20000)->Repetitions(5);
 BENCHMARK(BM_ReadRequest)->Arg(1000)->Iterations(500)->Repetitions(5);
+
+// Every item monitored in one subscription; each iteration every item
+// changes once and one Publish, which acknowledges the message before, takes
+// the notifications (the side-by-side workload's path without the sockets).
+void BM_NotificationCycle(benchmark::State& state)
+{
+    constexpr auto PublishingInterval = std::chrono::milliseconds(20);
+    Served served;
+    const quint32 subscription = served.Call(served.Client().CreateSubscription(20, 600, 20)).ReadUInt32();
+    std::vector<UaTestClient::ItemToMonitor> monitored(ItemCount);
+    for (int i = 0; i < ItemCount; ++i) {
+        monitored[i].node = BenchItem(i);
+        monitored[i].clientHandle = static_cast<quint32>(i);
+        monitored[i].queueSize = 10;
+    }
+    served.Call(served.Client().CreateMonitoredItems(subscription, monitored));
+    SystemTimePoint now = TheSystemClock().Now();
+    // The initial values go out before the clock runs; message n + 1 then holds change n.
+    served.Answer(served.Client().Publish(), now);
+    served.Tick(now += PublishingInterval);
+    std::vector<QByteArray> publishes(static_cast<size_t>(state.max_iterations));
+    quint32 sequenceNumber = 1;
+    for (QByteArray& publish : publishes)
+        publish = served.Client().Publish({{subscription, sequenceNumber++}});
+    size_t next = 0;
+    quint16 value = 0;
+    double sent = 0;
+    for (auto _ : state) {
+        ++value;
+        for (OpcItemHandle handle = 1; handle <= ItemCount; ++handle)
+            served.Items().Change(handle, OpcValue(value));
+        served.Answer(publishes[next++], now);
+        sent += static_cast<double>(served.Tick(now += PublishingInterval));
+    }
+    if (!served.Answering())
+        state.SkipWithError("the server closed the connection");
+    state.SetItemsProcessed(state.iterations() * ItemCount);
+    // A cycle that published nothing would be cheap; its answer shows it (a few bytes).
+    state.counters["answer_bytes"] = benchmark::Counter(sent, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_NotificationCycle)->Iterations(500)->Repetitions(5);
 
 } // namespace
 

@@ -32,9 +32,9 @@ void UaMonitoredItem::Modify(UaTimestampsToReturn timestamps, const UaMonitoring
 {
     timestamps_ = timestamps;
     settings_ = settings;
-    while (queue_.size() > settings_.queueSize) {
+    while (Queued() > settings_.queueSize) {
         if (settings_.discardOldest)
-            queue_.pop_front();
+            DropOldest();
         else
             queue_.pop_back();
     }
@@ -43,7 +43,7 @@ void UaMonitoredItem::Modify(UaTimestampsToReturn timestamps, const UaMonitoring
 void UaMonitoredItem::SetMode(UaMonitoringMode mode)
 {
     if (mode == UaMonitoringMode::Disabled) {
-        queue_.clear();
+        ClearQueue();
         last_.reset();
     }
     mode_ = mode;
@@ -73,9 +73,9 @@ void UaMonitoredItem::Lose(quint32 status, UaDateTime now)
 void UaMonitoredItem::TakeNotifications(std::vector<UaItemNotification>& out, size_t limit,
                                         UaDateTime publishTime)
 {
-    while (!queue_.empty() && out.size() < limit) {
-        UaDataValue value = std::move(queue_.front());
-        queue_.pop_front();
+    while (Queued() > 0 && out.size() < limit) {
+        UaDataValue value = std::move(queue_[head_]);
+        DropOldest();
         if (!WantsSourceTimestamp(timestamps_))
             value.sourceTimestamp.reset();
         if (!WantsServerTimestamp(timestamps_))
@@ -105,11 +105,28 @@ bool UaMonitoredItem::Differs(const UaDataValue& value) const
 
 void UaMonitoredItem::Enqueue(UaDataValue value)
 {
-    if (queue_.size() >= settings_.queueSize) {
+    if (Queued() >= settings_.queueSize) {
         if (settings_.discardOldest)
-            queue_.pop_front();
+            DropOldest();
         else
             queue_.pop_back();
     }
+    // The room before head_ is taken back before the vector would grow.
+    if (head_ > 0 && queue_.size() == queue_.capacity()) {
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
     queue_.push_back(std::move(value));
+}
+
+void UaMonitoredItem::DropOldest()
+{
+    if (++head_ == queue_.size())
+        ClearQueue();
+}
+
+void UaMonitoredItem::ClearQueue()
+{
+    queue_.clear();
+    head_ = 0;
 }

@@ -5,7 +5,7 @@
 #include "UaWellKnownIds.h"
 
 #include <chrono>
-#include <deque>
+#include <vector>
 
 enum class UaMonitoringMode : quint32 { Disabled = 0, Sampling = 1, Reporting = 2 };
 // What makes a new sample differ from the last one.
@@ -60,7 +60,7 @@ public:
 
     bool HasNotifications() const
     {
-        return mode_ == UaMonitoringMode::Reporting && !queue_.empty();
+        return mode_ == UaMonitoringMode::Reporting && Queued() > 0;
     }
     // Moves queued values out, oldest first, until out holds limit entries.
     // A value without a server time stamp gets the publish time.
@@ -78,6 +78,9 @@ public:
 private:
     bool Differs(const UaDataValue& value) const;
     void Enqueue(UaDataValue value);
+    size_t Queued() const { return queue_.size() - head_; }
+    void DropOldest();
+    void ClearQueue();
 
     const quint32 id_;
     const bool ofItem_;
@@ -89,6 +92,9 @@ private:
     UaMonitoringMode mode_;
     UaMonitoringSettings settings_;
     std::optional<UaDataValue> last_;
-    std::deque<UaDataValue> queue_;
+    // Values wait from head_ on, oldest first; the room of those taken is
+    // reused, so that a steady stream of changes allocates nothing.
+    std::vector<UaDataValue> queue_;
+    size_t head_ = 0;
     bool gone_ = false;
 };

@@ -127,9 +127,9 @@ void SampleItemServer::Change(OpcItemHandle handle, const OpcValue& value, quint
     constexpr quint64 UnixEpochTicks = 116444736000000000ULL;
     const quint64 time =
         fileTime ? fileTime : UnixEpochTicks + quint64(QDateTime::currentMSecsSinceEpoch()) * 10000;
-    // A copy: the callback may be cleared while it runs.
-    const OpcItemChangeCallback callback = item.onChange;
-    callback(ConvertOpcValue(value, item.type), quality, time);
+    // Held: the callback may be cleared while it runs.
+    const std::shared_ptr<const OpcItemChangeCallback> callback = item.onChange;
+    (*callback)(ConvertOpcValue(value, item.type), quality, time);
 }
 
 bool SampleItemServer::StartItemUpdates(OpcItemHandle handle, OpcItemChangeCallback callback)
@@ -140,7 +140,7 @@ bool SampleItemServer::StartItemUpdates(OpcItemHandle handle, OpcItemChangeCallb
     Record(QStringLiteral("start %1").arg(item.itemId));
     if (!item.pushes)
         return false;
-    item.onChange = std::move(callback);
+    item.onChange = std::make_shared<const OpcItemChangeCallback>(std::move(callback));
     return true;
 }
 

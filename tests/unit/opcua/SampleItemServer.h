@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // An item server over a small list of items, for tests, the interoperability
@@ -21,9 +22,10 @@ public:
         QString description;
         quint16 quality = 192;
         bool removed = false;
-        // Whether the item agrees to push its changes, and where it pushes them.
+        // Whether the item agrees to push its changes, and where it pushes them
+        // (shared: a change keeps the callback alive while it runs without copying it).
         bool pushes = false;
-        OpcItemChangeCallback onChange;
+        std::shared_ptr<const OpcItemChangeCallback> onChange;
     };
 
     explicit SampleItemServer(bool hierarchical = true) : hierarchical_(hierarchical) {}

@@ -332,7 +332,7 @@ TEST_F(UaSubscriptionTest, AChangeCallbackKeptPastItsFeedDoesNothing)
     items.EnablePushing(PathId);
     const quint32 subscription = Subscribe(100);
     const quint32 item = MonitorOne(subscription, PathId);
-    const OpcItemChangeCallback kept = items.ItemAt(items.HandleOf(PathId)).onChange;
+    const OpcItemChangeCallback kept = *items.ItemAt(items.HandleOf(PathId)).onChange;
     ASSERT_TRUE(kept);
     Call(client.DeleteMonitoredItems(subscription, {item}));
     kept(OpcValue(QStringLiteral("late")), 192, 1);
