@@ -36,8 +36,10 @@ void RestrictToUser(UaDataValue& userAccessLevel, UaRole role)
     constexpr quint64 CurrentWrite = 2;
     if (role == UaRole::Operate || userAccessLevel.value.values.empty())
         return;
-    if (auto* level = std::get_if<quint64>(&userAccessLevel.value.values.front()))
-        *level &= ~CurrentWrite;
+    if (const auto* level = std::get_if<quint64>(&userAccessLevel.value.values.front())) {
+        const quint64 restricted = *level & ~CurrentWrite;
+        userAccessLevel.value = UaVariant::Scalar(userAccessLevel.value.type, restricted);
+    }
 }
 
 struct WriteValue {

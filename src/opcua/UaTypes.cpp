@@ -89,6 +89,28 @@ bool UaDiagnosticInfo::operator==(const UaDiagnosticInfo& other) const
            SameTarget(innerDiagnosticInfo, other.innerDiagnosticInfo);
 }
 
+void UaScalarList::reserve(size_t count)
+{
+    // Room for more than one: all of them go to the heap from the first.
+    if (count > 1)
+        many_.reserve(count);
+}
+
+void UaScalarList::push_back(UaScalar element)
+{
+    if (!inPlace_ && many_.capacity() == 0) {
+        one_ = std::move(element);
+        inPlace_ = true;
+        return;
+    }
+    if (inPlace_) {
+        many_.push_back(std::move(one_));
+        one_ = UaScalar();
+        inPlace_ = false;
+    }
+    many_.push_back(std::move(element));
+}
+
 UaVariant UaVariant::Scalar(UaType type, UaScalar value)
 {
     UaVariant variant;
@@ -102,7 +124,7 @@ UaVariant UaVariant::Array(UaType type, std::vector<UaScalar> values)
     UaVariant variant;
     variant.type = type;
     variant.isArray = true;
-    variant.values = std::move(values);
+    variant.values = UaScalarList(std::move(values));
     return variant;
 }
 

@@ -126,10 +126,34 @@ using UaScalar =
                  std::shared_ptr<const UaDataValue>, std::shared_ptr<const UaVariant>,
                  std::shared_ptr<const UaDiagnosticInfo>>;
 
+// The elements of a variant. A lone element is held in place, so that a
+// scalar value (what items change by and most reads return) allocates
+// nothing of its own.
+class UaScalarList {
+public:
+    UaScalarList() = default;
+    explicit UaScalarList(std::vector<UaScalar> elements) : many_(std::move(elements)) {}
+
+    size_t size() const { return inPlace_ ? 1 : many_.size(); }
+    bool empty() const { return size() == 0; }
+    const UaScalar* begin() const { return inPlace_ ? &one_ : many_.data(); }
+    const UaScalar* end() const { return begin() + size(); }
+    const UaScalar& front() const { return *begin(); }
+    const UaScalar& operator[](size_t index) const { return begin()[index]; }
+
+    void reserve(size_t count);
+    void push_back(UaScalar element);
+
+private:
+    UaScalar one_;
+    std::vector<UaScalar> many_;
+    bool inPlace_ = false;
+};
+
 struct UaVariant {
     UaType type = UaType::Null;
     bool isArray = false;
-    std::vector<UaScalar> values;
+    UaScalarList values;
     std::vector<qint32> dimensions;
 
     static UaVariant Scalar(UaType type, UaScalar value);

@@ -111,6 +111,8 @@ std::vector<RoundTrip> RoundTrips()
         {"diagnostic info",
          scalar(UaType::DiagnosticInfo, std::make_shared<const UaDiagnosticInfo>(diagnostic)), ""},
         {"array of variants", UaVariant::Array(UaType::Variant, {nested, nested}), ""},
+        {"array of one", UaVariant::Array(UaType::Int32, {qint64(5)}), "860100000005000000"},
+        {"empty array", UaVariant::Array(UaType::Int32, {}), "8600000000"},
         {"string array", UaVariant::StringArray({QStringLiteral("a"), QString()}),
          "8c020000000100000061ffffffff"},
         {"matrix", matrix, "c306000000010203040506020000000200000003000000"},
@@ -128,6 +130,28 @@ TEST(UaEncodingTest, BuiltInTypesRoundTrip)
             EXPECT_EQ(encoded.toHex(), QByteArray(row.hex));
         }
         EXPECT_TRUE(Decode(encoded) == row.value);
+    }
+}
+
+TEST(UaEncodingTest, AVariantsElementsKeepTheirOrderWhereverTheyAreHeld)
+{
+    // The first element is held in place until a second one comes; room
+    // reserved for several puts all of them on the heap.
+    for (const size_t reserved : {size_t(0), size_t(1), size_t(4)}) {
+        SCOPED_TRACE(reserved);
+        UaScalarList list;
+        list.reserve(reserved);
+        std::vector<UaScalar> expected;
+        for (qint64 i = 1; i <= 4; ++i) {
+            const UaScalarList before = list;
+            list.push_back(QString::number(i));
+            expected.emplace_back(QString::number(i));
+            ASSERT_EQ(list.size(), expected.size());
+            EXPECT_TRUE(std::equal(list.begin(), list.end(), expected.begin()));
+            EXPECT_EQ(before.size(), expected.size() - 1) << "a copy is its own";
+        }
+        EXPECT_EQ(list.front(), UaScalar(QStringLiteral("1")));
+        EXPECT_EQ(list[3], UaScalar(QStringLiteral("4")));
     }
 }
 
