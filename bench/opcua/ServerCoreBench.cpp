@@ -112,7 +112,8 @@ void BM_NotificationCycle(benchmark::State& state)
 {
     constexpr auto PublishingInterval = std::chrono::milliseconds(20);
     Served served;
-    const quint32 subscription = served.Call(served.Client().CreateSubscription(20, 600, 20)).ReadUInt32();
+    const quint32 subscription =
+        served.Call(served.Client().CreateSubscription(20, 600, 20)).ReadUInt32();
     std::vector<UaTestClient::ItemToMonitor> monitored(ItemCount);
     for (int i = 0; i < ItemCount; ++i) {
         monitored[i].node = BenchItem(i);

@@ -16,7 +16,8 @@ bool OutOfResources(int error)
 
 } // namespace
 
-UaListener::UaListener(QObject* parent) : QObject(parent) {}
+UaListener::UaListener(QObject* parent) : QObject(parent)
+{}
 
 UaListener::~UaListener()
 {
@@ -77,7 +78,8 @@ void UaListener::ResumeAccepting()
 void UaListener::AcceptWaiting()
 {
     for (;;) {
-        const int connection = ::accept4(descriptor_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int connection =
+            ::accept4(descriptor_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (connection >= 0) {
             onConnection(connection);
             continue;

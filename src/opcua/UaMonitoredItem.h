@@ -58,10 +58,7 @@ public:
     // The item no longer exists: this status is reported once, then nothing.
     void Lose(quint32 status, UaDateTime now);
 
-    bool HasNotifications() const
-    {
-        return mode_ == UaMonitoringMode::Reporting && Queued() > 0;
-    }
+    bool HasNotifications() const { return mode_ == UaMonitoringMode::Reporting && Queued() > 0; }
     // Moves queued values out, oldest first, until out holds limit entries.
     // A value without a server time stamp gets the publish time.
     void TakeNotifications(std::vector<UaItemNotification>& out, size_t limit,

@@ -32,7 +32,7 @@ UaTcpTransport::UaTcpTransport(UaServer& server, const Clock& clock, QObject* pa
 
 UaTcpTransport::~UaTcpTransport()
 {
-        for (auto& [socket, connection] : connections_) {
+    for (auto& [socket, connection] : connections_) {
         socket->disconnect(this);
         delete socket;
     }

@@ -38,7 +38,8 @@ TEST(IpAddressTest, AnythingButANumericAddressIsRefused)
          {QString(), QStringLiteral("  "), QStringLiteral("plant-pc"), QStringLiteral("localhost"),
           QStringLiteral("127.1"), QStringLiteral("256.0.0.1"), QStringLiteral("1.2.3.4.5"),
           QStringLiteral("::g"), QStringLiteral("[::1]"), QStringLiteral("127.0.0.1:4840"),
-          QStringLiteral("１２７.0.0.1"), QStringLiteral("127.0.0.1") + QChar(0) + QStringLiteral("x"),
+          QStringLiteral("１２７.0.0.1"),
+          QStringLiteral("127.0.0.1") + QChar(0) + QStringLiteral("x"),
           QStringLiteral("fe80::1%no-such-interface")}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_FALSE(IpAddress::Parse(text));

@@ -66,9 +66,9 @@ TEST_F(OpcUaServerTest, UnusableSettingsFallBackToTheDefaults)
         const char* name;
         const char* value;
     };
-    for (const Case& row : {Case{"EndpointUrl", "http://plant-pc:80"},
-                            Case{"EndpointUrl", "opc.tcp://"}, Case{"ListenAddress", "plant-pc"},
-                            Case{"ListenAddress", "127.1"}}) {
+    for (const Case& row :
+         {Case{"EndpointUrl", "http://plant-pc:80"}, Case{"EndpointUrl", "opc.tcp://"},
+          Case{"ListenAddress", "plant-pc"}, Case{"ListenAddress", "127.1"}}) {
         SCOPED_TRACE(row.value);
         QTemporaryDir own;
         FileSettingsStore store(own.path());

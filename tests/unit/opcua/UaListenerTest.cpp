@@ -1,4 +1,5 @@
 #include "UaListener.h"
+
 #include "UaSocket.h"
 
 #include <QCoreApplication>
