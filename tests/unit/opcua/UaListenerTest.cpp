@@ -103,6 +103,9 @@ TEST_F(UaListenerTest, ABusyPortIsRefusedWithTheSystemsReason)
 TEST_F(UaListenerTest, OutOfDescriptorsAConnectionWaitsUntilAcceptingResumes)
 {
     ASSERT_TRUE(listener.Listen(IpAddress::LocalHost(), 0));
+    // Also the sanitizers' first look at the listener's notifier, which needs
+    // descriptors of its own (later looks are remembered).
+    EXPECT_TRUE(listener.IsAccepting());
     Connect(IpAddress::LocalHost());
 
     // Every descriptor from the lowest free one up is beyond the limit.
