@@ -83,9 +83,7 @@ bool IpAddress::IsLoopback() const
 QString IpAddress::ToString() const
 {
     char text[NI_MAXHOST];
-    const socklen_t length =
-        address_.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address_), length, text, sizeof text,
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address_), Length(), text, sizeof text,
                       nullptr, 0, NI_NUMERICHOST) != 0)
         return {};
     return QString::fromLatin1(text);
@@ -94,14 +92,17 @@ QString IpAddress::ToString() const
 sockaddr_storage IpAddress::WithPort(quint16 port, socklen_t& length) const
 {
     sockaddr_storage result = address_;
-    if (address_.ss_family == AF_INET) {
+    if (address_.ss_family == AF_INET)
         reinterpret_cast<sockaddr_in&>(result).sin_port = htons(port);
-        length = sizeof(sockaddr_in);
-    } else {
+    else
         reinterpret_cast<sockaddr_in6&>(result).sin6_port = htons(port);
-        length = sizeof(sockaddr_in6);
-    }
+    length = Length();
     return result;
+}
+
+socklen_t IpAddress::Length() const
+{
+    return address_.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
 }
 
 bool operator==(const IpAddress& a, const IpAddress& b)

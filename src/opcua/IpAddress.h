@@ -27,6 +27,7 @@ public:
 
 private:
     IpAddress() = default;
+    socklen_t Length() const;
 
     sockaddr_storage address_{};
 };
