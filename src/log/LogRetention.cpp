@@ -2,6 +2,8 @@
 
 #include "SettingsStore.h"
 
+#include <algorithm>
+
 namespace {
 
 qint64 ReadCount(const SettingsStore& settings, const QString& name, qint64 fallback)

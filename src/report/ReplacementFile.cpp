@@ -60,6 +60,10 @@ void ReplacementFile::Commit()
     if (file_.isOpen()) {
         const bool written = file_.flush() && file_.error() == QFileDevice::NoError;
         const QString error = file_.errorString();
+        // On disk before it takes the target's place; a file system that
+        // cannot sync still gets the file.
+        if (written)
+            ::fsync(file_.handle());
         file_.close();
         if (!written)
             Fail(error);
