@@ -96,7 +96,7 @@ RunHistory::~RunHistory()
     if (!pending_.empty() && !WritePending())
         WriteLog(
             Localize(QStringLiteral("qr0983"), QStringLiteral("Не записано в историю запусков: %1"))
-                .arg(qint64(pending_.size()) + givenUp_));
+                .arg(static_cast<qint64>(pending_.size()) + givenUp_));
     Disconnect();
 }
 
@@ -119,7 +119,7 @@ bool RunHistory::OpenForRecording()
     return !IsSymbolicLink() && ((Connect() && Prepare()) || (damaged_ && StartAnew()));
 }
 
-// A link could lead into another user's database; nobody's history is one.
+// A link could lead into another user's database: a history is never one.
 bool RunHistory::IsSymbolicLink()
 {
     if (!QFileInfo(path_).isSymLink())
