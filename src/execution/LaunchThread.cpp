@@ -197,9 +197,9 @@ void TLaunchThread::OpenHistory()
         return;
     history_ =
         std::make_unique<RunHistory>(historyPlace_.path, clock_, historyPlace_.retentionDays);
-    // A history that cannot be had is logged; the runs go on without it.
-    if (!history_->Open())
-        history_.reset();
+    // A history that cannot be had now is logged; the runs go on, and it
+    // keeps them until it can be written.
+    history_->Open();
 }
 
 void TLaunchThread::Housekeeping()
@@ -209,8 +209,10 @@ void TLaunchThread::Housekeeping()
         return;
     nextHousekeeping_ = now + HousekeepingInterval;
     ChildProcess::ReapOrphans();
-    if (history_)
+    if (history_) {
+        history_->RetryPending();
         history_->PruneIfDue();
+    }
 }
 
 bool TLaunchThread::LoopFailed() const

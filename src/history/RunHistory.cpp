@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QVariant>
 #include <atomic>
@@ -82,29 +83,56 @@ QString NewConnectionName()
 
 } // namespace
 
-RunHistory::RunHistory(QString path, const Clock& clock, int retentionDays)
+RunHistory::RunHistory(QString path, const Clock& clock, int retentionDays,
+                       std::size_t maxPendingRuns)
     : path_(std::move(path)), clock_(clock), retentionDays_(retentionDays),
+      maxPendingRuns_(std::max<std::size_t>(maxPendingRuns, 1)),
       connectionName_(NewConnectionName())
 {}
 
 RunHistory::~RunHistory()
 {
+    // A last try; what is still kept is lost, and the log says how much.
+    if (!pending_.empty() && !WritePending())
+        WriteLog(
+            Localize(QStringLiteral("qr0983"), QStringLiteral("Не записано в историю запусков: %1"))
+                .arg(static_cast<qint64>(pending_.size()) + givenUp_));
     Disconnect();
 }
 
 bool RunHistory::Open()
 {
-    damaged_ = false;
-    const bool opened = (Connect() && Prepare()) || (damaged_ && StartAnew());
-    if (!opened)
+    recording_ = true;
+    if (!OpenForRecording()) {
+        failing_ = true;
+        nextRetry_ = clock_.Now() + RetryInterval;
         return LogFailure(QStringLiteral("qr0836"),
                           QStringLiteral("Не удалось открыть историю запусков"));
+    }
     Prune();
+    return true;
+}
+
+bool RunHistory::OpenForRecording()
+{
+    damaged_ = false;
+    return !IsSymbolicLink() && ((Connect() && Prepare()) || (damaged_ && StartAnew()));
+}
+
+// A link could lead into another user's database: a history is never one.
+bool RunHistory::IsSymbolicLink()
+{
+    if (!QFileInfo(path_).isSymLink())
+        return false;
+    Disconnect();
+    lastError_ = QStringLiteral("%1 is a symbolic link, which is not followed").arg(path_);
     return true;
 }
 
 bool RunHistory::OpenExisting()
 {
+    if (IsSymbolicLink())
+        return false;
     if (!QFile::exists(path_)) {
         lastError_ = QStringLiteral("%1 does not exist").arg(path_);
         return false;
@@ -169,6 +197,7 @@ bool RunHistory::Prepare()
             "INSERT INTO runs (task, requested_by, client, queued, started, ended, outcome,"
             " exit_code, error, command) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
         lastError_ = insert_->lastError().text();
+        insert_.reset();
         return false;
     }
     return true;
@@ -242,14 +271,71 @@ bool RunHistory::Insert(RunRecord& run)
 
 bool RunHistory::Record(RunRecord& run)
 {
-    if (!insert_)
+    if (!recording_)
         return false;
-    if (Insert(run) || (damaged_ && StartAnew() && Insert(run))) {
-        PruneIfDue();
-        return true;
+    Keep(run);
+    if (!WritePending())
+        return false;
+    run.id = lastWrittenId_;
+    PruneIfDue();
+    return true;
+}
+
+void RunHistory::RetryPending()
+{
+    if (recording_ && !pending_.empty() && clock_.Now() >= nextRetry_)
+        WritePending();
+}
+
+void RunHistory::Keep(const RunRecord& run)
+{
+    pending_.push_back(run);
+    if (pending_.size() <= maxPendingRuns_)
+        return;
+    pending_.pop_front();
+    if (givenUp_++ == 0)
+        WriteLog(Localize(QStringLiteral("qr0984"),
+                          QStringLiteral("Запусков, ждущих записи в историю, больше %1: "
+                                         "самые старые не будут записаны"))
+                     .arg(maxPendingRuns_));
+}
+
+// Oldest first, so that the ids keep the order of the runs.
+bool RunHistory::WritePending()
+{
+    nextRetry_ = clock_.Now() + RetryInterval;
+    if (!insert_ && !OpenForRecording())
+        return false;
+    qint64 written = 0;
+    while (!pending_.empty()) {
+        RunRecord& run = pending_.front();
+        if (!Insert(run) && !(damaged_ && StartAnew() && Insert(run))) {
+            if (!failing_) {
+                failing_ = true;
+                WriteLog(QStringLiteral("%1: %2; %3")
+                             .arg(Localize(QStringLiteral("qr0835"),
+                                           QStringLiteral("Не удалось записать запуск в историю")),
+                                  lastError_,
+                                  Localize(QStringLiteral("qr0985"),
+                                           QStringLiteral("запуск будет записан позже"))));
+            }
+            return false;
+        }
+        lastWrittenId_ = run.id;
+        pending_.pop_front();
+        ++written;
     }
-    return LogFailure(QStringLiteral("qr0835"),
-                      QStringLiteral("Не удалось записать запуск в историю"));
+    if (failing_) {
+        failing_ = false;
+        WriteLog(Localize(QStringLiteral("qr0982"),
+                          QStringLiteral("В историю записаны отложенные запуски: %1"))
+                     .arg(written));
+        if (givenUp_ > 0)
+            WriteLog(Localize(QStringLiteral("qr0983"),
+                              QStringLiteral("Не записано в историю запусков: %1"))
+                         .arg(std::exchange(givenUp_, 0)));
+    }
+    return true;
 }
 
 int RunHistory::Prune()

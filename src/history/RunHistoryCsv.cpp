@@ -1,5 +1,7 @@
 #include "RunHistoryCsv.h"
 
+#include "LogRecord.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -26,24 +28,27 @@ QString Time(const std::optional<SystemTimePoint>& instant)
 
 } // namespace
 
-QString RunsCsv(const std::vector<RunRecord>& runs)
+QString RunsCsv(const std::vector<RunRecord>& runs, CsvControls controls)
 {
+    const auto text = [controls](const QString& field) {
+        return Field(controls == CsvControls::Escaped ? EscapedControls(field) : field);
+    };
     QString csv = QStringLiteral("task,requested_by,client,queued,started,ended,outcome,"
                                  "last_result,exit_code,error,command\r\n");
     for (const RunRecord& run : runs) {
         const std::optional<int> exitCode = run.outcome.ExitCode();
         const QStringList fields{
-            Field(run.task),
+            text(run.task),
             RequesterName(run.requester),
-            Field(run.client),
+            text(run.client),
             Time(run.queued),
             Time(run.started),
             Time(run.ended),
             OutcomeName(run.outcome.Kind()),
             QString::number(run.outcome.LastResult()),
             exitCode ? QString::number(*exitCode) : QString(),
-            Field(run.outcome.Reason()),
-            Field(run.command),
+            text(run.outcome.Reason()),
+            text(run.command),
         };
         csv += fields.join(u',') + QStringLiteral("\r\n");
     }

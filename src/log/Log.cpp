@@ -1,6 +1,8 @@
 #include "Log.h"
 
 #include "Clock.h"
+#include "FileSettingsStore.h"
+#include "LogRetention.h"
 #include "ProgramFolder.h"
 #include "SaveLogThread.h"
 #include "TfrxResources.h"
@@ -55,8 +57,9 @@ QString StartLog()
     if (LogWriter)
         return {};
     DiscardQueuedRecords();
-    LogWriter = std::make_unique<TSaveLogThread>(LogQueue(), TheSystemClock(), ProgramFolder(),
-                                                 ReportWriterFailure);
+    LogWriter = std::make_unique<TSaveLogThread>(
+        LogQueue(), TheSystemClock(), ProgramFolder(), ReportWriterFailure,
+        TLogFileWriter::OpenForAppending, ReadLogRetention(UserSettings()));
     QString failure = LogWriter->FirstPass();
     logOpen.store(true, std::memory_order_release);
     LogWriter->Start();

@@ -1,5 +1,6 @@
 #include "LogFileWriter.h"
 
+#include "LogFolderCleanup.h"
 #include "TfrxResources.h"
 
 #include <QDir>
@@ -20,9 +21,10 @@ std::unique_ptr<QIODevice> TLogFileWriter::OpenForAppending(const QString& fileN
 }
 
 TLogFileWriter::TLogFileWriter(TThreadSafeLog& log, const Clock& clock,
-                               const QString& programFolder, FileOpener openFile)
+                               const QString& programFolder, FileOpener openFile,
+                               LogRetention retention)
     : log_(log), clock_(clock), logFolder_(QDir(programFolder).filePath(QStringLiteral("logs"))),
-      openFile_(std::move(openFile))
+      openFile_(std::move(openFile)), retention_(retention)
 {}
 
 QString TLogFileWriter::Pass()
@@ -81,12 +83,34 @@ QString TLogFileWriter::OpenLogFile()
         return error;
     }
     file_ = openFile_(fileName_, error);
-    if (file_)
+    if (file_) {
+        CleanLogFolder();
         return {};
+    }
     // Not left behind empty: the next pass would take a number after it, and so on.
     QFile::remove(fileName_);
     fileName_.clear();
     return error;
+}
+
+void TLogFileWriter::CleanLogFolder()
+{
+    const LogFolderCleanup cleanup =
+        ::CleanLogFolder(logFolder_, fileName_, clock_.Now(), retention_);
+    if (cleanup.removedByAge > 0)
+        AppendLine(
+            {clock_.Now(), Localize(QStringLiteral("qr0980"),
+                                    QStringLiteral("Удалены файлы журнала старше %1 дн.: %2"))
+                               .arg(retention_.days)
+                               .arg(cleanup.removedByAge)});
+    if (cleanup.removedByCap > 0)
+        AppendLine(
+            {clock_.Now(),
+             Localize(QStringLiteral("qr0981"),
+                      QStringLiteral("Удалены старые файлы журнала сверх %1 МБ: %2 (%3 байт)"))
+                 .arg(retention_.maxTotalBytes / 1'048'576)
+                 .arg(cleanup.removedByCap)
+                 .arg(cleanup.bytesRemovedByCap)});
 }
 
 void TLogFileWriter::FormatQueuedRecords()

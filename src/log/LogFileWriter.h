@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "LogRecord.h"
+#include "LogRetention.h"
 #include "ThreadSafeLog.h"
 
 #include <QByteArray>
@@ -20,6 +21,9 @@
 // goes on from there, in the same file when it can still be opened, else in a
 // new one; the queue meanwhile keeps its newest records. Once writing works
 // again, the log says what failed and how many records were lost.
+//
+// Each new file first clears logs/ as the retention says, and the removals
+// are the new file's first records.
 class TLogFileWriter {
 public:
     static constexpr qint64 MaxFileSize = 1'048'576;
@@ -30,7 +34,7 @@ public:
     static std::unique_ptr<QIODevice> OpenForAppending(const QString& fileName, QString& error);
 
     TLogFileWriter(TThreadSafeLog& log, const Clock& clock, const QString& programFolder,
-                   FileOpener openFile = OpenForAppending);
+                   FileOpener openFile = OpenForAppending, LogRetention retention = {});
 
     // Opens a file if none is open, writes every queued record to it, then
     // closes the file if it is full. Returns the error when this pass is the
@@ -47,6 +51,7 @@ public:
 private:
     QString NewLogFileName() const;
     QString OpenLogFile();
+    void CleanLogFolder();
     void FormatQueuedRecords();
     void AppendLine(const TLogRecord& record);
     QString WriteUnwritten();
@@ -57,6 +62,7 @@ private:
     const Clock& clock_;
     const QString logFolder_;
     const FileOpener openFile_;
+    const LogRetention retention_;
     std::unique_ptr<QIODevice> file_;
     QString fileName_;
     qint64 bytesWritten_ = 0;

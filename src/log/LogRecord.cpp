@@ -39,6 +39,16 @@ void AppendEscaped(QString& line, const QString& text)
 
 } // namespace
 
+QString EscapedControls(const QString& text)
+{
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return NeedsEscape(c.unicode()); }))
+        return text;
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    AppendEscaped(escaped, text);
+    return escaped;
+}
+
 QString FormatLogLine(const TLogRecord& record)
 {
     const DateTimeParts time = DecodeDateTime(ToLocalDateTime(record.Time));

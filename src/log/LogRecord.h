@@ -15,3 +15,7 @@ struct TLogRecord {
 // the text's control characters escaped ("\r", "\n", "\t", "\xHH", "\uHHHH")
 // so that every record stays one line.
 QString FormatLogLine(const TLogRecord& record);
+
+// The text with its control characters escaped as a log line has them, for
+// other places that print outside text on one line (a terminal, a CSV record).
+QString EscapedControls(const QString& text);

@@ -6,8 +6,8 @@ using namespace std::chrono_literals;
 
 TSaveLogThread::TSaveLogThread(TThreadSafeLog& log, const Clock& clock,
                                const QString& programFolder, FailureReporter reportFailure,
-                               TLogFileWriter::FileOpener openFile)
-    : writer_(log, clock, programFolder, std::move(openFile)),
+                               TLogFileWriter::FileOpener openFile, LogRetention retention)
+    : writer_(log, clock, programFolder, std::move(openFile), retention),
       reportFailure_(std::move(reportFailure))
 {}
 

@@ -18,7 +18,8 @@ public:
 
     TSaveLogThread(TThreadSafeLog& log, const Clock& clock, const QString& programFolder,
                    FailureReporter reportFailure,
-                   TLogFileWriter::FileOpener openFile = TLogFileWriter::OpenForAppending);
+                   TLogFileWriter::FileOpener openFile = TLogFileWriter::OpenForAppending,
+                   LogRetention retention = {});
 
     // Runs the first pass on the calling thread, before Start: its failure
     // (a log that cannot be written at all) comes back here and is not

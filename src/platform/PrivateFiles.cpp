@@ -1,12 +1,36 @@
 #include "PrivateFiles.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
 
 constexpr mode_t OthersAndGroup = S_IRWXG | S_IRWXO;
+
+std::optional<mode_t> ParseUmask(const QByteArray& text)
+{
+    bool ok = false;
+    const uint value = text.trimmed().toUInt(&ok, 8);
+    if (!ok || value > 0777)
+        return std::nullopt;
+    return static_cast<mode_t>(value);
+}
+
+// Read, not set and put back: another thread could create a file in between.
+mode_t ProcessUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:"))
+                return ParseUmask(line.mid(6)).value_or(OthersAndGroup);
+        }
+    }
+    return OthersAndGroup;
+}
 
 bool Tighten(const QString& path)
 {
@@ -22,7 +46,14 @@ bool Tighten(const QString& path)
 
 void MakeNewFilesPrivate()
 {
-    ::umask(OthersAndGroup);
+    const mode_t session = ::umask(OthersAndGroup);
+    if (!ParseUmask(qgetenv(ExportUmaskVariable)))
+        qputenv(ExportUmaskVariable, QByteArray::number(session, 8).rightJustified(3, '0'));
+}
+
+unsigned SharedFileMode()
+{
+    return 0666 & ~ParseUmask(qgetenv(ExportUmaskVariable)).value_or(ProcessUmask());
 }
 
 QStringList TightenPrivateFiles(const QStringList& paths)

@@ -3,8 +3,11 @@
 #include <QString>
 
 // One running copy per user logon. The lock lives in a file under
-// $XDG_RUNTIME_DIR (or /tmp/<name>-<uid>.lock without one) and is released by
-// the kernel when the holding process ends, however it ends.
+// $XDG_RUNTIME_DIR; without one in the user's own cache folder
+// ($XDG_CACHE_HOME or ~/.cache, then taskvane/), and only when that cannot be
+// had in $TMPDIR or /tmp, in taskvane-<uid>/. A folder of the fallbacks is
+// made 0700 and used only when it is a real folder of the user's. The kernel
+// releases the lock when the holding process ends, however it ends.
 class SingleInstanceLock {
 public:
     explicit SingleInstanceLock(QString name);
@@ -17,8 +20,8 @@ public:
     bool TryAcquire();
 
     // Why the lock file could not be used by the last TryAcquire: another
-    // user's file, a symlink, not a regular file, no access. Empty when the
-    // lock was taken or another copy holds it.
+    // user's file, a symlink, not a regular file, no access, no private
+    // folder. Empty when the lock was taken or another copy holds it.
     QString Problem() const { return problem_; }
 
     QString LockFilePath() const { return path_; }
@@ -26,7 +29,8 @@ public:
 private:
     bool Refuse(const QString& reason);
 
-    QString path_;
+    QString path_; // empty when no folder could be had
+    QString folderProblem_;
     QString problem_;
     int fd_ = -1;
 };

@@ -4,19 +4,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
-void WriteFileAtomically(const QString& fileName, const std::function<void(QIODevice&)>& write)
+void WriteFileAtomically(const QString& fileName, FileReaders readers,
+                         const std::function<void(QIODevice&)>& write)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    write(file);
-    // A device error during writing makes commit fail and keeps the target.
-    if (!file.commit())
-        throw ReportError(QStringLiteral("cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    ReplacementFile file(fileName, readers);
+    write(file.Device());
+    // A device error during writing makes Commit fail and keeps the target.
+    file.Commit();
 }
 
 QByteArray ReadWholeFile(const QString& fileName)

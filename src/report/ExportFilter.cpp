@@ -14,7 +14,9 @@ TExportFilter::TExportFilter(QString type, QString descriptionKey, QString descr
 
 void TExportFilter::Export(const TPreparedReport& report, const QString& fileName) const
 {
-    WriteFileAtomically(fileName, [&](QIODevice& device) { Write(report, device); });
+    // An export is for other people: the user's normal mode, not the program's own.
+    WriteFileAtomically(fileName, FileReaders::Everyone,
+                        [&](QIODevice& device) { Write(report, device); });
 }
 
 const QList<const TExportFilter*>& ExportFilters()

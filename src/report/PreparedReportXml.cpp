@@ -87,5 +87,6 @@ TPreparedReport LoadPreparedReport(const QString& fileName)
 
 void SavePreparedReport(const QString& fileName, const TPreparedReport& report)
 {
-    WriteFileAtomically(fileName, [&](QIODevice& device) { WritePreparedReport(device, report); });
+    WriteFileAtomically(fileName, FileReaders::Owner,
+                        [&](QIODevice& device) { WritePreparedReport(device, report); });
 }

@@ -1,6 +1,7 @@
 #include "ReportPrinting.h"
 
 #include "PagedOutput.h"
+#include "ReplacementFile.h"
 
 #include <algorithm>
 
@@ -16,5 +17,22 @@ void PrintReport(const TPreparedReport& report, QPrinter& printer)
                              ? QStringLiteral("printer \"%1\"").arg(printer.printerName())
                              : printer.outputFileName();
     printer.setFullPage(true);
-    PaintPages(printer, report, first, last, name);
+    const QString target = printer.outputFileName();
+    if (target.isEmpty()) {
+        PaintPages(printer, report, first, last, name);
+        return;
+    }
+    // A file printed for other people is made new like an export; the
+    // printer opens it by name.
+    ReplacementFile file(target, FileReaders::Everyone);
+    file.Device().close();
+    printer.setOutputFileName(file.TemporaryPath());
+    try {
+        PaintPages(printer, report, first, last, name);
+    } catch (...) {
+        printer.setOutputFileName(target);
+        throw;
+    }
+    printer.setOutputFileName(target);
+    file.Commit();
 }

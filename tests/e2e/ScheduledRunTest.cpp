@@ -7,8 +7,16 @@
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
 
 // Leaves the program time to start, even under the sanitizers on a loaded machine.
 constexpr int SecondsUntilDue = 8;
@@ -54,7 +62,18 @@ TEST(ScheduledRun, ADueTaskRunsTheReportGeneratorAndIsLogged)
                           program.filePath(QStringLiteral("taskvane.cr"))}),
         0);
 
+    // An earlier export open to everyone, and the usual umask of a desktop session.
+    {
+        QFile earlier(exportPath);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(earlier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther));
+    }
+    qunsetenv("TASKVANE_EXPORT_UMASK");
+    const mode_t testUmask = ::umask(022);
     QProcess* run = sandbox.Start();
+    ::umask(testUmask);
     ASSERT_TRUE(sandbox.WaitForLogLine(
         QStringLiteral("Добавлена задача: %1 (Не выполнялся)").arg(templatePath)));
     ASSERT_LT(QDateTime::currentDateTime(), due) << "the program started too late to see the run";
@@ -77,6 +96,9 @@ TEST(ScheduledRun, ADueTaskRunsTheReportGeneratorAndIsLogged)
     QFile exported(exportPath);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly)) << "the generator exported nothing";
     EXPECT_TRUE(exported.read(5) == "%PDF-");
+    // The report is for other people; the prepared report stays the user's.
+    EXPECT_EQ(ModeOf(exportPath), 0644u);
+    EXPECT_EQ(ModeOf(program.filePath(QStringLiteral("taskvane.fp3"))), 0600u);
 }
 
 } // namespace

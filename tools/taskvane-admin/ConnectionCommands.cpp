@@ -4,6 +4,7 @@
 #include "AdminErrors.h"
 #include "ConnectionSettings.h"
 #include "DataError.h"
+#include "OdbcConnectionString.h"
 #include "PasswordInput.h"
 #include "SqlConnection.h"
 
@@ -77,9 +78,11 @@ QString Describe(const QString& name, const TConnectionDefinition& connection)
     QString place = connection.host;
     if (connection.port > 0)
         place += u':' + QString::number(connection.port);
+    // An ODBC data source may carry its password in the connection string.
     return QStringList{name,
                        connection.driver,
-                       connection.database,
+                       connection.driver == u"odbc" ? MaskOdbcPasswords(connection.database)
+                                                    : connection.database,
                        place,
                        connection.user,
                        connection.password.isEmpty() ? QStringLiteral("no password")

@@ -3,6 +3,7 @@
 #include "AdminConsole.h"
 #include "AdminErrors.h"
 #include "Clock.h"
+#include "LogRecord.h"
 #include "MomentText.h"
 #include "RunHistory.h"
 #include "RunHistoryCsv.h"
@@ -17,11 +18,14 @@ QString Requester(const RunRecord& run)
     return run.client.isEmpty() ? name : name + u':' + run.client;
 }
 
+// Names and reasons come from clients and generators: escaped as the log
+// does, none of them can clear the terminal or forge a line.
 QString Line(const RunRecord& run)
 {
     return QStringList{
-        MomentText(ToLocalDateTime(run.queued)),   run.task,       OutcomeName(run.outcome.Kind()),
-        QString::number(run.outcome.LastResult()), Requester(run), run.outcome.Reason()}
+        MomentText(ToLocalDateTime(run.queued)), EscapedControls(run.task),
+        OutcomeName(run.outcome.Kind()),         QString::number(run.outcome.LastResult()),
+        EscapedControls(Requester(run)),         EscapedControls(run.outcome.Reason())}
         .join(u'\t');
 }
 
@@ -42,7 +46,7 @@ void HistoryCommand(const QString& path, const HistoryFilter& filter, bool csv,
         console.Warn(QStringLiteral("no run history yet: %1").arg(path));
     }
     if (csv) {
-        console.out << RunsCsv(runs);
+        console.out << RunsCsv(runs, CsvControls::Escaped);
         return;
     }
     for (const RunRecord& run : runs)

@@ -81,6 +81,21 @@ TEST_F(AdminConnectionTest, AddedConnectionsAreListedTriedAndRemoved)
     EXPECT_EQ(ConnectionNames(sandbox.Settings()), QStringList{"historian"});
 }
 
+TEST_F(AdminConnectionTest, AnOdbcPasswordInTheConnectionStringIsNotListed)
+{
+    const QString connectionString =
+        QStringLiteral("DSN=plant;UID=reader;Pwd={%1;x}}}").arg(Secret);
+    ASSERT_EQ(sandbox.Run({"connection", "add", "scada", "odbc", connectionString}).exitCode, 0);
+    const AdminRun list = sandbox.Run({"connection", "list"});
+    EXPECT_EQ(list.exitCode, 0);
+    ExpectNoSecret(list);
+    EXPECT_EQ(list.out.split(u'\n', Qt::SkipEmptyParts),
+              QStringList{"scada\todbc\tDSN=plant;UID=reader;Pwd=****\t\t\tno password"});
+    EXPECT_EQ(ReadConnection(sandbox.Settings(), QStringLiteral("scada"))->database,
+              connectionString)
+        << "only the listing is masked";
+}
+
 TEST_F(AdminConnectionTest, AMissingSQLiteFileIsNotCreated)
 {
     ASSERT_EQ(sandbox.Run({"connection", "add", "gone", "sqlite", "gone.db"}).exitCode, 0);

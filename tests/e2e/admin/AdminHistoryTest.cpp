@@ -92,6 +92,50 @@ TEST_F(AdminHistoryTest, WritesCsv)
                              "\"\"a.fr3\"\"\",\"\"\"a.fr3\"\" -csilent\"\r\n"));
 }
 
+// What a client can put in a session name, a task name or a reason: a forged
+// line, a clear-screen sequence, a tab, a NUL.
+TEST_F(AdminHistoryTest, ControlCharactersArePrintedEscapedInBothForms)
+{
+    const QString hostile = QStringLiteral("evil\n01.06.2026 12:00:00\tforged") + QChar(0x1B) +
+                            QStringLiteral("[2J") + QChar(u'\0') + QStringLiteral("end");
+    const QString escaped = QStringLiteral("evil\\n01.06.2026 12:00:00\\tforged\\x1B[2J\\x00end");
+    {
+        const ManualClock clock(Morning);
+        RunHistory history(HistoryPath(), clock, 0);
+        ASSERT_TRUE(history.Open()) << history.LastError().toStdString();
+        RunRecord run{.task = QStringLiteral("Печь\r"),
+                      .requester = RunRequester::OpcClient,
+                      .client = hostile,
+                      .queued = Morning,
+                      .outcome = RunOutcome::NotStarted(QStringLiteral("no\x1B]0;title\x07")),
+                      .command = hostile};
+        ASSERT_TRUE(history.Record(run)) << history.LastError().toStdString();
+    }
+    const auto expectNoControls = [](const QString& out, QStringView allowed) {
+        for (const QChar c : out) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+                EXPECT_TRUE(allowed.contains(c)) << "raw control " << int(c.unicode());
+            }
+        }
+    };
+
+    const AdminRun plain = sandbox.Run({"history"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.errorLines.join(u'\n');
+    expectNoControls(plain.out, u"\t\n");
+    EXPECT_EQ(plain.out, QStringLiteral("01.06.2026 12:00:00\tПечь\\r\tnot-started\t-2\topc:") +
+                             escaped + QStringLiteral("\tno\\x1B]0;title\\x07\n"));
+
+    const AdminRun csv = sandbox.Run({"history", "--csv"});
+    EXPECT_EQ(csv.exitCode, 0) << csv.errorLines.join(u'\n');
+    expectNoControls(csv.out, u"\r\n");
+    const QStringList records = csv.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(records.size(), 2) << "the header and one record of one line";
+    EXPECT_EQ(records[1], QStringLiteral("Печь\\r,opc,") + escaped +
+                              QStringLiteral(",2026-06-01T12:00:00+03:00,,,not-started,-2,,"
+                                             "no\\x1B]0;title\\x07,") +
+                              escaped);
+}
+
 TEST_F(AdminHistoryTest, WithoutAHistoryWarnsAndPrintsNoRuns)
 {
     const AdminRun plain = sandbox.Run({"history"});

@@ -211,31 +211,148 @@ TEST_F(RunHistoryTest, WithoutADatabaseRunsAreNotRecordedAndNothingThrows)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Не удалось открыть историю запусков: ")));
 }
 
-TEST_F(RunHistoryTest, ARunIsNotHeldUpByAHistoryLockedElsewhere)
+// Another process holds the write lock (BEGIN EXCLUSIVE) on the real file.
+class LockedHistory {
+public:
+    explicit LockedHistory(const QString& path)
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+        other.setDatabaseName(path);
+        EXPECT_TRUE(other.open());
+        EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    }
+    ~LockedHistory()
+    {
+        {
+            QSqlDatabase other = QSqlDatabase::database(Name);
+            EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(Name);
+    }
+    LockedHistory(const LockedHistory&) = delete;
+    LockedHistory& operator=(const LockedHistory&) = delete;
+
+private:
+    static constexpr const char* Name = "other";
+};
+
+TEST_F(RunHistoryTest, RunsRecordedWhileTheHistoryIsLockedAreWrittenLaterInOrder)
 {
     RunHistory history(Path(), clock_);
     ASSERT_TRUE(history.Open());
+    LogCapture log;
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
-        other.setDatabaseName(Path());
-        ASSERT_TRUE(other.open());
-        QSqlQuery writer(other);
-        ASSERT_TRUE(writer.exec(QStringLiteral("BEGIN IMMEDIATE")));
-
-        LogCapture log;
-        RunRecord blocked = MakeRun(QStringLiteral("blocked"), Noon);
-        EXPECT_FALSE(history.Record(blocked));
-        const QStringList lines = log.Lines();
-        ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Не удалось записать запуск в историю: ")));
-        EXPECT_TRUE(lines[0].contains(QStringLiteral("locked"))) << lines[0].toStdString();
-
-        ASSERT_TRUE(writer.exec(QStringLiteral("ROLLBACK")));
+        const LockedHistory locked(Path());
+        for (const char* task : {"first", "second"}) {
+            RunRecord blocked = MakeRun(QString::fromUtf8(task), clock_.Now());
+            EXPECT_FALSE(history.Record(blocked)) << "a run is not held up by the lock";
+            clock_.Advance(1s);
+        }
+        EXPECT_EQ(history.PendingRuns(), 2u);
+        clock_.Advance(RunHistory::RetryInterval);
+        history.RetryPending();
+        EXPECT_EQ(history.PendingRuns(), 2u) << "still locked";
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    history.RetryPending();
+    EXPECT_EQ(history.PendingRuns(), 2u) << "not before the retry interval";
+    clock_.Advance(RunHistory::RetryInterval);
+    history.RetryPending();
+    EXPECT_EQ(history.PendingRuns(), 0u);
+    EXPECT_EQ(Tasks(history.Runs({})), QStringList({"second", "first"}));
+
+    const QStringList lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Не удалось записать запуск в историю: ")));
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("locked"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("; запуск будет записан позже")));
+    EXPECT_EQ(lines[1], QStringLiteral("В историю записаны отложенные запуски: 2"));
+}
+
+TEST_F(RunHistoryTest, TheNextRunWritesTheKeptOnesFirst)
+{
+    RunHistory history(Path(), clock_);
+    ASSERT_TRUE(history.Open());
+    RunRecord blocked = MakeRun(QStringLiteral("blocked"), Noon);
+    {
+        const LockedHistory locked(Path());
+        EXPECT_FALSE(history.Record(blocked));
+    }
     RunRecord later = MakeRun(QStringLiteral("later"), Noon);
     EXPECT_TRUE(history.Record(later));
-    EXPECT_EQ(Tasks(history.Runs({})), QStringList({"later"}));
+    const std::vector<RunRecord> runs = history.Runs({});
+    EXPECT_EQ(Tasks(runs), QStringList({"later", "blocked"}));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(later.id, runs[0].id);
+    EXPECT_GT(runs[0].id, runs[1].id) << "ids keep the order of the runs";
+}
+
+TEST_F(RunHistoryTest, AHistoryFileThatIsALinkIsNeverFollowed)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("someone-elses.sqlite"));
+    {
+        RunHistory theirs(target, clock_);
+        ASSERT_TRUE(theirs.Open());
+        RunRecord theirRun = MakeRun(QStringLiteral("theirs"), Noon);
+        ASSERT_TRUE(theirs.Record(theirRun));
+    }
+    const QByteArray before = [&] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(QFile::link(target, Path()));
+
+    RunHistory reader(Path(), clock_);
+    EXPECT_FALSE(reader.OpenExisting());
+    EXPECT_TRUE(reader.LastError().contains(QStringLiteral("symbolic link")))
+        << reader.LastError().toStdString();
+
+    LogCapture log;
+    {
+        RunHistory history(Path(), clock_, RunHistory::DefaultRetentionDays, 2);
+        EXPECT_FALSE(history.Open());
+        for (const char* task : {"a", "b", "c"}) {
+            RunRecord run = MakeRun(QString::fromUtf8(task), Noon);
+            EXPECT_FALSE(history.Record(run));
+        }
+        EXPECT_EQ(history.PendingRuns(), 2u) << "bounded: the oldest gave way";
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << "the link's target is untouched";
+
+        // Once the link is gone a history of its own is started and catches up.
+        ASSERT_TRUE(QFile::remove(Path()));
+        clock_.Advance(RunHistory::RetryInterval);
+        history.RetryPending();
+        EXPECT_EQ(history.PendingRuns(), 0u);
+        EXPECT_EQ(Tasks(history.Runs({})), QStringList({"c", "b"}));
+    }
+    const QStringList lines = log.Lines();
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Не удалось открыть историю запусков: %1 is a symbolic "
+                                       "link, which is not followed")
+                            .arg(Path()));
+    EXPECT_EQ(lines[1], QStringLiteral("Запусков, ждущих записи в историю, больше 2: самые "
+                                       "старые не будут записаны"));
+    EXPECT_EQ(lines[2], QStringLiteral("В историю записаны отложенные запуски: 2"));
+    EXPECT_EQ(lines[3], QStringLiteral("Не записано в историю запусков: 1"));
+}
+
+TEST_F(RunHistoryTest, RunsStillKeptAtTheEndAreCountedInTheLog)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent"), Path()));
+    LogCapture log;
+    {
+        RunHistory history(Path(), clock_);
+        EXPECT_FALSE(history.Open());
+        RunRecord run = MakeRun(QStringLiteral("lost"), Noon);
+        EXPECT_FALSE(history.Record(run));
+    }
+    const QStringList lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("Не записано в историю запусков: 1"));
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/nonexistent")).exists());
 }
 
 } // namespace

@@ -33,14 +33,21 @@ QString MakeFolder(const QString& path, mode_t mode)
     return path;
 }
 
-// Restores the process's umask, which MakeNewFilesPrivate changes for good.
+// Restores the process's umask and the export umask variable, which
+// MakeNewFilesPrivate changes for good.
 class UmaskGuard {
 public:
-    UmaskGuard() : saved_(::umask(0)) { ::umask(saved_); }
-    ~UmaskGuard() { ::umask(saved_); }
+    UmaskGuard() : saved_(::umask(0)), variable_(qgetenv(ExportUmaskVariable)) { ::umask(saved_); }
+    ~UmaskGuard()
+    {
+        ::umask(saved_);
+        variable_.isNull() ? qunsetenv(ExportUmaskVariable)
+                           : qputenv(ExportUmaskVariable, variable_);
+    }
 
 private:
     mode_t saved_;
+    QByteArray variable_;
 };
 
 } // namespace
@@ -58,6 +65,43 @@ TEST(PrivateFiles, NewFilesAndFoldersAreTheUsersOnly)
     file.close();
     EXPECT_EQ(ModeOf(folder), 0700u);
     EXPECT_EQ(ModeOf(file.fileName()), 0600u);
+}
+
+TEST(PrivateFiles, TheSessionsUmaskIsKeptForFilesForOtherPeople)
+{
+    const UmaskGuard guard;
+    struct Row {
+        const char* what;
+        const char* variable; // before MakeNewFilesPrivate; nullptr: unset
+        mode_t session;
+        const char* kept;
+        unsigned sharedMode;
+    };
+    const Row rows[] = {
+        {"a usual session", nullptr, 022, "022", 0644},
+        {"a private session", nullptr, 077, "077", 0600},
+        {"a group session", nullptr, 002, "002", 0664},
+        {"the administrator's choice", "027", 022, "027", 0640},
+        {"no umask in the variable", "8x", 022, "022", 0644},
+    };
+    QTemporaryDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.variable ? qputenv(ExportUmaskVariable, row.variable) : qunsetenv(ExportUmaskVariable);
+        ::umask(row.session);
+        MakeNewFilesPrivate();
+        EXPECT_EQ(qgetenv(ExportUmaskVariable), QByteArray(row.kept));
+        EXPECT_EQ(SharedFileMode(), row.sharedMode);
+        QFile file(dir.filePath(QStringLiteral("new")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        EXPECT_EQ(ModeOf(file.fileName()), 0600u) << "private files stay private";
+        file.remove();
+    }
+    // A process started without it (docvane by hand) goes by its own umask.
+    qunsetenv(ExportUmaskVariable);
+    ::umask(027);
+    EXPECT_EQ(SharedFileMode(), 0640u);
 }
 
 TEST(PrivateFiles, ExistingFilesLoseGroupAndOthersOnlyWhereNamed)
