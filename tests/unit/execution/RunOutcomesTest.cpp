@@ -133,6 +133,7 @@ TEST_F(RunOutcomesTest, EveryRunLeavesItsOutcomeInTheLogTheHistoryAndTheTask)
         EXPECT_EQ(status.state, TaskRunState::Idle);
         EXPECT_EQ(status.lastResult, test.lastResult);
         EXPECT_EQ(status.lastError, test.status);
+        EXPECT_EQ(status.lastReason, test.reason);
         EXPECT_EQ(status.lastRun, RunTime);
         EXPECT_EQ(status.runCount, 1u);
         EXPECT_FALSE(task->busy);
