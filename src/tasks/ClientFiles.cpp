@@ -1,5 +1,6 @@
 #include "ClientFiles.h"
 
+#include "AutostartEntry.h"
 #include "ClientFolderSettings.h"
 #include "FileSettingsStore.h"
 #include "LaunchTask.h"
@@ -11,7 +12,10 @@
 
 ProgramPlaces ProcessPlaces()
 {
-    return {ProgramFolder(), {FileSettingsStore::DefaultRoot()}, QDir::currentPath()};
+    // The autostart folder too: what lands there runs at the next login.
+    return {ProgramFolder(),
+            {FileSettingsStore::DefaultRoot(), AutostartFolder()},
+            QDir::currentPath()};
 }
 
 QStringList ClientFolders(ClientFileUse use, const SettingsStore& settings,

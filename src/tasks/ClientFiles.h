@@ -13,7 +13,7 @@ class TLaunchTasksList;
 // path starts (the report generator inherits the working folder).
 struct ProgramPlaces {
     QString programFolder;
-    QStringList protectedFolders; // the settings store
+    QStringList protectedFolders; // the settings store, the autostart entries
     QString workingFolder;
 };
 
