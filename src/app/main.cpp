@@ -1,3 +1,4 @@
+#include "ClientFiles.h"
 #include "Clock.h"
 #include "ConfigurationFile.h"
 #include "CrashReporter.h"
@@ -193,6 +194,10 @@ int main(int argc, char* argv[])
     opc.ItemServer().SetClientsConnectedHook([](bool connected) {
         if (MainForm)
             MainForm->SetOpcClientConnected(connected);
+    });
+    // Read at every write, so that the administrator's folders count at once.
+    opc.ItemServer().SetFileGuard([](ClientFileUse use, const QString& path) {
+        return TasksList && ClientMayUse(use, path, UserSettings(), *TasksList, ProcessPlaces());
     });
     opc.Start(UserSettings(), TheSystemClock());
 

@@ -1,5 +1,6 @@
 #include "RunOutcome.h"
 
+#include "GeneratorOutput.h"
 #include "TfrxResources.h"
 
 #include <QStringList>
@@ -7,6 +8,7 @@
 namespace {
 
 constexpr int SignalExitBase = 128;
+constexpr qsizetype DataSetNameLimit = 128;
 
 QString JoinReason(const QString& first, const QString& second)
 {
@@ -39,9 +41,10 @@ RunOutcome RunOutcome::Ended(int exitCode, const QByteArray& errorTail, bool cut
 {
     if (exitCode == 0)
         return Success();
+    const QString meaning = GeneratorExitMeaning(exitCode);
     return {RunOutcomeKind::Failed, exitCode,
-            JoinReason(GeneratorExitMeaning(exitCode),
-                       LastErrorLines(errorTail, cut, StandardErrorReasonLines))};
+            JoinReason(meaning, LastErrorLines(errorTail, cut, StandardErrorReasonLines)),
+            JoinReason(meaning, FailedDataSetName(errorTail, cut))};
 }
 
 RunOutcome RunOutcome::Terminated()
@@ -66,6 +69,8 @@ RunOutcome RunOutcome::Interrupted(std::optional<int> exitCode)
 RunOutcome RunOutcome::Restore(RunOutcomeKind kind, std::optional<int> exitCode,
                                const QString& reason)
 {
+    if (kind == RunOutcomeKind::Failed && exitCode)
+        return {kind, exitCode, reason, GeneratorExitMeaning(*exitCode)};
     return {kind, exitCode, reason};
 }
 
@@ -173,4 +178,15 @@ QString LastErrorLines(const QByteArray& tail, bool cut, int lines)
             kept.prepend(text);
     }
     return kept.join(QStringLiteral("; "));
+}
+
+QString FailedDataSetName(const QByteArray& tail, bool cut)
+{
+    const QList<QByteArray> lines = tail.trimmed().split('\n');
+    const QByteArray& lastLine = lines.constLast();
+    if ((cut && lines.size() == 1) || !lastLine.startsWith(FailedDataSetLinePrefix))
+        return {};
+    return QString::fromLocal8Bit(lastLine.sliced(qstrlen(FailedDataSetLinePrefix)))
+        .simplified()
+        .left(DataSetNameLimit);
 }

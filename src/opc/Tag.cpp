@@ -24,6 +24,7 @@ void TTag::Assign(const TTag& source)
 {
     name = source.name;
     desc = source.desc;
+    fileUse = source.fileUse;
     SetType(source.type_);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ClientFileUse.h"
 #include "DateTime.h"
 #include "TagValue.h"
 
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // 100-nanosecond intervals since 1 January 1601 UTC, the time stamp OPC clients receive.
 using FileTime = std::uint64_t;
@@ -26,7 +28,8 @@ public:
     TTag(const TTag&) = delete;
     TTag& operator=(const TTag&) = delete;
 
-    // Copies name, desc and type (through SetType), never the value, item id or handle.
+    // Copies name, desc, fileUse and type (through SetType), never the value,
+    // item id or handle.
     virtual void Assign(const TTag& source);
     // Stores a value written by a client or by the owner; throws VariantConversionError.
     virtual void SetValue(const TagValue& value) = 0;
@@ -54,6 +57,9 @@ public:
     // The session name of the OPC client that wrote the tag last (empty for a
     // nameless one); an owner that takes a write in clears it.
     QString WrittenBy;
+    // Set when what clients write is the path of a file the owner will read
+    // or write: the item server lets only allowed files through.
+    std::optional<ClientFileUse> fileUse;
 
     // Grows with every change of any tag's item id, so that indexes know they are stale.
     static std::uint64_t ItemIdGeneration();

@@ -33,6 +33,14 @@ QString Record(const QString& key, const QString& defaultText, const QString& de
     return QStringLiteral("%1: %2").arg(Localize(key, defaultText), detail);
 }
 
+// The user a write is refused to, in the refusal's record.
+QString WriterName(const OpcWriter& writer)
+{
+    return writer.user.isEmpty()
+               ? Localize(QStringLiteral("qr0941"), QStringLiteral("анонимный пользователь"))
+               : writer.user;
+}
+
 // A client is usually still unnamed when it connects: then the text alone.
 QString ClientRecord(const QString& key, const QString& defaultText, const OpcClient& client)
 {
@@ -105,6 +113,8 @@ void TaskvaneOpc::WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
         throw OpcError(OpcResult::InvalidHandle);
     }
     const TagValue written = ToTagValue(value);
+    if (tag->fileUse)
+        RefuseUnlessAllowed(*tag, written, writer);
     try {
         QString record =
             QStringLiteral("%1 \"%2\": %3")
@@ -225,6 +235,25 @@ void TaskvaneOpc::CallbackFailed(const OpcGroup&)
 void TaskvaneOpc::SetClientsConnectedHook(std::function<void(bool connected)> hook)
 {
     clientsConnectedHook_ = std::move(hook);
+}
+
+void TaskvaneOpc::SetFileGuard(FileGuard guard)
+{
+    fileGuard_ = std::move(guard);
+}
+
+void TaskvaneOpc::RefuseUnlessAllowed(const TTag& tag, const TagValue& written,
+                                      const OpcWriter& writer) const
+{
+    // A path tag holds text; the layer converted the value to it.
+    const QString path = written.Type() == VarType::String ? written.ToString() : QString();
+    if (fileGuard_ && written.Type() == VarType::String && fileGuard_(*tag.fileUse, path))
+        return;
+    WriteLog(QStringLiteral("%1 \"%2\" (%3): %4")
+                 .arg(Localize(QStringLiteral("qr0940"),
+                               QStringLiteral("Запись пути вне разрешённых папок отклонена")),
+                      tag.ItemId(), WriterName(writer), path));
+    throw OpcError(OpcResult::AccessDenied);
 }
 
 void TaskvaneOpc::SetNamespaceInvalidator(std::function<void()> invalidate)

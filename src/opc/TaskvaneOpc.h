@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ClientFileUse.h"
 #include "TOpcItemServer.h"
 
 #include <functional>
+
+class TTag;
+class TagValue;
 
 // The program's one item server: it answers the OPC UA layer from TagsList
 // and logs what clients do. Runs on the main thread, like the tags; only
@@ -23,7 +27,9 @@ public:
     // with TypeMismatch.
     void WriteItemValue(OpcItemHandle handle, const OpcValue& value) override;
     // Every write is logged with the user who wrote, when the client logged in
-    // as one; the tag keeps the writing client's name (TTag::WrittenBy).
+    // as one; the tag keeps the writing client's name (TTag::WrittenBy). A
+    // path into a file tag (TTag::fileUse) that the file guard does not allow
+    // is logged and fails with AccessDenied.
     void WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
                            const OpcWriter& writer) override;
     void EnumerateItems(std::vector<OpcItemEntry>& items) override;
@@ -45,8 +51,17 @@ public:
     // tree; empty while no server runs.
     void SetNamespaceInvalidator(std::function<void()> invalidate);
     void InvalidateNamespace();
+    // Whether clients may name the file at path for use; without a guard
+    // no path is let through.
+    using FileGuard = std::function<bool(ClientFileUse use, const QString& path)>;
+    void SetFileGuard(FileGuard guard);
 
 private:
+    // Throws AccessDenied, logged, unless the guard allows the path written into a file tag.
+    void RefuseUnlessAllowed(const TTag& tag, const TagValue& written,
+                             const OpcWriter& writer) const;
+
+    FileGuard fileGuard_;
     std::function<void(bool)> clientsConnectedHook_;
     std::function<void()> invalidateNamespace_;
 };

@@ -12,6 +12,7 @@ struct OpcResult {
     static constexpr quint32 InvalidItemId = 0xC0040008; // OPC_E_INVALIDITEMID
     static constexpr quint32 TypeMismatch = 0x80020005;  // DISP_E_TYPEMISMATCH
     static constexpr quint32 Overflow = 0x8002000A;      // DISP_E_OVERFLOW
+    static constexpr quint32 AccessDenied = 0x80070005;  // E_ACCESSDENIED
 };
 
 // An item operation that failed with one of the codes above.

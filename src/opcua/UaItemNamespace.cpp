@@ -297,8 +297,10 @@ quint32 UaItemNamespace::WriteValue(const UaNodeId& id, const UaDataValue& value
     }
     try {
         items_.WriteItemValueFor(handle, converted, writer);
-    } catch (const OpcError&) {
-        return StatusFromOpcResult(OpcResult::BadType);
+    } catch (const OpcError& error) {
+        // A refusal is the user's; any other failure is the value's.
+        return StatusFromOpcResult(error.Code() == OpcResult::AccessDenied ? error.Code()
+                                                                           : OpcResult::BadType);
     } catch (const std::exception&) {
         return UaStatus::BadInternalError;
     }

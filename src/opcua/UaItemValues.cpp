@@ -117,6 +117,8 @@ quint32 StatusFromOpcResult(quint32 code)
         return UaStatus::BadTypeMismatch;
     case OpcResult::Overflow:
         return UaStatus::BadOutOfRange;
+    case OpcResult::AccessDenied:
+        return UaStatus::BadUserAccessDenied;
     default:
         return UaStatus::BadInternalError;
     }

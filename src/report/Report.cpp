@@ -11,12 +11,14 @@ template <typename Operation> bool TReport::Attempt(Operation&& operation)
 {
     errors_.clear();
     dataFailed_ = false;
+    failedDataSet_.clear();
     try {
         operation();
         return true;
     } catch (const DataError& error) {
         errors_ << error.Message();
         dataFailed_ = true;
+        failedDataSet_ = error.DataSet();
         return false;
     } catch (const ReportError& error) {
         errors_ << error.Message();

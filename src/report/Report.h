@@ -28,6 +28,8 @@ public:
     const QStringList& Errors() const { return errors_; }
     // Whether the last failure was a database's: a connection or a query.
     bool DataFailed() const { return dataFailed_; }
+    // The data set that failed then, if one did.
+    const QString& FailedDataSet() const { return failedDataSet_; }
 
 private:
     template <typename Operation> bool Attempt(Operation&& operation);
@@ -35,4 +37,5 @@ private:
     TPreparedReport prepared_;
     QStringList errors_;
     bool dataFailed_ = false;
+    QString failedDataSet_;
 };

@@ -98,6 +98,9 @@ void TLaunchTask::CreateTaskTags()
     pathTag_ = NewTaskTag(
         PathName, Localize(QStringLiteral("qr0666"), QStringLiteral("Путь к файлу с отчетом")),
         String, QString(), taskTags_);
+    // Clients name files only where the administrator allows (ClientFiles.h).
+    exportPathTag_->fileUse = ClientFileUse::Export;
+    pathTag_->fileUse = ClientFileUse::Template;
     CreateStatusTags();
 }
 

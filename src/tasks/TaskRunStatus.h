@@ -23,7 +23,8 @@ struct TaskRunStatus {
     TaskRunState state = TaskRunState::Idle;
     std::optional<SystemTimePoint> lastRun = std::nullopt; // when the last run ended
     int lastResult = 0;                                    // RunOutcome::LastResult of the last run
-    QString lastError = {};                                // its reason; empty after a success
+    QString lastError = {};  // its status text (RunOutcome::StatusText); empty after a success
+    QString lastReason = {}; // its whole reason, for the user's own window
     double lastDuration = 0; // its seconds from start to end; 0 when it did not start
     std::uint32_t runCount = 0;
 

@@ -88,8 +88,8 @@ QString RunStatusToolTip(const TaskRunStatus& status)
         lines << StateText(status.state);
     if (status.runCount > 0) {
         lines << LastRunSummary(status);
-        if (!status.lastError.isEmpty())
-            lines << status.lastError;
+        if (!status.lastReason.isEmpty())
+            lines << status.lastReason;
     }
     return lines.join(u'\n');
 }

@@ -2,6 +2,9 @@
 // runs commanded through Execute, and client activity in the log.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { startTaskvane } from "./program.mjs";
 import { createClient, opcua } from "./client.mjs";
 
@@ -139,16 +142,34 @@ describe("Taskvane over OPC UA", { timeout: 120000 }, () => {
     });
 
     test("written paths and parameters reach the generator at the next run", { timeout }, async () => {
-        assert.equal(await write(session, "ns=1;s=Задача 1.Path", DataType.String, "/srv/reports/changed.fr3"),
-                     StatusCodes.Good);
+        // By default the program folder's reports/ and out/ are open to clients.
+        const template = path.join(program.programFolder, "reports", "changed.fr3");
+        const exported = path.join(program.programFolder, "out", "changed.pdf");
+        fs.mkdirSync(path.dirname(template));
+        fs.mkdirSync(path.dirname(exported));
+        fs.writeFileSync(template, "");
+        assert.equal(await write(session, "ns=1;s=Задача 1.Path", DataType.String, template), StatusCodes.Good);
         // A client that sends C strings leaves their NUL; it is not part of the path.
-        assert.equal(await write(session, "ns=1;s=Задача 1.ExportPath", DataType.String, "/srv/out/changed.pdf\0"),
+        assert.equal(await write(session, "ns=1;s=Задача 1.ExportPath", DataType.String, `${exported}\0`),
                      StatusCodes.Good);
         assert.equal(await write(session, "ns=1;s=Задача 1.Params.Shift", DataType.String, "3"), StatusCodes.Good);
         assert.equal(await write(session, "ns=1;s=Задача 1.Execute", DataType.Boolean, true), StatusCodes.Good);
-        const [run] = await program.waitFor("Запуск Docvane: \"/srv/reports/changed.fr3\"");
-        assert.equal(run, "Запуск Docvane: \"/srv/reports/changed.fr3\" -csilent \"-vShift=3\" " +
-                          "\"-cexport:pdf:/srv/out/changed.pdf\"");
+        const [run] = await program.waitFor(`Запуск Docvane: "${template}"`);
+        assert.equal(run, `Запуск Docvane: "${template}" -csilent "-vShift=3" "-cexport:pdf:${exported}"`);
+    });
+
+    test("an operator names no file outside the allowed folders, and is logged", { timeout }, async () => {
+        const configuration = path.join(program.programFolder, "taskvane.cr");
+        const writes = [["Path", "/etc/passwd"], ["ExportPath", configuration],
+                        ["ExportPath", path.join(os.homedir(), ".ssh", "authorized_keys")]];
+        for (const [leaf, file] of writes) {
+            assert.equal(await write(session, `ns=1;s=Задача 1.${leaf}`, DataType.String, file),
+                         StatusCodes.BadUserAccessDenied, file);
+            await program.waitFor("Запись пути вне разрешённых папок отклонена " +
+                                  `"Задача 1.${leaf}" (анонимный пользователь): ${file}`);
+        }
+        const path_ = await session.read({ nodeId: "ns=1;s=Задача 1.Path", attributeId: AttributeIds.Value });
+        assert.notEqual(path_.value.value, "/etc/passwd");
     });
 
     test("a second client comes and goes; each is logged", { timeout }, async () => {

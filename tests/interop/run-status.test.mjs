@@ -95,7 +95,8 @@ describe("run status items", { timeout: 90000 }, () => {
 
         const [error, count, lastRun, duration] = await session.read(
             ["LastError", "RunCount", "LastRun", "LastDuration"].map((leaf) => ({ nodeId: item(leaf), attributeId: AttributeIds.Value })));
-        assert.match(error.value.value, /template missing/);
+        // The code's meaning in the program's own words; the generator's text stays in the log.
+        assert.equal(error.value.value, "шаблон отсутствует или повреждён");
         assert.equal(count.value.value, 1);
         assert.ok(lastRun.value.value.getTime() >= before - 1000, lastRun.value.value.toISOString());
         assert.ok(duration.value.value > 0);

@@ -6,6 +6,7 @@
 #include "ConnectionSettings.h"
 #include "DocvaneCommand.h"
 #include "FileSettingsStore.h"
+#include "GeneratorOutput.h"
 #include "ProgramFolder.h"
 #include "Report.h"
 #include "SqlDataSource.h"
@@ -43,6 +44,15 @@ int Fail(ExitCode code, const TReport& report)
     return Fail(code, report.Errors().join(QStringLiteral("; ")));
 }
 
+// The error, then the data set in words of our own (GeneratorOutput.h).
+int FailDataSet(const TReport& report)
+{
+    Fail(DataSetFailed, report);
+    std::fprintf(stderr, "%s%s\n", FailedDataSetLinePrefix,
+                 report.FailedDataSet().simplified().toLocal8Bit().constData());
+    return DataSetFailed;
+}
+
 QString ExportFileName(const TDocvaneCommand& command, const TDocvaneCommand::Export& target)
 {
     if (!target.fileName.isEmpty())
@@ -58,7 +68,7 @@ int Run(const TDocvaneCommand& command)
     TSqlDataSource data([](const QString& name) { return ReadConnection(UserSettings(), name); });
     if (!report.Prepare(command.templateFile, command.variables, QDateTime::currentDateTime(),
                         &data))
-        return Fail(report.DataFailed() ? DataSetFailed : BadTemplate, report);
+        return report.DataFailed() ? FailDataSet(report) : Fail(BadTemplate, report);
 
     if (command.printer) {
         const QPrinterInfo printer = command.printer->isEmpty()
@@ -96,7 +106,7 @@ int Run(const TDocvaneCommand& command)
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "docvane: %s\n", message.toLocal8Bit().constData());
+        std::fprintf(stderr, "docvane: %s\n", message.simplified().toLocal8Bit().constData());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "HistoryCommand.h"
 #include "MomentText.h"
 #include "OpcCertificateCommands.h"
+#include "OpcFolderCommands.h"
 #include "OpcUserCommands.h"
 #include "ProgramFolder.h"
 #include "RunHistory.h"
@@ -132,6 +133,8 @@ void Opc(const QStringList& arguments, AdminConsole& console)
                                UserSettings(), console);
     if (arguments[0] == QLatin1String("user"))
         return OpcUserCommand(arguments.sliced(1), UserSettings(), console);
+    if (arguments[0] == QLatin1String("folders"))
+        return OpcFoldersCommand(arguments.sliced(1), UserSettings(), ProgramFolder(), console);
     if (arguments[0] == QLatin1String("cert"))
         return OpcCertificateCommand(arguments.sliced(1),
                                      UaPki(QDir(ProgramFolder()).filePath(QStringLiteral("pki"))),
@@ -224,7 +227,8 @@ const std::vector<Command>& Commands()
         {"language", "[NAME]", Language},
         {"opc",
          "[endpoint URL | listen ADDRESS | cert show|renew|list|trust|reject|remove | "
-         "user add|remove|list | allow|deny none|anonymous]",
+         "user add|remove|list | allow|deny none|anonymous | "
+         "folders [template|export add DIR|remove DIR|default]]",
          Opc},
         {"history", "[TASK] [--since DATE] [--outcome OUTCOME] [--csv]", History},
         {"connection", ConnectionSynopsis,
@@ -278,7 +282,10 @@ QString AdminUsage()
             "            \"opc user add NAME read|operate\" reads the user's password from\n"
             "            standard input; \"opc allow none\" offers unencrypted endpoints,\n"
             "            \"opc allow anonymous [read|operate]\" anonymous logins (\"deny\" "
-            "undoes)\n"
+            "undoes);\n"
+            "            \"opc folders\" lists the folders clients may name templates (Path)\n"
+            "            and exports (ExportPath) in, \"opc folders template|export add DIR\",\n"
+            "            \"... remove DIR\" and \"... default\" change them\n"
             "  history   the runs in the program folder's history, newest first, of one\n"
             "            task or all, queued since DATE (dd.MM.yyyy [hh:mm:ss]), with one\n"
             "            outcome; a line each (queued, task, outcome, last result, asked by,\n"

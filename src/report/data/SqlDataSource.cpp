@@ -11,7 +11,7 @@ namespace {
 
 [[noreturn]] void Fail(const TDataSetDefinition& dataSet, const QString& reason)
 {
-    throw DataError(QStringLiteral("data set \"%1\": %2").arg(dataSet.name, reason));
+    throw DataError(QStringLiteral("data set \"%1\": %2").arg(dataSet.name, reason), dataSet.name);
 }
 
 } // namespace

@@ -187,7 +187,9 @@ TEST_P(DocvaneDataTest, AFailingQueryEndsWithItsOwnCodeAndKeepsTheEarlierReport)
     const DocvaneOutcome failed = Run(
         {file, QStringLiteral("-csilent"), QStringLiteral("-vDay=x"), QStringLiteral("-vNote=x")});
     EXPECT_EQ(failed.exitCode, 6);
-    ASSERT_EQ(failed.errorLines.size(), 1) << failed.errorLines.join(u'\n');
+    // The database's words, then the data set in docvane's own.
+    ASSERT_EQ(failed.errorLines.size(), 2) << failed.errorLines.join(u'\n');
+    EXPECT_EQ(failed.errorLines.last(), QStringLiteral("docvane: failed data set: Counters"));
     EXPECT_TRUE(failed.errorLines.first().startsWith("docvane: data set \"Counters\": "))
         << failed.errorLines.first();
     EXPECT_TRUE(failed.errorLines.first().contains(QStringLiteral("no_such_table")))
@@ -198,7 +200,8 @@ TEST_P(DocvaneDataTest, AFailingQueryEndsWithItsOwnCodeAndKeepsTheEarlierReport)
         Run({file, QStringLiteral("-csilent"), QStringLiteral("-vDay=x")});
     EXPECT_EQ(missing.exitCode, 6);
     EXPECT_EQ(missing.errorLines,
-              QStringList("docvane: data set \"Counters\": no variable gives the parameter :Note"));
+              QStringList({"docvane: data set \"Counters\": no variable gives the parameter :Note",
+                           "docvane: failed data set: Counters"}));
 
     ASSERT_TRUE(prepared.open(QIODevice::ReadOnly));
     EXPECT_EQ(prepared.readAll(), earlier);
@@ -215,7 +218,8 @@ TEST_P(DocvaneDataTest, AConnectionThatFailsNamesTheDataSetButNeverThePassword)
     WriteConnection(settings, QStringLiteral("plant"), wrong);
     const DocvaneOutcome outcome = Run({WriteTemplate(DailyReport), QStringLiteral("-csilent")});
     EXPECT_EQ(outcome.exitCode, 6);
-    ASSERT_EQ(outcome.errorLines.size(), 1) << outcome.errorLines.join(u'\n');
+    ASSERT_EQ(outcome.errorLines.size(), 2) << outcome.errorLines.join(u'\n');
+    EXPECT_EQ(outcome.errorLines.last(), QStringLiteral("docvane: failed data set: Units"));
     EXPECT_TRUE(outcome.errorLines.first().startsWith(
         "docvane: data set \"Units\": connection \"plant\": "))
         << outcome.errorLines.first();

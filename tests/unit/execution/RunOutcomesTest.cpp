@@ -57,6 +57,7 @@ struct OutcomeCase {
     int lastResult;
     std::optional<int> exitCode;
     QString reason;
+    QString status;    // the task's, in our own words
     QString logRecord; // besides the start of the generator
     bool shown;
 };
@@ -65,11 +66,12 @@ TEST_F(RunOutcomesTest, EveryRunLeavesItsOutcomeInTheLogTheHistoryAndTheTask)
 {
     const QString command = QStringLiteral("\"/r/a.fr3\" -csilent \"-vShift=2\"");
     const OutcomeCase cases[] = {
-        {"succeeded", WritesReport + "exit 0\n", 60, RunOutcomeKind::Succeeded, 0, 0, "",
+        {"succeeded", WritesReport + "exit 0\n", 60, RunOutcomeKind::Succeeded, 0, 0, "", "",
          "Задача выполнена", true},
         {"failed with a message on standard error",
          "echo 'docvane: template /r/a.fr3 is missing' >&2\nexit 2\n", 60, RunOutcomeKind::Failed,
          2, 2, "шаблон отсутствует или повреждён: docvane: template /r/a.fr3 is missing",
+         "шаблон отсутствует или повреждён",
          "Задача завершилась с ошибкой: Смена, код 2: шаблон отсутствует или повреждён: docvane: "
          "template /r/a.fr3 is missing",
          false},
@@ -77,21 +79,22 @@ TEST_F(RunOutcomesTest, EveryRunLeavesItsOutcomeInTheLogTheHistoryAndTheTask)
          "echo 'docvane: data set \"Rows\": no such table: furnace' >&2\nexit 6\n", 60,
          RunOutcomeKind::Failed, 6, 6,
          "ошибка набора данных: docvane: data set \"Rows\": no such table: furnace",
+         "ошибка набора данных",
          "Задача завершилась с ошибкой: Смена, код 6: ошибка набора данных: docvane: data set "
          "\"Rows\": no such table: furnace",
          false},
         {"a report written, then a failure", WritesReport + "exit 4\n", 60, RunOutcomeKind::Failed,
-         4, 4, "ошибка экспорта", "Задача завершилась с ошибкой: Смена, код 4: ошибка экспорта",
-         false},
+         4, 4, "ошибка экспорта", "ошибка экспорта",
+         "Задача завершилась с ошибкой: Смена, код 4: ошибка экспорта", false},
         {"overran its waittime", "exec sleep 60\n", 0, RunOutcomeKind::Terminated,
-         LastResultTerminated, std::nullopt, "превышено время ожидания",
+         LastResultTerminated, std::nullopt, "превышено время ожидания", "превышено время ожидания",
          "Задача прервана по истечении времени ожидания: Смена, код -1: превышено время ожидания",
          false},
         {"cannot be executed", "", 60, RunOutcomeKind::NotStarted, LastResultNotStarted,
-         std::nullopt, "No such file or directory",
+         std::nullopt, "No such file or directory", "No such file or directory",
          "Задача не запущена: Смена, код -2: No such file or directory", false},
         {"succeeded without preparing a report", "exit 0\n", 60, RunOutcomeKind::Succeeded, 0, 0,
-         "", "Docvane не подготовил новый отчет, просмотр не открыт: Смена", false},
+         "", "", "Docvane не подготовил новый отчет, просмотр не открыт: Смена", false},
     };
     for (const OutcomeCase& test : cases) {
         SCOPED_TRACE(test.name);
@@ -129,7 +132,8 @@ TEST_F(RunOutcomesTest, EveryRunLeavesItsOutcomeInTheLogTheHistoryAndTheTask)
         const TaskRunStatus& status = finished_[0].status;
         EXPECT_EQ(status.state, TaskRunState::Idle);
         EXPECT_EQ(status.lastResult, test.lastResult);
-        EXPECT_EQ(status.lastError, test.reason);
+        EXPECT_EQ(status.lastError, test.status);
+        EXPECT_EQ(status.lastReason, test.reason);
         EXPECT_EQ(status.lastRun, RunTime);
         EXPECT_EQ(status.runCount, 1u);
         EXPECT_FALSE(task->busy);

@@ -1,15 +1,50 @@
 // The outcome of runs of the real report generator, read as a run reads it:
 // its exit code and the tail of its standard error.
 #include "ChildProcess.h"
+#include "ConnectionSettings.h"
+#include "FileSettingsStore.h"
 #include "QtPrinters.h"
 #include "RunOutcome.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
+
+// A program folder and a settings store of the generator's own for one test.
+class GeneratorHome {
+public:
+    GeneratorHome() : savedConfig_(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("TASKVANE_HOME", home_.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", Path("config").toLocal8Bit());
+    }
+    ~GeneratorHome()
+    {
+        qunsetenv("TASKVANE_HOME");
+        if (savedConfig_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig_);
+    }
+    GeneratorHome(const GeneratorHome&) = delete;
+    GeneratorHome& operator=(const GeneratorHome&) = delete;
+
+    QString Path(const char* name) const { return home_.filePath(QLatin1String(name)); }
+    FileSettingsStore Settings() const
+    {
+        return FileSettingsStore(Path("config/taskvane/registry"));
+    }
+
+private:
+    QTemporaryDir home_;
+    QByteArray savedConfig_;
+};
 
 RunOutcome RunGenerator(const QStringList& arguments)
 {
@@ -40,12 +75,8 @@ struct GeneratorCase {
 
 TEST(GeneratorOutcome, TheGeneratorsExitCodesAndMessagesBecomeTheReason)
 {
-    QTemporaryDir home;
-    qputenv("TASKVANE_HOME", home.path().toLocal8Bit());
-    // No connections: a settings store of its own.
-    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-    const QString missing = home.filePath(QStringLiteral("missing.fr3"));
+    const GeneratorHome home; // no connections
+    const QString missing = home.Path("missing.fr3");
     const GeneratorCase cases[] = {
         {"a template that exists",
          {QStringLiteral(EXAMPLES_FOLDER "/daily-report.fr3"), "-csilent"},
@@ -76,11 +107,42 @@ TEST(GeneratorOutcome, TheGeneratorsExitCodesAndMessagesBecomeTheReason)
         EXPECT_EQ(outcome.Reason().left(test.reasonStart.size()), test.reasonStart);
         EXPECT_FALSE(outcome.Reason().contains(u'\n'));
     }
-    qunsetenv("TASKVANE_HOME");
-    if (savedConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+TEST(GeneratorOutcome, AQueryErrorThatQuotesTheRowsStaysOutOfTheStatusText)
+{
+    const GeneratorHome home;
+    const QString database = home.Path("staff.db");
+    {
+        QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "setup");
+        setup.setDatabaseName(database);
+        ASSERT_TRUE(setup.open());
+        QSqlQuery query(setup);
+        ASSERT_TRUE(query.exec("CREATE TABLE staff (name TEXT, salary TEXT)"));
+        ASSERT_TRUE(query.exec("INSERT INTO staff VALUES ('Ivanov', '4711')"));
+    }
+    QSqlDatabase::removeDatabase("setup");
+    FileSettingsStore settings = home.Settings();
+    TConnectionDefinition connection;
+    connection.driver = QStringLiteral("sqlite");
+    connection.database = database;
+    WriteConnection(settings, QStringLiteral("staff"), connection);
+    // SQLite's error quotes the path it was given: here a row's values.
+    QFile report(home.Path("staff.fr3"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(R"(<Report Name="Staff">
+  <DataSet Name="Salaries" Connection="staff">
+    SELECT json_extract('{}', name || ' earns ' || salary) AS x FROM staff
+  </DataSet>
+  <Page Width="210" Height="297"><Data Height="6" DataSet="Salaries"/></Page>
+</Report>)");
+    report.close();
+
+    const RunOutcome outcome = RunGenerator({report.fileName(), QStringLiteral("-csilent")});
+    EXPECT_EQ(outcome.LastResult(), 6) << outcome.Reason().toStdString();
+    EXPECT_EQ(outcome.StatusText(), QStringLiteral("ошибка набора данных: Salaries"));
+    EXPECT_TRUE(outcome.Reason().contains(QStringLiteral("Ivanov earns 4711")))
+        << "the log and the history keep the database's words: " << outcome.Reason().toStdString();
 }
 
 TEST(GeneratorOutcome, AGeneratorThatCannotBeStartedGivesTheSystemsReason)

@@ -57,6 +57,50 @@ TEST(RunOutcome, KindLastResultReasonAndLogRecord)
     }
 }
 
+struct StatusCase {
+    const char* name;
+    RunOutcome outcome;
+    QString statusText;
+};
+
+TEST(RunOutcome, TheStatusTextHoldsOurOwnWordsAndNothingTheDatabaseSaid)
+{
+    const QByteArray rows = "docvane: data set \"Rows\": CHECK constraint failed: salary 4711\n";
+    const StatusCase cases[] = {
+        {"success", RunOutcome::Ended(0, rows), ""},
+        {"a data set named by the generator",
+         RunOutcome::Ended(6, rows + "docvane: failed data set: Rows\n"),
+         "ошибка набора данных: Rows"},
+        {"the generator's words only as its last line",
+         RunOutcome::Ended(6, "docvane: failed data set: Rows\n" + rows), "ошибка набора данных"},
+        {"no name given", RunOutcome::Ended(6, rows), "ошибка набора данных"},
+        {"a last line that lost its beginning",
+         RunOutcome::Ended(6, "docvane: failed data set: salary 4711", true),
+         "ошибка набора данных"},
+        {"a long name is cut",
+         RunOutcome::Ended(6, "docvane: failed data set: " + QByteArray(300, 'N') + "\n"),
+         QStringLiteral("ошибка набора данных: ") + QString(128, u'N')},
+        {"a template", RunOutcome::Ended(2, "docvane: template /etc/shadow: root:x:0\n"),
+         "шаблон отсутствует или повреждён"},
+        {"a signal", RunOutcome::Ended(128 + 9, rows), "завершён сигналом 9"},
+        {"overran", RunOutcome::Terminated(), "превышено время ожидания"},
+        {"cannot start", RunOutcome::NotStarted("No such file"), "No such file"},
+        {"interrupted", RunOutcome::Interrupted(3), "планирование остановлено: ошибка печати"},
+        {"as the history keeps it",
+         RunOutcome::Restore(RunOutcomeKind::Failed, 6,
+                             "ошибка набора данных: docvane: data set \"Rows\": salary 4711"),
+         "ошибка набора данных"},
+    };
+    for (const StatusCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(test.outcome.StatusText(), test.statusText);
+    }
+    // The reason keeps the whole story for the log and the history.
+    EXPECT_EQ(RunOutcome::Ended(6, rows + "docvane: failed data set: Rows\n").Reason(),
+              QStringLiteral("ошибка набора данных: docvane: data set \"Rows\": CHECK constraint "
+                             "failed: salary 4711; docvane: failed data set: Rows"));
+}
+
 TEST(RunOutcome, TheNegativeCodesAreDistinctFromEveryExitCode)
 {
     for (const int code : {LastResultTerminated, LastResultNotStarted, LastResultInterrupted})

@@ -210,6 +210,46 @@ TEST_F(TaskvaneOpcTest, AWriteOfALoggedInUserNamesTheUser)
                      QStringLiteral("Запись в тег \"A.Execute\": False")}));
 }
 
+TEST_F(TaskvaneOpcTest, APathIntoAFileTagPassesOnlyTheFileGuard)
+{
+    TSystemTag& path = AddSystem(QStringLiteral("A.Path"), VarType::String, QStringLiteral("old"));
+    path.fileUse = ClientFileUse::Template;
+    TSystemTag& exportPath =
+        AddSystem(QStringLiteral("A.ExportPath"), VarType::String, QStringLiteral(""));
+    exportPath.fileUse = ClientFileUse::Export;
+    const OpcWriter writer{QStringLiteral("Пульт"), QStringLiteral("оператор")};
+    const auto write = [&](TTag& tag, const QString& text) {
+        return ErrorCodeOf([&] { server.WriteItemValueFor(tag.Handle(), OpcValue(text), writer); });
+    };
+
+    EXPECT_EQ(write(path, QStringLiteral("/r/a.fr3")), OpcResult::AccessDenied)
+        << "without a guard no path passes";
+    std::vector<std::pair<ClientFileUse, QString>> asked;
+    server.SetFileGuard([&asked](ClientFileUse use, const QString& file) {
+        asked.emplace_back(use, file);
+        return file.startsWith(QLatin1String("/r/"));
+    });
+    EXPECT_EQ(write(path, QStringLiteral("/etc/passwd")), OpcResult::AccessDenied);
+    EXPECT_EQ(write(exportPath, QStringLiteral("/r/a.pdf")), 0u);
+    EXPECT_EQ(write(path, QStringLiteral("/r/a.fr3")), 0u);
+
+    EXPECT_EQ(asked, (std::vector<std::pair<ClientFileUse, QString>>{
+                         {ClientFileUse::Template, QStringLiteral("/etc/passwd")},
+                         {ClientFileUse::Export, QStringLiteral("/r/a.pdf")},
+                         {ClientFileUse::Template, QStringLiteral("/r/a.fr3")}}));
+    EXPECT_EQ(path.Value.ToString(), QStringLiteral("/r/a.fr3"));
+    EXPECT_EQ(exportPath.Value.ToString(), QStringLiteral("/r/a.pdf"));
+    EXPECT_EQ(
+        log.Lines(),
+        QStringList({QStringLiteral("Запись пути вне разрешённых папок отклонена \"A.Path\" "
+                                    "(оператор): /r/a.fr3"),
+                     QStringLiteral("Запись пути вне разрешённых папок отклонена \"A.Path\" "
+                                    "(оператор): /etc/passwd"),
+                     QStringLiteral("Запись в тег \"A.ExportPath\": /r/a.pdf (пользователь "
+                                    "оператор)"),
+                     QStringLiteral("Запись в тег \"A.Path\": /r/a.fr3 (пользователь оператор)")}));
+}
+
 TEST_F(TaskvaneOpcTest, AWriteToAnUnknownHandleIsLoggedAndRefused)
 {
     const TSystemTag& tag =

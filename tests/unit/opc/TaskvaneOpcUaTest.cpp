@@ -1,3 +1,6 @@
+#include "ClientFiles.h"
+#include "ClientFolderSettings.h"
+#include "FileSettingsStore.h"
 #include "LaunchTask.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
@@ -7,6 +10,10 @@
 #include "UaServerFixture.h"
 #include "UaStatusCodes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,11 +26,26 @@ const QStringList TaskLeaves{
 };
 
 // A task published through the protocol core: TaskvaneOpc instead of the
-// fixture's sample items, one client connection to it.
+// fixture's sample items, one client connection to it. The client logs in
+// anonymously with the operate role. Files it may name are guarded as in the
+// program, over a tree of its own: templates in "reports", exports in "out",
+// the program folder "program", the settings store "registry".
 class TaskvaneOpcUaTest : public UaServerFixture {
 protected:
     TaskvaneOpcUaTest()
     {
+        for (const char* folder : {"reports", "out", "outside", "program/reports", "registry"})
+            EXPECT_TRUE(QDir().mkpath(Place(folder)));
+        for (const char* file : {"reports/a.fr3", "outside/authorized_keys", "program/taskvane.cr"})
+            QFile(Place(file)).open(QIODevice::WriteOnly);
+        EXPECT_TRUE(QFile::link(Place("outside/authorized_keys"), Place("out/keys.pdf")));
+        EXPECT_TRUE(QFile::link(Place("outside"), Place("reports/away")));
+        WriteClientFolders(settings, ClientFileUse::Template, {Place("reports")});
+        WriteClientFolders(settings, ClientFileUse::Export, {Place("out")});
+        opc.SetFileGuard([this](ClientFileUse use, const QString& path) {
+            return ClientMayUse(use, path, settings, *TasksList,
+                                {Place("program"), {Place("registry")}, Place("reports")});
+        });
         server = std::make_unique<UaServer>(UaServerConfig{}, opc, now, limits);
         opc.SetNamespaceInvalidator([this] { server->InvalidateNamespace(now); });
         task = new TLaunchTask();
@@ -57,6 +79,13 @@ protected:
         return statuses.size() == 1 ? statuses.front() : UaStatus::Bad;
     }
 
+    QString Place(const char* relative) const
+    {
+        return QFileInfo(tree.path()).canonicalFilePath() + u'/' + QLatin1String(relative);
+    }
+
+    QTemporaryDir tree;
+    FileSettingsStore settings{tree.filePath(QStringLiteral("registry"))};
     LogCapture log;
     TaskGlobals globals;
     TaskvaneOpc opc;
@@ -77,19 +106,20 @@ TEST_F(TaskvaneOpcUaTest, BrowsingShowsTheTaskAsABranchOfItsTags)
 TEST_F(TaskvaneOpcUaTest, WritesReachTheTagsAndTheTaskAtItsNextCheck)
 {
     Connect();
-    EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Path"), QStringLiteral("C:/r.fr3")), UaStatus::Good);
+    const QString path = Place("reports/a.fr3");
+    EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Path"), path), UaStatus::Good);
     // Text reaches the Boolean item as the item's own type.
     EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Execute"), QStringLiteral("1")), UaStatus::Good);
-    EXPECT_EQ(task->PathTag()->Value.ToString(), QStringLiteral("C:/r.fr3"));
+    EXPECT_EQ(task->PathTag()->Value.ToString(), path);
     EXPECT_EQ(task->ExecuteTag()->Value.Type(), VarType::Boolean);
     EXPECT_TRUE(task->ExecuteTag()->Value.ToBoolean());
     EXPECT_TRUE(task->path.isEmpty());
 
     task->ApplyTagWrites();
-    EXPECT_EQ(task->path, QStringLiteral("C:/r.fr3"));
+    EXPECT_EQ(task->path, path);
 
     const QStringList lines = log.Lines();
-    EXPECT_TRUE(lines.contains(QStringLiteral("Запись в тег \"Отчет 1.Path\": C:/r.fr3")))
+    EXPECT_TRUE(lines.contains(QStringLiteral("Запись в тег \"Отчет 1.Path\": ") + path))
         << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Запись в тег \"Отчет 1.Execute\": True")))
         << lines.join(u'\n').toStdString();
@@ -117,6 +147,72 @@ TEST_F(TaskvaneOpcUaTest, RunStatusItemsAreReadOnlyWithTheirDataTypes)
               UaVariant::Scalar(UaType::DateTime, qint64(0)))
         << "no run yet: the null DateTime";
     EXPECT_EQ(task->RunStatus(), TaskRunStatus{}) << "the refused writes changed nothing";
+}
+
+TEST_F(TaskvaneOpcUaTest, AnOperatorNamesOnlyFilesInsideTheAllowedFolders)
+{
+    Connect();
+    constexpr quint32 Denied = UaStatus::BadUserAccessDenied;
+    struct Case {
+        const char* item;
+        QString path;
+        quint32 status;
+    };
+    const Case cases[] = {
+        {"Path", Place("reports/a.fr3"), UaStatus::Good},
+        {"Path", QStringLiteral("a.fr3"), UaStatus::Good}, // from the working folder
+        {"Path", Place("outside/authorized_keys"), Denied},
+        {"Path", Place("reports/../outside/authorized_keys"), Denied},
+        {"Path", Place("reports/away/authorized_keys"), Denied},
+        {"Path", Place("program/taskvane.cr"), Denied},
+        {"Path", Place("reports/missing.fr3"), Denied},
+        {"ExportPath", Place("out/new.pdf"), UaStatus::Good},
+        {"ExportPath", QString(), UaStatus::Good}, // beside the template
+        {"ExportPath", Place("out/keys.pdf"), Denied},
+        {"ExportPath", Place("outside/authorized_keys"), Denied},
+        {"ExportPath", Place("out/../outside/new.pdf"), Denied},
+        {"ExportPath", Place("program/taskvane.cr"), Denied},
+        {"ExportPath", Place("registry/values.ini"), Denied},
+    };
+    QStringList refusals;
+    for (const Case& test : cases) {
+        const QString itemId = QStringLiteral("Отчет 1.") + QLatin1String(test.item);
+        SCOPED_TRACE((itemId + u' ' + test.path).toStdString());
+        const TTag* tag = QLatin1String(test.item) == QLatin1String("Path") ? task->PathTag()
+                                                                            : task->ExportPathTag();
+        const QString before = tag->Value.ToString();
+        EXPECT_EQ(WriteOne(itemId, test.path), test.status);
+        EXPECT_EQ(tag->Value.ToString(), test.status == UaStatus::Good ? test.path : before);
+        if (test.status == Denied)
+            refusals << QStringLiteral("Запись пути вне разрешённых папок отклонена \"%1\" "
+                                       "(анонимный пользователь): %2")
+                            .arg(itemId, test.path);
+    }
+    // Only what passed reaches the task.
+    task->ApplyTagWrites();
+    EXPECT_EQ(task->path, QStringLiteral("a.fr3"));
+    EXPECT_EQ(task->exportpath, QString());
+
+    const QStringList lines = log.Lines();
+    for (const QString& refusal : refusals)
+        EXPECT_EQ(lines.count(refusal), 1) << refusal.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Запись в тег \"Отчет 1.Path\": ") +
+                                Place("program/taskvane.cr")))
+        << "a refused write is not logged as stored";
+}
+
+TEST_F(TaskvaneOpcUaTest, LastErrorGivesOurOwnWordsAndNoRowTheDatabaseQuoted)
+{
+    Connect();
+    // As the generator ends when SQLite refuses a query and quotes the row it read.
+    const RunOutcome outcome =
+        RunOutcome::Ended(6, "docvane: data set \"Pay\": JSON path error near 'Ivanov earns 4711'\n"
+                             "docvane: failed data set: Pay\n");
+    task->RunFinished({.task = task->Name(), .outcome = outcome});
+    EXPECT_EQ(ReadOne(Item(QStringLiteral("Отчет 1.LastError")), UaAttribute::Value).value,
+              UaVariant::Scalar(UaType::String, QStringLiteral("ошибка набора данных: Pay")));
+    EXPECT_EQ(ReadOne(Item(QStringLiteral("Отчет 1.LastResult")), UaAttribute::Value).value,
+              UaVariant::Scalar(UaType::Int32, qint64(6)));
 }
 
 TEST_F(TaskvaneOpcUaTest, TheClientWhoseWriteMadeTheTaskDueIsNamedBySession)

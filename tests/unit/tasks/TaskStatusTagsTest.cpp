@@ -99,6 +99,10 @@ TEST_F(TaskStatusTags, EachOutcomeLeavesItsResultErrorAndDuration)
     const Case cases[] = {
         {"succeeded", RunOutcome::Success(), 2500ms, 0, false, 2.5},
         {"failed", RunOutcome::Ended(2, "no template\n"), 1000ms, 2, true, 1.0},
+        {"a data set failed, the database quoting a row",
+         RunOutcome::Ended(
+             6, "docvane: data set \"Pay\": salary 4711\ndocvane: failed data set: Pay\n"),
+         1000ms, 6, true, 1.0},
         {"terminated", RunOutcome::Terminated(), 60000ms, LastResultTerminated, true, 60.0},
         {"not started", RunOutcome::NotStarted(QStringLiteral("No such file")), std::nullopt,
          LastResultNotStarted, true, 0.0},
@@ -117,7 +121,9 @@ TEST_F(TaskStatusTags, EachOutcomeLeavesItsResultErrorAndDuration)
         EXPECT_EQ(ValueOf(QStringLiteral("State")).ToString(), QStringLiteral("idle"));
         EXPECT_TRUE(ValueOf(QStringLiteral("LastResult")) == TagValue(row.lastResult));
         EXPECT_EQ(ValueOf(QStringLiteral("LastError")).ToString().isEmpty(), !row.hasError);
-        EXPECT_EQ(ValueOf(QStringLiteral("LastError")).ToString(), row.outcome.Reason());
+        // Our own words: what the generator said stays in the log and the history.
+        EXPECT_EQ(ValueOf(QStringLiteral("LastError")).ToString(), row.outcome.StatusText());
+        EXPECT_FALSE(ValueOf(QStringLiteral("LastError")).ToString().contains(u"4711"));
         EXPECT_TRUE(ValueOf(QStringLiteral("LastDuration")) == TagValue(row.duration));
         EXPECT_TRUE(ValueOf(QStringLiteral("RunCount")) == TagValue(runs));
         // A run that never started is dated by its request.
