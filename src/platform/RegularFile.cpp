@@ -1,6 +1,7 @@
 #include "RegularFile.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr qint64 ReadChunk = 1024 * 1024;
+constexpr qint64 ReserveAtMost = 64 * ReadChunk;
 
 RegularFileRead Failed(RegularFileRead::Problem problem, int error = 0)
 {
@@ -58,7 +60,8 @@ RegularFileRead ReadRegularFile(const QString& fileName, qint64 maxBytes)
         return Failed(RegularFileRead::Problem::TooLarge);
 
     RegularFileRead read;
-    read.contents.reserve(size);
+    // Without a limit the size is only a hint: memory grows with what is read.
+    read.contents.reserve(std::min(size, ReserveAtMost));
     for (;;) {
         const qint64 room = maxBytes > 0 ? maxBytes + 1 - read.contents.size() : ReadChunk;
         const qint64 chunk = std::min(room, ReadChunk);
