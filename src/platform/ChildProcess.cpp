@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "FileDescriptor.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -91,36 +93,10 @@ void DrainInBackground(int fd)
     }).detach();
 }
 
-// A descriptor closed with its owner.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return fd_; }
-    void Set(int fd)
-    {
-        Reset();
-        fd_ = fd;
-    }
-    int Release() { return std::exchange(fd_, -1); }
-    void Reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 // A pipe whose ends are closed on exec.
 struct Pipe {
-    Descriptor read;
-    Descriptor write;
+    FileDescriptor read;
+    FileDescriptor write;
 
     bool Open()
     {
@@ -214,7 +190,7 @@ bool ChildProcess::Start(const QString& program, const QStringList& arguments, Q
 
     if (!cgroupParent_.isEmpty())
         cgroup_ = RunCgroup::Create(cgroupParent_, nullptr);
-    Descriptor cgroupProcesses(cgroup_ ? cgroup_->OpenProcesses() : -1);
+    FileDescriptor cgroupProcesses(cgroup_ ? cgroup_->OpenProcesses() : -1);
     if (cgroupProcesses.Get() < 0)
         cgroup_.reset();
     const bool cgroupLimitsMemory =

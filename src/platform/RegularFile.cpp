@@ -1,5 +1,7 @@
 #include "RegularFile.h"
 
+#include "FileDescriptor.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -20,22 +22,6 @@ RegularFileRead Failed(RegularFileRead::Problem problem, int error = 0)
             .contents = {}};
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 RegularFileRead ReadRegularFile(const QString& fileName, qint64 maxBytes)
@@ -48,7 +34,8 @@ RegularFileRead ReadRegularFile(const QString& fileName, qint64 maxBytes)
     if (!S_ISREG(status.st_mode))
         return Failed(RegularFileRead::Problem::NotRegular);
     // The name may meanwhile name something else: what counts is what was opened.
-    const Descriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor file(
+        ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0)
         return Failed(RegularFileRead::Problem::CannotOpen, errno);
     if (::fstat(file.Get(), &status) != 0)

@@ -1,5 +1,7 @@
 #include "RunCgroup.h"
 
+#include "FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -33,13 +35,10 @@ QByteArray ReadSmallFile(const QString& path)
 
 bool WriteValue(const QString& path, const QByteArray& value)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, value.constData(), static_cast<size_t>(value.size())) ==
-                         static_cast<ssize_t>(value.size());
-    ::close(fd);
-    return written;
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC));
+    return file.Get() >= 0 &&
+           ::write(file.Get(), value.constData(), static_cast<size_t>(value.size())) ==
+               static_cast<ssize_t>(value.size());
 }
 
 // This process's cgroup in the unified hierarchy as /proc/self/cgroup names
