@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QThread>
 #include <atomic>
 #include <cerrno>
@@ -155,21 +156,20 @@ int RunCgroup::OpenProcesses() const
 void RunCgroup::KillAll()
 {
     // cgroup.kill (Linux 5.14) also stops forks racing with it; without it
-    // every listed process is killed until the list stays empty.
+    // every process listed is killed, each once (its pid, once it has ended,
+    // may name another process), until the list is empty.
     const bool killFile = WriteValue(folder_ + QStringLiteral("/cgroup.kill"), "1");
+    QSet<int> killed;
     for (int pass = 0; pass < KillPasses; ++pass) {
         const QList<int> pids = ProcessesIn(folder_);
         if (pids.isEmpty())
             return;
-        if (!killFile) {
-            for (const int pid : pids)
-                ::kill(pid, SIGKILL);
+        for (const int pid : pids) {
+            if (killFile || killed.contains(pid))
+                continue;
+            ::kill(pid, SIGKILL);
+            killed.insert(pid);
         }
         QThread::msleep(KillPassPauseMs);
     }
-}
-
-bool RunCgroup::Empty() const
-{
-    return ProcessesIn(folder_).isEmpty();
 }

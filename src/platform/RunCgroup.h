@@ -40,9 +40,6 @@ public:
     // are left after a while).
     void KillAll();
 
-    // Whether no process is left in the cgroup.
-    bool Empty() const;
-
 private:
     explicit RunCgroup(QString folder) : folder_(std::move(folder)) {}
 
