@@ -44,8 +44,8 @@ TEST_F(LaunchThreadTest, RunsQueuedTasksOneAfterAnotherAndLogsEachRun)
     EXPECT_EQ(
         lines[1],
         QStringLiteral("Запуск Docvane: \"/r/a b.fr3\" -csilent \"-vText=say \"hi\"; $(id)\""));
-    EXPECT_EQ(lines[2],
-              QStringLiteral("Задача завершилась с ошибкой: A, код 42: неизвестный код завершения"));
+    EXPECT_EQ(lines[2], QStringLiteral(
+                            "Задача завершилась с ошибкой: A, код 42: неизвестный код завершения"));
     EXPECT_EQ(lines.filter(QStringLiteral("Задача завершилась с ошибкой")).size(), 3);
     EXPECT_EQ(lines.last(), QStringLiteral("Останов потока исполения задач"));
 }
@@ -104,6 +104,13 @@ TEST_F(LaunchThreadTest, AnOverrunningGeneratorIsKilledWithWhatItStarted)
         "Принудительное завершение работы Docvane: docvane \"/r/slow.fr3\" -csilent")));
 }
 
+bool MemoryControllerBelow(const QString& cgroup)
+{
+    QFile controllers(cgroup + QStringLiteral("/cgroup.subtree_control"));
+    return !cgroup.isEmpty() && controllers.open(QIODevice::ReadOnly) &&
+           controllers.readAll().simplified().split(' ').contains("memory");
+}
+
 TEST_F(LaunchThreadTest, EachGeneratorRunsWithinTheMemoryAndTheCgroupTheThreadWasGiven)
 {
     struct ConfinementCase {
@@ -117,6 +124,11 @@ TEST_F(LaunchThreadTest, EachGeneratorRunsWithinTheMemoryAndTheCgroupTheThreadWa
         {"64 MiB, no cgroup", {64 * 1024 * 1024, {}}, "67108864", false},
         {"no limit", {0, {}}, "unlimited", false},
         {"a cgroup of its own", {0, cgroups}, "unlimited", !cgroups.isEmpty()},
+        // The cgroup's memory.max where its memory controller is on, else the address space.
+        {"64 MiB in a cgroup of its own",
+         {64 * 1024 * 1024, cgroups},
+         MemoryControllerBelow(cgroups) ? "unlimited" : "67108864",
+         !cgroups.isEmpty()},
     };
     Generator("grep 'Max address space' /proc/self/limits > \"$0.limits\"\n"
               "grep '^0::' /proc/self/cgroup > \"$0.cgroup\"\n");
