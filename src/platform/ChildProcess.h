@@ -53,7 +53,8 @@ public:
     // its cgroup when it has one, its process group, and descendants that
     // left the group or the session (those orphaned meanwhile only when this
     // process is a child subreaper), sweeping them again until a sweep finds
-    // no process it had not killed yet. Reaps the program.
+    // none of them running and nothing changed since the sweep before (or
+    // only processes a SIGKILL has not ended for a while). Reaps the program.
     void KillGroup();
 
     // Lets go of the program: a running one is reaped when it ends. onExit,
