@@ -16,6 +16,7 @@
 #include "ProgramFolder.h"
 #include "QtTranslations.h"
 #include "RegionalFormats.h"
+#include "RunCgroup.h"
 #include "SessionSignals.h"
 #include "SingleInstanceLock.h"
 #include "TagsList.h"
@@ -168,6 +169,16 @@ int main(int argc, char* argv[])
             Localize(QStringLiteral("qr0842"),
                      QStringLiteral("Процессы, оставленные Docvane, не будут найдены")),
             subreaperError));
+    // Where the system gives one, each run gets a cgroup that an overrun kills whole.
+    const QString runCgroups = RunCgroup::DelegatedParent();
+    WriteLog(runCgroups.isEmpty()
+                 ? Localize(QStringLiteral("qr0961"),
+                            QStringLiteral("Docvane при превышении времени завершается обходом "
+                                           "дочерних процессов"))
+                 : QStringLiteral("%1: %2").arg(
+                       Localize(QStringLiteral("qr0962"),
+                                QStringLiteral("Docvane запускается в отдельной cgroup внутри")),
+                       runCgroups));
 
     // Tasks enter their tags into TagsList as they are created, so it comes first.
     TagsList = new TTagsList(false);

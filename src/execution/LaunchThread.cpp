@@ -21,9 +21,9 @@ constexpr auto HousekeepingInterval = 1s;
 } // namespace
 
 TLaunchThread::TLaunchThread(ResultPresenter presenter, QString generatorFolder, const Clock& clock,
-                             RunHistoryPlace history)
+                             RunHistoryPlace history, GeneratorConfinement confinement)
     : presenter_(std::move(presenter)), generatorFolder_(std::move(generatorFolder)), clock_(clock),
-      historyPlace_(std::move(history))
+      historyPlace_(std::move(history)), confinement_(std::move(confinement))
 {
     Start();
 }

@@ -25,6 +25,13 @@ struct RunHistoryPlace {
     int retentionDays = RunHistory::DefaultRetentionDays;
 };
 
+// How each generator runs: the memory it may take and the cgroup its runs
+// get their own cgroups below (see ChildProcess).
+struct GeneratorConfinement {
+    qint64 memoryBytes = 0;    // 0: no limit
+    QString cgroupParent = {}; // empty: overruns are killed by sweeps of the descendants
+};
+
 // The planning thread: takes the queued tasks one at a time and runs the
 // report generator for each (RunTask). It lives while planning is on; the
 // constructor starts it, Stop ends it.
@@ -32,7 +39,8 @@ class TLaunchThread final : public TAuxilThread {
 public:
     // generatorFolder: where the generator is looked for before PATH.
     TLaunchThread(ResultPresenter presenter, QString generatorFolder,
-                  const Clock& clock = TheSystemClock(), RunHistoryPlace history = {});
+                  const Clock& clock = TheSystemClock(), RunHistoryPlace history = {},
+                  GeneratorConfinement confinement = {});
     ~TLaunchThread() override;
 
     // Main thread: queues one run of the task for the request. Marks the
@@ -73,6 +81,7 @@ public:
     std::function<void(TLaunchTask& task, const RunRecord& run)> OnRunFinished;
 
     const QString& GeneratorFolder() const { return generatorFolder_; }
+    const GeneratorConfinement& Confinement() const { return confinement_; }
     const Clock& RunClock() const { return clock_; }
 
 protected:
@@ -109,6 +118,7 @@ private:
     const QString generatorFolder_;
     const Clock& clock_;
     const RunHistoryPlace historyPlace_;
+    const GeneratorConfinement confinement_;
     // Tasks to run, in arrival order; refers to tasks of TasksList.
     TLaunchTasksList queue_{false};
     struct QueuedRequest {

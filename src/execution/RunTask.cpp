@@ -100,6 +100,8 @@ void RunTask(TLaunchThread& thread, TLaunchTask* task, const TLaunchTask::RunReq
     const QString program = FindGenerator(thread.GeneratorFolder());
     ChildProcess generator;
     generator.KeepStandardErrorTail(StandardErrorTailBytes);
+    generator.LimitMemory(thread.Confinement().memoryBytes);
+    generator.ConfineBelow(thread.Confinement().cgroupParent);
     QString error = QString::fromLocal8Bit(std::strerror(ENOENT));
     if (program.isEmpty() || !generator.Start(program, command.arguments, &error)) {
         run.ended = thread.RunClock().Now();

@@ -154,6 +154,8 @@ QString GeneratorExitMeaning(int exitCode)
                         QStringLiteral("подготовленный отчёт не записан"));
     case 6:
         return Localize(QStringLiteral("qr0841"), QStringLiteral("ошибка набора данных"));
+    case 7:
+        return Localize(QStringLiteral("qr0960"), QStringLiteral("превышено ограничение отчёта"));
     default:
         break;
     }

@@ -1,26 +1,31 @@
 #include "ChildProcess.h"
 
+#include "FileDescriptor.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <unordered_set>
+#include <utility>
 
 extern char** environ;
 
 namespace {
 
-// Kill passes over the descendants; each one catches the processes forked
-// while the previous one ran. Processes that a SIGKILL cannot end at once
-// (uninterruptible sleep) are left to be reaped later.
-constexpr int MaxKillRounds = 50;
+// How long the sweeps of an overrun wait for killed processes to end.
+constexpr auto StuckProcessWait = std::chrono::seconds(2);
+constexpr auto SweepPause = std::chrono::milliseconds(1);
 constexpr size_t ReadChunk = 64 * 1024;
 
 // The children ChildProcess objects (or their background reapers) still owe a
@@ -88,6 +93,64 @@ void DrainInBackground(int fd)
     }).detach();
 }
 
+// A pipe whose ends are closed on exec.
+struct Pipe {
+    FileDescriptor read;
+    FileDescriptor write;
+
+    bool Open()
+    {
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        read.Set(ends[0]);
+        write.Set(ends[1]);
+        return true;
+    }
+};
+
+// What the child does between fork and exec, prepared before the fork: the
+// child of a process with threads may only make system calls.
+struct ChildSetup {
+    const char* path;
+    char* const* argv;
+    int standardError;          // -1: the parent's
+    int cgroupProcesses;        // -1: no cgroup to join
+    int status;                 // gets errno when the program cannot be run
+    const rlimit* addressSpace; // null: none
+};
+
+[[noreturn]] void RunChild(const ChildSetup& setup)
+{
+    // Before anything runs in it: what the program forks stays in the cgroup.
+    if (setup.cgroupProcesses >= 0 && ::write(setup.cgroupProcesses, "0", 1) != 1) {
+        // Not confined: the kill sweeps its descendants instead.
+    }
+    // A group of its own: killing it reaches the programs the child starts.
+    ::setpgid(0, 0);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD})
+        ::sigaction(signal, &defaults, nullptr);
+    int error = 0;
+    if (setup.addressSpace && ::setrlimit(RLIMIT_AS, setup.addressSpace) != 0)
+        error = errno;
+    if (!error && setup.standardError >= 0 && ::dup2(setup.standardError, STDERR_FILENO) < 0)
+        error = errno;
+    if (!error) {
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(setup.path, setup.argv, environ);
+        error = errno;
+    }
+    if (::write(setup.status, &error, sizeof error) < 0) {
+        // The parent then takes it for started; the exit code tells.
+    }
+    ::_exit(127);
+}
+
 } // namespace
 
 ChildProcess::~ChildProcess()
@@ -113,56 +176,78 @@ bool ChildProcess::Start(const QString& program, const QStringList& arguments, Q
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    int errorPipe[2] = {-1, -1};
-    if (tailLimit_ > 0 && ::pipe2(errorPipe, O_CLOEXEC) != 0) {
+    const auto fail = [error](int code) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = QString::fromLocal8Bit(std::strerror(code));
         return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (errorPipe[1] >= 0)
-        posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
+    };
+    Pipe errorPipe;
+    if (tailLimit_ > 0 && !errorPipe.Open())
+        return fail(errno);
+    Pipe status;
+    if (!status.Open())
+        return fail(errno);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A group of its own: killing it reaches the programs the child starts.
-    // The child also starts with default signal handling and nothing blocked.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD})
-        sigaddset(&defaults, signal);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                              POSIX_SPAWN_SETSIGMASK);
+    if (!cgroupParent_.isEmpty())
+        cgroup_ = RunCgroup::Create(cgroupParent_, nullptr);
+    FileDescriptor cgroupProcesses(cgroup_ ? cgroup_->OpenProcesses() : -1);
+    if (cgroupProcesses.Get() < 0)
+        cgroup_.reset();
+    const bool cgroupLimitsMemory =
+        memoryLimit_ > 0 && cgroup_ && cgroup_->LimitMemory(memoryLimit_);
+    std::optional<rlimit> addressSpace;
+    if (memoryLimit_ > 0 && !cgroupLimitsMemory) {
+        rlimit current{};
+        ::getrlimit(RLIMIT_AS, &current);
+        const rlim_t limit = std::min(static_cast<rlim_t>(memoryLimit_), current.rlim_max);
+        addressSpace = rlimit{limit, limit};
+    }
+    const ChildSetup setup{.path = path.constData(),
+                           .argv = argv.data(),
+                           .standardError = errorPipe.write.Get(),
+                           .cgroupProcesses = cgroupProcesses.Get(),
+                           .status = status.write.Get(),
+                           .addressSpace = addressSpace ? &*addressSpace : nullptr};
+
+    // No signal handler of this process may run in the child before it
+    // restores the defaults.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     pid_t pid = -1;
-    int failure = 0;
+    int forkError = 0;
     {
         // Owned before ReapOrphans can see it end.
         std::lock_guard lock(Owned().mutex);
-        failure =
-            ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
-        if (failure == 0)
+        pid = ::fork();
+        if (pid == 0)
+            RunChild(setup);
+        forkError = errno;
+        if (pid > 0)
             Owned().pids.insert(pid);
     }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (errorPipe[1] >= 0)
-        ::close(errorPipe[1]);
-    if (failure != 0) {
-        if (errorPipe[0] >= 0)
-            ::close(errorPipe[0]);
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(failure));
-        return false;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) {
+        cgroup_.reset();
+        return fail(forkError);
     }
-    if (errorPipe[0] >= 0) {
-        ::fcntl(errorPipe[0], F_SETFL, ::fcntl(errorPipe[0], F_GETFL) | O_NONBLOCK);
-        errorPipe_ = errorPipe[0];
+    errorPipe.write.Reset();
+    status.write.Reset();
+    // The status pipe closes when the program starts, or brings the reason it could not.
+    int execError = 0;
+    ssize_t count = 0;
+    while ((count = ::read(status.read.Get(), &execError, sizeof execError)) < 0 &&
+           errno == EINTR) {
+    }
+    if (count == static_cast<ssize_t>(sizeof execError)) {
+        WaitFor(pid);
+        cgroup_.reset();
+        return fail(execError);
+    }
+    if (errorPipe.read.Get() >= 0) {
+        ::fcntl(errorPipe.read.Get(), F_SETFL, ::fcntl(errorPipe.read.Get(), F_GETFL) | O_NONBLOCK);
+        errorPipe_ = errorPipe.read.Release();
     }
     pid_ = pid;
     return true;
@@ -178,7 +263,7 @@ std::optional<int> ChildProcess::PollExit()
     if (ended != pid_)
         return std::nullopt;
     Disown(pid_);
-    pid_ = -1;
+    Ended();
     ReadStandardError();
     CloseStandardError();
     return ExitCodeOf(status);
@@ -188,28 +273,61 @@ void ChildProcess::KillGroup()
 {
     if (pid_ <= 0)
         return;
+    if (cgroup_)
+        cgroup_->KillAll();
     ::kill(-pid_, SIGKILL);
-    const int self = ::getpid();
-    for (int round = 0; round < MaxKillRounds; ++round) {
-        bool killed = false;
-        for (const ProcessEntry& process : DescendantsOf(ListProcesses(), self)) {
-            if (process.state == 'Z')
-                continue;
-            const bool existed =
-                std::any_of(existingBefore_.begin(), existingBefore_.end(),
-                            [&](const ProcessEntry& old) { return old.SameProcess(process); });
-            if (existed)
-                continue;
-            ::kill(process.pid, SIGKILL);
-            killed = true;
-        }
-        if (!killed)
-            break;
-    }
+    SweepDescendants();
     WaitFor(pid_);
-    pid_ = -1;
+    Ended();
     ReadStandardError();
     CloseStandardError();
+}
+
+void ChildProcess::SweepDescendants() const
+{
+    const int self = ::getpid();
+    const auto among = [](const std::vector<ProcessEntry>& processes, const ProcessEntry& process) {
+        return std::any_of(processes.begin(), processes.end(),
+                           [&](const ProcessEntry& other) { return other.SameProcess(process); });
+    };
+    std::vector<ProcessEntry> killed;
+    std::vector<std::tuple<int, std::uint64_t, char>> seen;
+    auto lastKill = std::chrono::steady_clock::now();
+    // A process may fork and end between two sweeps, its child appearing after
+    // the second one listed the processes: the sweeps go on until one finds
+    // nothing running and nothing changed since the one before.
+    for (;;) {
+        bool running = false;
+        std::vector<std::tuple<int, std::uint64_t, char>> now;
+        for (const ProcessEntry& process : DescendantsOf(ListProcesses(), self)) {
+            if (among(existingBefore_, process))
+                continue;
+            now.emplace_back(process.pid, process.startTicks, process.state);
+            if (process.state == 'Z')
+                continue;
+            running = true;
+            if (among(killed, process))
+                continue;
+            ::kill(process.pid, SIGKILL);
+            killed.push_back(process);
+            lastKill = std::chrono::steady_clock::now();
+        }
+        std::sort(now.begin(), now.end());
+        const bool changed = now != seen;
+        seen = std::move(now);
+        // One that a SIGKILL cannot end at once (uninterruptible sleep) is left
+        // to be reaped later.
+        const bool stuck = std::chrono::steady_clock::now() - lastKill > StuckProcessWait;
+        if ((!running || stuck) && !changed)
+            return;
+        std::this_thread::sleep_for(SweepPause);
+    }
+}
+
+void ChildProcess::Ended()
+{
+    pid_ = -1;
+    cgroup_.reset();
 }
 
 void ChildProcess::Release(std::function<void(int exitCode)> onExit)
@@ -219,8 +337,14 @@ void ChildProcess::Release(std::function<void(int exitCode)> onExit)
             if (onExit)
                 onExit(*exitCode);
         } else {
-            ReapInBackground(pid_, std::move(onExit));
-            pid_ = -1;
+            // The cgroup goes once the program has ended (and what it left running too).
+            std::shared_ptr<RunCgroup> cgroup = std::move(cgroup_);
+            ReapInBackground(pid_, [cgroup, onExit = std::move(onExit)](int code) mutable {
+                cgroup.reset();
+                if (onExit)
+                    onExit(code);
+            });
+            Ended();
         }
     }
     CloseStandardError();

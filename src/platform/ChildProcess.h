@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ProcessTree.h"
+#include "RunCgroup.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +27,21 @@ public:
     // never stalls on a full pipe as long as PollExit is called).
     void KeepStandardErrorTail(qsizetype bytes) { tailLimit_ = bytes; }
 
+    // Before Start: the memory the program may take, in bytes (0: no limit).
+    // Its cgroup's memory limit when it has one with the memory controller,
+    // else the address space of the program and of each process it starts
+    // (RLIMIT_AS, set in the child before it runs the program).
+    void LimitMemory(qint64 bytes) { memoryLimit_ = bytes; }
+
+    // Before Start: the program runs in a cgroup of its own below `parent`
+    // (see RunCgroup::DelegatedParent), which KillGroup kills whole. Empty,
+    // or a cgroup that cannot be made: none, and KillGroup sweeps the
+    // program's descendants instead.
+    void ConfineBelow(const QString& parent) { cgroupParent_ = parent; }
+
+    // Whether the running program is in a cgroup of its own.
+    bool Confined() const { return cgroup_ != nullptr; }
+
     // False with the system's error text when the program cannot be started.
     bool Start(const QString& program, const QStringList& arguments, QString* error);
 
@@ -33,9 +50,11 @@ public:
     std::optional<int> PollExit();
 
     // Kills the program with every process started under it since Start:
-    // its process group, and descendants that left the group or the session
-    // (those orphaned meanwhile only when this process is a child subreaper).
-    // Reaps the program.
+    // its cgroup when it has one, its process group, and descendants that
+    // left the group or the session (those orphaned meanwhile only when this
+    // process is a child subreaper), sweeping them again until a sweep finds
+    // none of them running and nothing changed since the sweep before (or
+    // only processes a SIGKILL has not ended for a while). Reaps the program.
     void KillGroup();
 
     // Lets go of the program: a running one is reaped when it ends. onExit,
@@ -60,10 +79,15 @@ public:
 private:
     void ReadStandardError();
     void CloseStandardError();
+    void SweepDescendants() const;
+    void Ended();
 
     int pid_ = -1;
     int errorPipe_ = -1;
     qsizetype tailLimit_ = 0;
+    qint64 memoryLimit_ = 0;
+    QString cgroupParent_;
+    std::unique_ptr<RunCgroup> cgroup_;
     QByteArray tail_;
     bool tailCut_ = false;
     std::vector<ProcessEntry> existingBefore_; // this process's descendants at Start

@@ -1,6 +1,9 @@
 #include "ChartData.h"
 
-#include "ReportError.h"
+#include "LimitError.h"
+#include "ReportLimits.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -24,8 +27,14 @@ QColor ChartColor(qsizetype index)
 }
 
 TChartObject BuildChart(const TChartTemplate& chart, const TChartRows& rows,
-                        const TValueFormatter& formatter)
+                        const TValueFormatter& formatter, qint64 maxPoints)
 {
+    const qint64 points =
+        static_cast<qint64>(rows.end - rows.first) * std::max<qint64>(1, chart.series.size());
+    if (Exceeds(points, maxPoints))
+        throw LimitError(QStringLiteral("a chart would draw %1 points, more than the limit of %2")
+                             .arg(points)
+                             .arg(maxPoints));
     TChartObject built;
     built.bounds = chart.bounds;
     built.title = chart.title;

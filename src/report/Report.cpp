@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "DataError.h"
+#include "LimitError.h"
 #include "PreparedReportXml.h"
 #include "ReportBuilder.h"
 #include "ReportError.h"
@@ -12,9 +13,14 @@ template <typename Operation> bool TReport::Attempt(Operation&& operation)
     errors_.clear();
     dataFailed_ = false;
     failedDataSet_.clear();
+    limitExceeded_ = false;
     try {
         operation();
         return true;
+    } catch (const LimitError& error) {
+        errors_ << error.Message();
+        limitExceeded_ = true;
+        return false;
     } catch (const DataError& error) {
         errors_ << error.Message();
         dataFailed_ = true;
@@ -31,6 +37,16 @@ bool TReport::Prepare(const QString& templateFile, const TReportVariables& value
 {
     return Attempt(
         [&] { prepared_ = BuildReport(LoadReportTemplate(templateFile), values, runTime, data); });
+}
+
+bool TReport::Prepare(const QByteArray& templateXml, const QString& templateFile,
+                      const TReportVariables& values, const QDateTime& runTime, TDataSource* data,
+                      const TReportLimits& limits)
+{
+    return Attempt([&] {
+        prepared_ = BuildReport(ReadReportTemplate(templateXml, templateFile), values, runTime,
+                                data, limits);
+    });
 }
 
 bool TReport::LoadPreparedReport(const QString& fileName)

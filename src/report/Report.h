@@ -2,6 +2,7 @@
 
 #include "DataSource.h"
 #include "ExportFilter.h"
+#include "ReportLimits.h"
 #include "ReportObjects.h"
 #include "ReportVariables.h"
 
@@ -19,6 +20,11 @@ public:
     // data sets run on `data`.
     bool Prepare(const QString& templateFile, const TReportVariables& values,
                  const QDateTime& runTime, TDataSource* data = nullptr);
+    // As above from the template file's contents, read by the caller, within
+    // the limits on pages and chart points.
+    bool Prepare(const QByteArray& templateXml, const QString& templateFile,
+                 const TReportVariables& values, const QDateTime& runTime, TDataSource* data,
+                 const TReportLimits& limits);
     bool LoadPreparedReport(const QString& fileName);
     bool SavePreparedReport(const QString& fileName);
     bool Export(const TExportFilter& filter, const QString& fileName);
@@ -30,6 +36,8 @@ public:
     bool DataFailed() const { return dataFailed_; }
     // The data set that failed then, if one did.
     const QString& FailedDataSet() const { return failedDataSet_; }
+    // Whether the last failure was a limit that the report would exceed.
+    bool LimitExceeded() const { return limitExceeded_; }
 
 private:
     template <typename Operation> bool Attempt(Operation&& operation);
@@ -38,4 +46,5 @@ private:
     QStringList errors_;
     bool dataFailed_ = false;
     QString failedDataSet_;
+    bool limitExceeded_ = false;
 };

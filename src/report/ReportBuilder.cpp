@@ -1,6 +1,7 @@
 #include "ReportBuilder.h"
 
 #include "ChartData.h"
+#include "LimitError.h"
 #include "Placeholders.h"
 #include "ReportError.h"
 #include "ReportValues.h"
@@ -68,8 +69,8 @@ bool SameValue(const QVariant& a, const QVariant& b)
 class TReportLayout {
 public:
     TReportLayout(const TReportTemplate& report, const TReportVariables& variables,
-                  TDataSource* data)
-        : report_(report), variables_(variables), data_(data),
+                  TDataSource* data, qint64 maxPages)
+        : report_(report), variables_(variables), data_(data), maxPages_(maxPages),
           bodyTop_(report.margins.top() + (report.pageHeader ? report.pageHeader->height : 0)),
           bodyBottom_(report.pageSize.height() - report.margins.bottom() -
                       (report.pageFooter ? report.pageFooter->height : 0)),
@@ -106,6 +107,9 @@ private:
 
     void NewPage()
     {
+        if (Exceeds(static_cast<qint64>(pages_.size()) + 1, maxPages_))
+            throw LimitError(
+                QStringLiteral("the report runs to more than %1 pages, the limit").arg(maxPages_));
         pages_.emplace_back();
         top_ = bodyTop_;
     }
@@ -240,6 +244,7 @@ private:
     const TReportTemplate& report_;
     const TReportVariables& variables_;
     TDataSource* data_;
+    const qint64 maxPages_;
     const double bodyTop_;
     const double bodyBottom_;
     double top_;
@@ -254,8 +259,8 @@ class TPageFiller {
 public:
     // variables: the template's with the run's merged in.
     TPageFiller(const TReportTemplate& report, const TReportVariables& variables,
-                const QDateTime& runTime, TReportLayout& layout)
-        : report_(report), variables_(variables), layout_(layout),
+                const QDateTime& runTime, TReportLayout& layout, qint64 maxChartPoints)
+        : report_(report), variables_(variables), layout_(layout), maxChartPoints_(maxChartPoints),
           formatter_(report.locale.isEmpty() ? QLocale() : QLocale(report.locale),
                      report.dateFormat, report.timeFormat),
           runTime_(runTime), totalPages_(static_cast<qlonglong>(layout.Pages().size()))
@@ -321,7 +326,8 @@ private:
                 page.objects.append(placed);
             } else {
                 const auto& chart = std::get<TChartTemplate>(object);
-                TChartObject placed = BuildChart(chart, ChartRows(chart, place), formatter_);
+                TChartObject placed =
+                    BuildChart(chart, ChartRows(chart, place), formatter_, maxChartPoints_);
                 placed.bounds.translate(offset);
                 for (QString* title : {&placed.title, &placed.xTitle, &placed.yTitle})
                     *title = ExpandPlaceholders(*title, text);
@@ -421,6 +427,7 @@ private:
     const TReportTemplate& report_;
     const TReportVariables& variables_;
     TReportLayout& layout_;
+    const qint64 maxChartPoints_;
     const TValueFormatter formatter_;
     const QDateTime runTime_;
     const qlonglong totalPages_;
@@ -440,16 +447,17 @@ private:
 } // namespace
 
 TPreparedReport BuildReport(const TReportTemplate& report, const TReportVariables& values,
-                            const QDateTime& runTime, TDataSource* data)
+                            const QDateTime& runTime, TDataSource* data,
+                            const TReportLimits& limits)
 {
     TReportVariables variables = report.variables;
     variables.Merge(values);
 
-    TReportLayout layout(report, variables, data);
+    TReportLayout layout(report, variables, data, limits.pages);
     layout.PlaceBody();
 
     const auto& pages = layout.Pages();
-    TPageFiller filler(report, variables, runTime, layout);
+    TPageFiller filler(report, variables, runTime, layout, limits.chartPoints);
     TPreparedReport prepared;
     prepared.name = report.name;
     prepared.pages.reserve(static_cast<qsizetype>(pages.size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSource.h"
+#include "ReportLimits.h"
 #include "ReportObjects.h"
 #include "ReportTemplate.h"
 #include "ReportVariables.h"
@@ -18,7 +19,10 @@
 // the page header and footer, and of the whole report elsewhere.
 //
 // Data sets run on `data`, their parameters bound from the variables (and
-// for a detail band from its master row first). Throws ReportError, or
-// DataError when a data set fails.
+// for a detail band from its master row first). Throws ReportError, DataError
+// when a data set fails, or LimitError when the report would run to more
+// pages than limits.pages or a chart to more points than limits.chartPoints
+// (the rows are the data source's to bound).
 TPreparedReport BuildReport(const TReportTemplate& report, const TReportVariables& values,
-                            const QDateTime& runTime, TDataSource* data = nullptr);
+                            const QDateTime& runTime, TDataSource* data = nullptr,
+                            const TReportLimits& limits = {});

@@ -295,7 +295,11 @@ TReportTemplate ReadReportTemplate(const QByteArray& xml)
 
 TReportTemplate LoadReportTemplate(const QString& fileName)
 {
-    const QByteArray xml = ReadWholeFile(fileName);
+    return ReadReportTemplate(ReadWholeFile(fileName), fileName);
+}
+
+TReportTemplate ReadReportTemplate(const QByteArray& xml, const QString& fileName)
+{
     try {
         TReportTemplate report = ReadReportTemplate(xml);
         if (report.name.isEmpty())

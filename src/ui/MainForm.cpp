@@ -16,6 +16,8 @@
 #include "NotificationAreaIcon.h"
 #include "ProgramFolder.h"
 #include "QtTranslations.h"
+#include "ReportSettings.h"
+#include "RunCgroup.h"
 #include "RunStatusColumn.h"
 #include "SessionSignals.h"
 #include "ShowResult.h"
@@ -328,7 +330,9 @@ void TMainForm::StartPlanning()
     launchThread_ = std::make_unique<TLaunchThread>(
         environment_.presenter, environment_.generatorFolder, *environment_.clock,
         RunHistoryPlace{QDir(environment_.programFolder).filePath(RunHistory::FileName()),
-                        HistoryRetentionDays(*environment_.settings)});
+                        HistoryRetentionDays(*environment_.settings)},
+        GeneratorConfinement{ReadGeneratorMemoryBytes(*environment_.settings),
+                             RunCgroup::DelegatedParent()});
     launchThread_->OnLoopFailed = [this] {
         PlanningFailed();
     };

@@ -8,7 +8,9 @@
 #include "FileSettingsStore.h"
 #include "GeneratorOutput.h"
 #include "ProgramFolder.h"
+#include "RegularFile.h"
 #include "Report.h"
+#include "ReportSettings.h"
 #include "SqlDataSource.h"
 
 #include <QDateTime>
@@ -29,6 +31,7 @@ enum ExitCode {
     ExportFailed = 4,
     PreparedReportNotWritten = 5,
     DataSetFailed = 6,
+    LimitExceeded = 7,
 };
 
 int Fail(ExitCode code, const QString& message)
@@ -61,14 +64,39 @@ QString ExportFileName(const TDocvaneCommand& command, const TDocvaneCommand::Ex
     return source.dir().filePath(source.completeBaseName() + u'.' + target.type);
 }
 
+int FailPreparing(const TReport& report)
+{
+    if (report.LimitExceeded())
+        return Fail(LimitExceeded, report);
+    return report.DataFailed() ? FailDataSet(report) : Fail(BadTemplate, report);
+}
+
 int Run(const TDocvaneCommand& command)
 {
+    // The limits, like the connections, are the administrator's, never a template's.
+    const TReportLimits limits = ReadReportLimits(UserSettings());
+    const QString templateName = QDir::toNativeSeparators(command.templateFile);
+    const RegularFileRead read = ReadRegularFile(command.templateFile, limits.templateBytes);
+    switch (read.problem) {
+    case RegularFileRead::Problem::None:
+        break;
+    case RegularFileRead::Problem::CannotOpen:
+        return Fail(BadTemplate,
+                    QStringLiteral("cannot open %1: %2").arg(templateName, read.error));
+    case RegularFileRead::Problem::NotRegular:
+        return Fail(BadTemplate, QStringLiteral("%1 is not a regular file").arg(templateName));
+    case RegularFileRead::Problem::TooLarge:
+        return Fail(LimitExceeded, QStringLiteral("%1 is larger than %2 bytes, the limit")
+                                       .arg(templateName)
+                                       .arg(limits.templateBytes));
+    }
+
     TReport report;
-    // Connections are the administrator's, kept in the settings store, never in a template.
-    TSqlDataSource data([](const QString& name) { return ReadConnection(UserSettings(), name); });
-    if (!report.Prepare(command.templateFile, command.variables, QDateTime::currentDateTime(),
-                        &data))
-        return report.DataFailed() ? FailDataSet(report) : Fail(BadTemplate, report);
+    TSqlDataSource data([](const QString& name) { return ReadConnection(UserSettings(), name); },
+                        limits.rows);
+    if (!report.Prepare(read.contents, command.templateFile, command.variables,
+                        QDateTime::currentDateTime(), &data, limits))
+        return FailPreparing(report);
 
     if (command.printer) {
         const QPrinterInfo printer = command.printer->isEmpty()

@@ -1,6 +1,8 @@
 #include "SqlDataSource.h"
 
 #include "DataError.h"
+#include "LimitError.h"
+#include "ReportLimits.h"
 #include "SqlConnection.h"
 #include "SqlParameters.h"
 
@@ -16,7 +18,8 @@ namespace {
 
 } // namespace
 
-TSqlDataSource::TSqlDataSource(TConnectionResolver resolver) : resolver_(std::move(resolver))
+TSqlDataSource::TSqlDataSource(TConnectionResolver resolver, qint64 maxRows)
+    : resolver_(std::move(resolver)), maxRows_(maxRows)
 {}
 
 TSqlDataSource::~TSqlDataSource() = default;
@@ -58,6 +61,10 @@ TDataTable TSqlDataSource::Fetch(const TDataSetDefinition& dataSet,
     for (int i = 0; i < record.count(); ++i)
         table.columns << record.fieldName(i);
     while (query.next()) {
+        if (Exceeds(table.rows.size() + 1, maxRows_))
+            throw LimitError(QStringLiteral("data set \"%1\" returns more than %2 rows, the limit")
+                                 .arg(dataSet.name)
+                                 .arg(maxRows_));
         QVariantList row;
         row.reserve(table.columns.size());
         for (int i = 0; i < table.columns.size(); ++i)

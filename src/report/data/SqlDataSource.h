@@ -15,10 +15,12 @@ using TConnectionResolver =
     std::function<std::optional<TConnectionDefinition>(const QString& name)>;
 
 // Runs data sets over Qt SQL. Each named connection is opened once, on its
-// first query, and closed with the source.
+// first query, and closed with the source. A data set may return at most
+// maxRows rows (0: no limit): fetching stops at the first row beyond, which
+// throws LimitError.
 class TSqlDataSource final : public TDataSource {
 public:
-    explicit TSqlDataSource(TConnectionResolver resolver);
+    explicit TSqlDataSource(TConnectionResolver resolver, qint64 maxRows = 0);
     ~TSqlDataSource() override;
 
     // Every ":Name" parameter is bound, never put into the text; a parameter
@@ -30,5 +32,6 @@ private:
     TSqlConnection& Connection(const TDataSetDefinition& dataSet);
 
     TConnectionResolver resolver_;
+    qint64 maxRows_;
     QHash<QString, std::shared_ptr<TSqlConnection>> open_; // by case-folded name
 };

@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "PlanningFixture.h"
 #include "ProcessTree.h"
+#include "RunCgroup.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,7 +16,7 @@ using LaunchThreadTest = PlanningTest;
 TEST_F(LaunchThreadTest, RunsQueuedTasksOneAfterAnotherAndLogsEachRun)
 {
     LogCapture log;
-    Generator("exit 7\n");
+    Generator("exit 42\n");
     TLaunchTask* a = NewTask(QStringLiteral("A"), QStringLiteral("/r/a b.fr3"));
     a->AddParam(QStringLiteral("Text"), QStringLiteral("say \"hi\"; $(id)"));
     TLaunchTask* b = NewTask(QStringLiteral("B"), QStringLiteral("/r/b.fr3"));
@@ -35,7 +36,7 @@ TEST_F(LaunchThreadTest, RunsQueuedTasksOneAfterAnotherAndLogsEachRun)
     EXPECT_GT(a->lastrun.load(), 0.0) << "a failed run ran too";
     EXPECT_EQ(a->RunStatus().runCount, 2u);
     EXPECT_EQ(a->RunStatus().state, TaskRunState::Idle);
-    EXPECT_EQ(b->RunStatus().lastResult, 7);
+    EXPECT_EQ(b->RunStatus().lastResult, 42);
     EXPECT_TRUE(shown.isEmpty());
     const QStringList lines = log.Lines();
     ASSERT_GE(lines.size(), 8);
@@ -43,8 +44,8 @@ TEST_F(LaunchThreadTest, RunsQueuedTasksOneAfterAnotherAndLogsEachRun)
     EXPECT_EQ(
         lines[1],
         QStringLiteral("Запуск Docvane: \"/r/a b.fr3\" -csilent \"-vText=say \"hi\"; $(id)\""));
-    EXPECT_EQ(lines[2],
-              QStringLiteral("Задача завершилась с ошибкой: A, код 7: неизвестный код завершения"));
+    EXPECT_EQ(lines[2], QStringLiteral(
+                            "Задача завершилась с ошибкой: A, код 42: неизвестный код завершения"));
     EXPECT_EQ(lines.filter(QStringLiteral("Задача завершилась с ошибкой")).size(), 3);
     EXPECT_EQ(lines.last(), QStringLiteral("Останов потока исполения задач"));
 }
@@ -101,6 +102,51 @@ TEST_F(LaunchThreadTest, AnOverrunningGeneratorIsKilledWithWhatItStarted)
     thread.reset();
     EXPECT_TRUE(log.Lines().contains(QStringLiteral(
         "Принудительное завершение работы Docvane: docvane \"/r/slow.fr3\" -csilent")));
+}
+
+bool MemoryControllerBelow(const QString& cgroup)
+{
+    QFile controllers(cgroup + QStringLiteral("/cgroup.subtree_control"));
+    return !cgroup.isEmpty() && controllers.open(QIODevice::ReadOnly) &&
+           controllers.readAll().simplified().split(' ').contains("memory");
+}
+
+TEST_F(LaunchThreadTest, EachGeneratorRunsWithinTheMemoryAndTheCgroupTheThreadWasGiven)
+{
+    struct ConfinementCase {
+        const char* name;
+        GeneratorConfinement confinement;
+        const char* addressSpace; // as /proc/self/limits gives it
+        bool ownCgroup;
+    };
+    const QString cgroups = RunCgroup::DelegatedParent();
+    const ConfinementCase cases[] = {
+        {"64 MiB, no cgroup", {64 * 1024 * 1024, {}}, "67108864", false},
+        {"no limit", {0, {}}, "unlimited", false},
+        {"a cgroup of its own", {0, cgroups}, "unlimited", !cgroups.isEmpty()},
+        // The cgroup's memory.max where its memory controller is on, else the address space.
+        {"64 MiB in a cgroup of its own",
+         {64 * 1024 * 1024, cgroups},
+         MemoryControllerBelow(cgroups) ? "unlimited" : "67108864",
+         !cgroups.isEmpty()},
+    };
+    Generator("grep 'Max address space' /proc/self/limits > \"$0.limits\"\n"
+              "grep '^0::' /proc/self/cgroup > \"$0.cgroup\"\n");
+    const QString generator = folder.filePath(GeneratorProgramName);
+    for (const ConfinementCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        TLaunchTask* task = NewTask(QString::fromUtf8(test.name), QStringLiteral("/r/a.fr3"));
+        auto thread = StartThread(TheSystemClock(), {}, test.confinement);
+        Queue(*thread, task);
+        ASSERT_TRUE(Eventually([&] { return !task->busy; }));
+        thread.reset();
+        QFile limits(generator + QStringLiteral(".limits"));
+        ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(limits.readAll().contains(test.addressSpace));
+        QFile cgroup(generator + QStringLiteral(".cgroup"));
+        ASSERT_TRUE(cgroup.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cgroup.readAll().contains("/taskvane-"), test.ownCgroup);
+    }
 }
 
 TEST_F(LaunchThreadTest, AGeneratorThatCannotStartLeavesLastrunAlone)

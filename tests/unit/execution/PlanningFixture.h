@@ -94,10 +94,12 @@ protected:
     }
 
     std::unique_ptr<TLaunchThread> StartThread(const Clock& clock = TheSystemClock(),
-                                               RunHistoryPlace history = {})
+                                               RunHistoryPlace history = {},
+                                               GeneratorConfinement confinement = {})
     {
         return std::make_unique<TLaunchThread>([this](const QString& caption) { shown << caption; },
-                                               folder.path(), clock, std::move(history));
+                                               folder.path(), clock, std::move(history),
+                                               std::move(confinement));
     }
 
     TaskGlobals globals;

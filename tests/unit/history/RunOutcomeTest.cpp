@@ -26,6 +26,13 @@ TEST(RunOutcome, KindLastResultReasonAndLogRecord)
          "docvane: template a.fr3 missing"},
         {"export failed, nothing on stderr", RunOutcome::Ended(4), RunOutcomeKind::Failed, 4,
          "ошибка экспорта", "Задача завершилась с ошибкой: Смена, код 4: ошибка экспорта"},
+        {"over a limit",
+         RunOutcome::Ended(7, "docvane: data set \"Rows\" returns more than 10 rows, the limit\n"),
+         RunOutcomeKind::Failed, 7,
+         "превышено ограничение отчёта: docvane: data set \"Rows\" returns more than 10 rows, "
+         "the limit",
+         "Задача завершилась с ошибкой: Смена, код 7: превышено ограничение отчёта: docvane: "
+         "data set \"Rows\" returns more than 10 rows, the limit"},
         {"killed by a signal", RunOutcome::Ended(128 + 11), RunOutcomeKind::Failed, 139,
          "завершён сигналом 11",
          "Задача завершилась с ошибкой: Смена, код 139: завершён сигналом 11"},

@@ -3,6 +3,7 @@
 #include "ProcessState.h"
 #include "ProcessTree.h"
 #include "QtPrinters.h"
+#include "RunCgroup.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -323,6 +326,178 @@ TEST_F(SubreaperTest, ReapingOrphansNeverTakesTheExitCodeOfAnOwnedChild)
     ASSERT_TRUE(Eventually([&] { return ProcessState(pid) == 'Z'; }));
     EXPECT_EQ(ChildProcess::ReapOrphans(), 0);
     EXPECT_EQ(child.PollExit(), 7);
+}
+
+// A chain that keeps forking: each link notes its pid, starts the next one in
+// a session of its own (out of the generator's process group) and ends, so
+// that every link is orphaned a moment after it starts. A stop file ends the
+// chain should a test fail.
+const QByteArray ChainLink = "[ -e \"$CHAIN.stop\" ] && exit 0\n"
+                             "echo $$ >> \"$CHAIN\"\n"
+                             "sleep 0.01\n"
+                             "setsid \"$0\" &\n";
+
+class ForkingChainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("CHAIN", chain_.toLocal8Bit());
+        link_ = Script(dir_, QStringLiteral("link"), ChainLink);
+        before_ = DescendantsOf(ListProcesses(), ::getpid());
+    }
+    void TearDown() override
+    {
+        QFile(chain_ + QStringLiteral(".stop")).open(QIODevice::WriteOnly);
+        qunsetenv("CHAIN");
+    }
+
+    // Starts a generator that starts the chain and waits, and lets the chain run on a while.
+    void StartGenerator(ChildProcess& child)
+    {
+        QString error;
+        ASSERT_TRUE(child.Start(Script(dir_, QStringLiteral("generator"),
+                                       "\"" + link_.toLocal8Bit() + "\" &\nexec sleep 60\n"),
+                                {}, &error))
+            << error.toStdString();
+        ASSERT_TRUE(Eventually([&] { return ChainPids().size() >= 20; })) << "the chain stalled";
+    }
+
+    QList<int> ChainPids() const
+    {
+        QFile file(chain_);
+        QList<int> pids;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (const int pid = line.toInt(); pid > 0)
+                    pids << pid;
+            }
+        }
+        return pids;
+    }
+
+    // Links still running (not yet ended or only waiting to be reaped).
+    QList<int> RunningLinks() const
+    {
+        QList<int> running;
+        for (const int pid : ChainPids()) {
+            const char state = ProcessState(pid);
+            if (state != 0 && state != 'Z')
+                running << pid;
+        }
+        return running;
+    }
+
+    // Descendants of this process that were not there before the test and still run.
+    std::vector<ProcessEntry> NewDescendants() const
+    {
+        std::vector<ProcessEntry> found;
+        for (const ProcessEntry& process : DescendantsOf(ListProcesses(), ::getpid())) {
+            const bool old =
+                std::any_of(before_.begin(), before_.end(),
+                            [&](const ProcessEntry& p) { return p.SameProcess(process); });
+            if (!old && process.state != 'Z')
+                found.push_back(process);
+        }
+        return found;
+    }
+
+    QTemporaryDir dir_;
+    QString chain_ = dir_.filePath(QStringLiteral("chain"));
+    QString link_;
+    std::vector<ProcessEntry> before_;
+};
+
+TEST_F(ForkingChainTest, SweepsKillAChainThatKeepsForkingOutOfTheGroup)
+{
+    QString error;
+    ASSERT_TRUE(BecomeChildSubreaper(&error)) << error.toStdString();
+    ChildProcess child;
+    StartGenerator(child);
+    ASSERT_FALSE(child.Confined());
+
+    child.KillGroup();
+    // A chain that lives on always has a running link below this process.
+    EXPECT_TRUE(Eventually([&] { return NewDescendants().empty(); })) << "the chain lives on";
+    EXPECT_TRUE(RunningLinks().isEmpty());
+    EXPECT_TRUE(Eventually([&] {
+        ChildProcess::ReapOrphans();
+        const QList<int> pids = ChainPids();
+        return std::all_of(pids.begin(), pids.end(),
+                           [](int pid) { return ProcessState(pid) == 0; });
+    })) << "links left as zombies";
+}
+
+TEST_F(ForkingChainTest, ACgroupKillsAChainThatLeftTheProcessTree)
+{
+    const QString parent = RunCgroup::DelegatedParent();
+    if (parent.isEmpty())
+        GTEST_SKIP() << "no delegated cgroup here: sweeps are the kill";
+    // Orphaned links go to the system's init, out of reach of any sweep.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0), 0);
+    ChildProcess child;
+    child.ConfineBelow(parent);
+    StartGenerator(child);
+    ASSERT_TRUE(child.Confined());
+    const int link = ChainPids().last();
+    EXPECT_NE(ParentOf(link), ::getpid()) << "the link should have left this process's tree";
+    QFile membership(QStringLiteral("/proc/%1/cgroup").arg(child.Pid()));
+    ASSERT_TRUE(membership.open(QIODevice::ReadOnly));
+    QString cgroup;
+    for (const QByteArray& line : membership.readAll().split('\n')) {
+        if (line.startsWith("0::"))
+            cgroup = QString::fromLocal8Bit(line.sliced(3));
+    }
+    ASSERT_TRUE(cgroup.contains(QStringLiteral("taskvane-"))) << cgroup.toStdString();
+    const QString folder = parent + cgroup.sliced(cgroup.lastIndexOf(u'/'));
+
+    child.KillGroup();
+    // Removed only once no process is left in it.
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the run's cgroup was left behind";
+    EXPECT_TRUE(RunningLinks().isEmpty());
+}
+
+TEST(ChildProcess, AMemoryLimitStopsTheChildThatGoesBeyondItNotThisProcess)
+{
+    QTemporaryDir dir;
+    // 48 MB of text held by the shell: beyond a 32 MiB limit, nothing without one.
+    const QString program = Script(dir, QStringLiteral("hungry"),
+                                   "export LC_ALL=C\n"
+                                   "grep 'Max address space' /proc/self/limits >&2\n"
+                                   "x=$(yes | head -c 48000000)\n"
+                                   "[ ${#x} -ge 47000000 ] || exit 9\n");
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    struct LimitCase {
+        qint64 limit;
+        bool succeeds;
+        const char* limitLine;
+    };
+    const LimitCase cases[] = {{32 * 1024 * 1024, false, "33554432"}, {0, true, "unlimited"}};
+    for (const LimitCase& test : cases) {
+        SCOPED_TRACE(test.limit);
+        ChildProcess child;
+        child.KeepStandardErrorTail(4096);
+        child.LimitMemory(test.limit);
+        QString error;
+        ASSERT_TRUE(child.Start(program, {}, &error)) << error.toStdString();
+        const std::optional<int> code = RunToEnd(child);
+        ASSERT_TRUE(code.has_value());
+        // Not 9: the shell did not get the memory for the text at all (it fails or
+        // crashes, as programs do when memory runs out).
+        if (test.succeeds)
+            EXPECT_EQ(*code, 0);
+        else
+            EXPECT_TRUE(*code != 0 && *code != 9) << *code;
+        const QByteArray tail = child.StandardErrorTail();
+        EXPECT_TRUE(tail.startsWith("Max address space")) << tail.toStdString();
+        EXPECT_TRUE(tail.contains(test.limitLine)) << tail.toStdString();
+    }
+    rlimit after{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &after), 0);
+    EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+    EXPECT_EQ(after.rlim_max, before.rlim_max);
+    std::vector<char> plenty(64 * 1024 * 1024, 'x'); // beyond the child's limit, fine here
+    EXPECT_EQ(plenty.back(), 'x');
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "DataError.h"
+#include "LimitError.h"
 #include "PlantDatabase.h"
 #include "ReportBuilder.h"
 #include "ReportTemplateXml.h"
@@ -315,6 +316,62 @@ TEST(DataSetReportTest, AChartTakesItsGroupsRowsOrItsDataSet)
     EXPECT_EQ(charts[0].bounds, QRectF(10, 12, 80, 30)) << "below the group's two rows of 1 mm";
     EXPECT_EQ(charts[2].categories, (QStringList{"A", "A", "B"}));
     EXPECT_FALSE(charts[2].legend);
+}
+
+// Numbers from 1 to `count`, made by the query as they are fetched.
+QString Numbers(qint64 count)
+{
+    return DataSet(QStringLiteral("Numbers"),
+                   QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                  "WHERE i < %1) SELECT i, i * 2 AS twice FROM n")
+                       .arg(count));
+}
+
+struct LimitCase {
+    const char* name;
+    qint64 rows;          // of the data set
+    TReportLimits limits; // rows, pages and chart points
+    const char* error;    // empty: within the limits
+};
+
+TEST(DataSetReportTest, ReportsStopAtTheirLimits)
+{
+    // 5 mm rows on 80 mm of body: 16 a page. 40 rows: 3 pages, a chart of 80 points.
+    const QString rowsAndChart =
+        QStringLiteral("<Data Height=\"5\" DataSet=\"Numbers\"><Text Left=\"0\" Top=\"0\" "
+                       "Width=\"80\" Height=\"5\">[i]</Text></Data>") +
+        QStringLiteral("<Band Height=\"30\"><Chart Left=\"0\" Top=\"0\" Width=\"80\" "
+                       "Height=\"30\" DataSet=\"Numbers\" Category=\"i\"><Series Field=\"i\"/>"
+                       "<Series Field=\"twice\"/></Chart></Band>");
+    const LimitCase cases[] = {
+        {"ten million rows", 10'000'000, {.rows = 1000}, "returns more than 1000 rows, the limit"},
+        {"rows at the limit", 40, {.rows = 40}, ""},
+        {"rows over the limit", 41, {.rows = 40}, "returns more than 40 rows, the limit"},
+        {"pages over the limit", 40, {.pages = 2}, "runs to more than 2 pages, the limit"},
+        {"pages at the limit", 40, {.pages = 3}, ""},
+        {"chart points over the limit",
+         40,
+         {.chartPoints = 79},
+         "a chart would draw 80 points, more than the limit of 79"},
+        {"chart points at the limit", 40, {.chartPoints = 80}, ""},
+        {"no limits", 40, {.templateBytes = 0, .rows = 0, .pages = 0, .chartPoints = 0}, ""},
+    };
+    const PlantDatabase database({});
+    for (const LimitCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        TSqlDataSource source = database.Source(test.limits.rows);
+        const TReportTemplate report =
+            ReadReportTemplate(Template(Numbers(test.rows), rowsAndChart));
+        try {
+            const TPreparedReport prepared = BuildReport(report, {}, RunTime, &source, test.limits);
+            EXPECT_EQ(QString::fromUtf8(test.error), QString()) << "built within the limits";
+            EXPECT_EQ(prepared.pages.size(), 3);
+        } catch (const LimitError& error) {
+            EXPECT_TRUE(error.Message().contains(QString::fromUtf8(test.error)))
+                << error.Message().toStdString();
+            EXPECT_NE(QString::fromUtf8(test.error), QString()) << "refused within the limits";
+        }
+    }
 }
 
 struct DataFault {

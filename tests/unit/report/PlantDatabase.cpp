@@ -48,15 +48,17 @@ QString PlantDatabase::Scalar(const QString& text) const
     return value;
 }
 
-TSqlDataSource PlantDatabase::Source() const
+TSqlDataSource PlantDatabase::Source(qint64 maxRows) const
 {
     const QString file = File();
-    return TSqlDataSource([file](const QString& name) -> std::optional<TConnectionDefinition> {
-        if (name.compare(QStringLiteral("plant"), Qt::CaseInsensitive) != 0)
-            return std::nullopt;
-        TConnectionDefinition connection;
-        connection.driver = QStringLiteral("sqlite");
-        connection.database = file;
-        return connection;
-    });
+    return TSqlDataSource(
+        [file](const QString& name) -> std::optional<TConnectionDefinition> {
+            if (name.compare(QStringLiteral("plant"), Qt::CaseInsensitive) != 0)
+                return std::nullopt;
+            TConnectionDefinition connection;
+            connection.driver = QStringLiteral("sqlite");
+            connection.database = file;
+            return connection;
+        },
+        maxRows);
 }

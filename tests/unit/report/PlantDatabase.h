@@ -19,7 +19,7 @@ public:
     // The single value of a query, as text.
     QString Scalar(const QString& query) const;
     // A data source knowing one connection, "plant", to the file.
-    TSqlDataSource Source() const;
+    TSqlDataSource Source(qint64 maxRows = 0) const;
 
 private:
     QTemporaryDir folder_;
