@@ -192,3 +192,44 @@ TEST(UaTcpTransportTest, AChurningAddressCrowdsOutNoClientOfAnother)
     EXPECT_EQ(records.filter(QStringLiteral("127.0.0.1")).size(), 1) << records.join(u'\n');
     EXPECT_TRUE(records.filter(QStringLiteral("127.0.0.2")).isEmpty());
 }
+
+// A newcomer without connections of its own to give takes the place of one of
+// the address that holds the most, not of the oldest: that is the client on its
+// way to a session, while the churner's are all newer.
+TEST(UaTcpTransportTest, ANewcomerMakesRoomAtTheAddressHoldingTheMostIdleConnections)
+{
+    int argc = 1;
+    char name[] = "unit_opcua";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    FakeClock clock(TheSystemClock().Now());
+    SampleItemServer items;
+    UaLimits limits;
+    limits.maxSessions = 2;
+    limits.maxSecureChannels = 3;
+    UaServer server(UaServerConfig{}, items, clock.Now(), limits);
+    UaTcpTransport transport(server, clock);
+    ASSERT_TRUE(transport.Listen(IpAddress::LocalHost(), 0));
+
+    SocketClient client(transport.Port(), QHostAddress(QStringLiteral("127.0.0.2")));
+    ASSERT_EQ(client.Exchange(client.client.Hello()).at(0).messageType, "ACK");
+    ASSERT_EQ(client.Exchange(client.client.Open()).at(0).messageType, "OPN");
+    // The churner's connections are as far as the client's: each has its channel.
+    clock.Advance(std::chrono::seconds(1));
+    SocketClient first(transport.Port());
+    ASSERT_EQ(first.Exchange(first.client.Hello()).at(0).messageType, "ACK");
+    ASSERT_EQ(first.Exchange(first.client.Open()).at(0).messageType, "OPN");
+    clock.Advance(std::chrono::seconds(1));
+    SocketClient second(transport.Port());
+    ASSERT_EQ(second.Exchange(second.client.Hello()).at(0).messageType, "ACK");
+    ASSERT_EQ(second.Exchange(second.client.Open()).at(0).messageType, "OPN");
+
+    SocketClient newcomer(transport.Port(), QHostAddress(QStringLiteral("127.0.0.3")));
+    EXPECT_EQ(first.Goodbye(), UaStatus::BadTcpNotEnoughResources);
+    EXPECT_EQ(newcomer.Exchange(newcomer.client.Hello()).at(0).messageType, "ACK");
+    EXPECT_EQ(second.socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(UaTestClient::ResultOf(client.Exchange(client.client.CreateSession()).at(0)),
+              UaStatus::Good);
+    EXPECT_EQ(UaTestClient::ResultOf(client.Exchange(client.client.ActivateSession()).at(0)),
+              UaStatus::Good);
+}
