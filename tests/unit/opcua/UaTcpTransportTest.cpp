@@ -158,6 +158,7 @@ TEST(UaTcpTransportTest, AChurningAddressCrowdsOutNoClientOfAnother)
     SocketClient client(transport.Port(), QHostAddress(QStringLiteral("127.0.0.2")));
     ASSERT_EQ(client.Exchange(client.client.Hello()).at(0).messageType, "ACK");
     ASSERT_EQ(client.Exchange(client.client.Open()).at(0).messageType, "OPN");
+    clock.Advance(std::chrono::milliseconds(1));
 
     std::vector<std::unique_ptr<SocketClient>> churn;
     churn.push_back(std::make_unique<SocketClient>(transport.Port()));
