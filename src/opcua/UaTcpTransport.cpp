@@ -6,8 +6,10 @@
 #include "UaStatusCodes.h"
 #include "UaTcpLayer.h"
 
+#include <QHash>
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -175,12 +177,13 @@ void UaTcpTransport::CheckTimeouts()
     listener_.ResumeAccepting();
     const SystemTimePoint now = clock_.Now();
     for (const UaPeerRateLimit::Calmed& calmed : rates_.Forget(now)) {
-        WriteLog(
-            QStringLiteral("%1: %2, %3")
-                .arg(Localize(QStringLiteral("qr0891"),
-                              QStringLiteral("OPC UA сервер снова принимает подключения с адреса; "
-                                             "отклонено подключений")),
-                     calmed.peer, QString::number(calmed.refused)));
+        WriteLog(QStringLiteral("%1: %2, %3 %4")
+                     .arg(Localize(QStringLiteral("qr0891"),
+                                   QStringLiteral("OPC UA сервер снова принимает подключения с "
+                                                  "адреса")),
+                          calmed.peer,
+                          Localize(QStringLiteral("qr0892"), QStringLiteral("отклонено")),
+                          QString::number(calmed.refused)));
     }
     server_.CheckTimeouts(now);
     server_.ProcessTimers(now);
