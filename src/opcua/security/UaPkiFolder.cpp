@@ -2,14 +2,13 @@
 
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace {
 
-qint64 Milliseconds(SystemTimePoint time)
+qint64 Nanoseconds(SystemTimePoint time)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
 }
 
 std::shared_ptr<X509_CRL> CrlFromDer(const QByteArray& der)
@@ -32,17 +31,17 @@ const std::vector<UaPkiFolder::File>& UaPkiFolder::Look(SystemTimePoint now)
     bool changed = false;
     QDirIterator entries(path_, QDir::Files);
     while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo info = entries.fileInfo();
-        const Stamp stamp{info.size(), info.lastModified().toMSecsSinceEpoch(),
-                          info.metadataChangeTime().toMSecsSinceEpoch()};
-        const auto known = read_.find(info.fileName());
-        if (known != read_.end() && known->second.settled && known->second.stamp == stamp) {
+        const QString path = entries.next();
+        const std::optional<FileStamp> stamp = StampOf(path);
+        if (!stamp)
+            continue;
+        const auto known = read_.find(entries.fileName());
+        if (known != read_.end() && known->second.settled && known->second.stamp == *stamp) {
             current.insert(read_.extract(known));
             continue;
         }
         changed = true;
-        current.emplace(info.fileName(), ReadFile(info.filePath(), stamp, now));
+        current.emplace(entries.fileName(), ReadFile(path, *stamp, now));
     }
     // What is left was removed.
     changed = changed || !read_.empty();
@@ -59,10 +58,10 @@ const std::vector<UaPkiFolder::File>& UaPkiFolder::Look(SystemTimePoint now)
     return files_;
 }
 
-UaPkiFolder::Read UaPkiFolder::ReadFile(const QString& path, const Stamp& stamp,
+UaPkiFolder::Read UaPkiFolder::ReadFile(const QString& path, const FileStamp& stamp,
                                         SystemTimePoint now) const
 {
-    const qint64 settledBefore = Milliseconds(now - SettleTime);
+    const qint64 settledBefore = Nanoseconds(now - SettleTime);
     Read read{stamp, stamp.modified < settledBefore && stamp.changed < settledBefore, {}};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

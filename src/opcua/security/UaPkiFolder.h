@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileStamp.h"
 #include "UaCertificate.h"
 
 #include <QString>
@@ -39,20 +40,14 @@ public:
     static constexpr std::chrono::seconds SettleTime{2};
 
 private:
-    struct Stamp {
-        qint64 size = 0;
-        qint64 modified = 0;
-        qint64 changed = 0;
-        friend bool operator==(const Stamp&, const Stamp&) = default;
-    };
     struct Read {
-        Stamp stamp;
+        FileStamp stamp;
         bool settled = false;
         // Nothing when the file holds nothing of use.
         std::optional<File> file;
     };
 
-    Read ReadFile(const QString& path, const Stamp& stamp, SystemTimePoint now) const;
+    Read ReadFile(const QString& path, const FileStamp& stamp, SystemTimePoint now) const;
 
     QString path_;
     Content content_;
