@@ -37,6 +37,8 @@ public:
     // True unless a client uses it: the connection may give way to a new one.
     bool Idle() const;
     SystemTimePoint AcceptedAt() const { return acceptedAt_; }
+    const QString& Peer() const { return peer_; }
+    bool HasChannel() const { return channel_.has_value(); }
 
     void SendResponse(quint32 requestId, const QByteArray& body, quint32 requestHandle) override;
 

@@ -19,11 +19,24 @@ struct UaLimits {
     quint32 maxStringLength = 1024 * 1024;
 
     // Resources. When every channel is taken, a new connection takes the place
-    // of the oldest one that carries no activated session; when every session
-    // is taken, a new one takes the place of the oldest never activated one,
-    // else of the oldest one without a channel. There is always at least one
-    // channel more than sessions (the server raises maxSecureChannels to keep it so).
+    // of one that carries no activated session: of its own peer address's when
+    // there is one, else of the address that holds the most such connections;
+    // there of one without a channel before one with, the oldest first. When
+    // every session is taken, a new one takes the place of the oldest never
+    // activated one, else of the oldest one without a channel. There is always
+    // at least one channel more than sessions (the server raises
+    // maxSecureChannels to keep it so).
     int maxSecureChannels = 101;
+    // New connections from one peer address: a burst of this many, then one
+    // per refill interval; one beyond is refused as it is accepted, before it
+    // costs any cryptography or takes anyone's place. A client needs one or
+    // two connections to connect; a SCADA server starting several drivers
+    // stays within the burst. Every local program connects from the same
+    // loopback address, so loopback peers are counted only when asked for:
+    // one of them churning would otherwise lock out every local client.
+    int connectionBurstPerPeer = 10;
+    std::chrono::milliseconds connectionRefillPerPeer{500};
+    bool limitLoopbackConnections = false;
     int maxSessions = 100;
     int maxBrowseContinuationPoints = 16;
 

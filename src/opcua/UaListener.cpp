@@ -78,10 +78,17 @@ void UaListener::ResumeAccepting()
 void UaListener::AcceptWaiting()
 {
     for (;;) {
-        const int connection =
-            ::accept4(descriptor_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int connection = ::accept4(descriptor_, reinterpret_cast<sockaddr*>(&address),
+                                         &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (connection >= 0) {
-            onConnection(connection);
+            // The socket is of the listener's family, so the address is one of ours.
+            if (const std::optional<IpAddress> peer =
+                    IpAddress::FromSocketAddress(reinterpret_cast<const sockaddr*>(&address)))
+                onConnection(connection, *peer);
+            else
+                ::close(connection);
             continue;
         }
         if (errno == EINTR || errno == ECONNABORTED)

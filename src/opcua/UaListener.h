@@ -29,7 +29,8 @@ public:
     bool IsAccepting() const;
     void ResumeAccepting();
 
-    std::function<void(qintptr descriptor)> onConnection;
+    // A connection accepted, with the address it comes from.
+    std::function<void(qintptr descriptor, const IpAddress& peer)> onConnection;
 
 private:
     void AcceptWaiting();

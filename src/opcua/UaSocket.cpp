@@ -45,6 +45,13 @@ UaSocket::~UaSocket()
     ::close(descriptor_);
 }
 
+void UaSocket::SendAndClose(qintptr descriptor, QByteArrayView data)
+{
+    const int socket = static_cast<int>(descriptor);
+    ::send(socket, data.data(), static_cast<size_t>(data.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(socket);
+}
+
 QString UaSocket::PeerAddress() const
 {
     sockaddr_storage address{};

@@ -16,6 +16,10 @@ class UaSocket final : public QObject {
 public:
     // Takes over a connected descriptor (made non-blocking, without delay).
     explicit UaSocket(qintptr descriptor, QObject* parent = nullptr);
+    // For a connection refused before it is served: sends what the system
+    // takes at once and closes, holding nothing. A peer that has sent
+    // something already may hear a reset instead.
+    static void SendAndClose(qintptr descriptor, QByteArrayView data);
     ~UaSocket() override;
 
     UaSocket(const UaSocket&) = delete;

@@ -1,10 +1,15 @@
 #include "UaTcpTransport.h"
 
+#include "Log.h"
+#include "TfrxResources.h"
 #include "UaSocket.h"
 #include "UaStatusCodes.h"
 #include "UaTcpLayer.h"
 
+#include <QHash>
 #include <algorithm>
+#include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -18,10 +23,14 @@ constexpr std::chrono::milliseconds TimeoutCheckInterval{1000};
 } // namespace
 
 UaTcpTransport::UaTcpTransport(UaServer& server, const Clock& clock, QObject* parent)
-    : QObject(parent), server_(server), clock_(clock), readBuffer_(ReadChunk)
+    : QObject(parent), server_(server), clock_(clock),
+      rates_(server.Limits().connectionBurstPerPeer, server.Limits().connectionRefillPerPeer),
+      tooFast_(EncodeError(UaStatus::BadTcpNotEnoughResources,
+                           QStringLiteral("too many connections from this address"))),
+      readBuffer_(ReadChunk)
 {
-    listener_.onConnection = [this](qintptr descriptor) {
-        Accept(descriptor);
+    listener_.onConnection = [this](qintptr descriptor, const IpAddress& peer) {
+        Accept(descriptor, peer);
     };
     connect(&timeoutTimer_, &QTimer::timeout, this, &UaTcpTransport::CheckTimeouts);
     timeoutTimer_.start(TimeoutCheckInterval);
@@ -43,17 +52,21 @@ bool UaTcpTransport::Listen(const IpAddress& address, quint16 port)
     return listener_.Listen(address, port);
 }
 
-void UaTcpTransport::Accept(qintptr descriptor)
+void UaTcpTransport::Accept(qintptr descriptor, const IpAddress& peer)
 {
+    const QString address = peer.ToString();
+    if (!Admits(peer, address)) {
+        UaSocket::SendAndClose(descriptor, tooFast_);
+        return;
+    }
     auto* socket = new UaSocket(descriptor, this);
     // A connection carries at most one channel: more than channels allowed
     // cannot be served, unless one that serves no client gives way.
-    if (ConnectionCount() >= server_.Limits().maxSecureChannels && !EvictIdle()) {
+    if (ConnectionCount() >= server_.Limits().maxSecureChannels && !EvictIdle(address)) {
         Refuse(socket, QStringLiteral("too many connections"));
         return;
     }
-    connections_.emplace(
-        socket, std::make_unique<UaConnection>(server_, clock_.Now(), socket->PeerAddress()));
+    connections_.emplace(socket, std::make_unique<UaConnection>(server_, clock_.Now(), address));
     connect(socket, &UaSocket::readyRead, this, [this, socket] { Serve(socket); });
     connect(socket, &UaSocket::drained, this, [socket] { socket->SetReading(true); });
     connect(socket, &UaSocket::disconnected, this, [this, socket] { Drop(socket); });
@@ -98,18 +111,49 @@ void UaTcpTransport::Drop(UaSocket* socket)
     ArmTimer();
 }
 
-bool UaTcpTransport::EvictIdle()
+bool UaTcpTransport::Admits(const IpAddress& peer, const QString& address)
 {
-    const auto oldestIdle = std::min_element(
-        connections_.begin(), connections_.end(), [](const auto& a, const auto& b) {
-            if (a.second->Idle() != b.second->Idle())
-                return a.second->Idle();
-            return a.second->AcceptedAt() < b.second->AcceptedAt();
-        });
-    if (oldestIdle == connections_.end() || !oldestIdle->second->Idle())
+    if (peer.IsLoopback() && !server_.Limits().limitLoopbackConnections)
+        return true;
+    switch (rates_.Admit(address, clock_.Now())) {
+    case UaPeerRateLimit::Verdict::Admitted:
+        return true;
+    case UaPeerRateLimit::Verdict::FirstRefused:
+        WriteLog(QStringLiteral("%1: %2").arg(
+            Localize(QStringLiteral("qr0890"),
+                     QStringLiteral("OPC UA сервер отклоняет подключения с адреса, с которого "
+                                    "они приходят чаще разрешённого")),
+            address));
         return false;
-    UaSocket* socket = oldestIdle->first;
-    connections_.erase(oldestIdle);
+    case UaPeerRateLimit::Verdict::Refused:
+        break;
+    }
+    return false;
+}
+
+bool UaTcpTransport::EvictIdle(const QString& newcomer)
+{
+    std::unordered_map<QString, int> idlePerPeer;
+    for (const auto& [socket, connection] : connections_) {
+        if (connection->Idle())
+            ++idlePerPeer[connection->Peer()];
+    }
+    // A churning address makes room with its own connections: a client of
+    // another address that is still on its way to a session keeps its place.
+    const auto rank = [&](const UaConnection& connection) {
+        return std::tuple(connection.Peer() != newcomer, -idlePerPeer.at(connection.Peer()),
+                          connection.HasChannel(), connection.AcceptedAt());
+    };
+    auto victim = connections_.end();
+    for (auto candidate = connections_.begin(); candidate != connections_.end(); ++candidate) {
+        if (candidate->second->Idle() &&
+            (victim == connections_.end() || rank(*candidate->second) < rank(*victim->second)))
+            victim = candidate;
+    }
+    if (victim == connections_.end())
+        return false;
+    UaSocket* socket = victim->first;
+    connections_.erase(victim);
     lingering_.erase(socket);
     Refuse(socket, QStringLiteral("connection gave way to a newer one"));
     FlushAll();
@@ -132,6 +176,15 @@ void UaTcpTransport::CheckTimeouts()
     // Descriptors a closed connection gave back can take the ones that waited meanwhile.
     listener_.ResumeAccepting();
     const SystemTimePoint now = clock_.Now();
+    for (const UaPeerRateLimit::Calmed& calmed : rates_.Forget(now)) {
+        WriteLog(QStringLiteral("%1: %2, %3 %4")
+                     .arg(Localize(QStringLiteral("qr0891"),
+                                   QStringLiteral("OPC UA сервер снова принимает подключения с "
+                                                  "адреса")),
+                          calmed.peer,
+                          Localize(QStringLiteral("qr0892"), QStringLiteral("отклонено")),
+                          QString::number(calmed.refused)));
+    }
     server_.CheckTimeouts(now);
     server_.ProcessTimers(now);
     for (auto& [socket, connection] : connections_) {

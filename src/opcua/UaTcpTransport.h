@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "UaConnection.h"
 #include "UaListener.h"
+#include "UaPeerRateLimit.h"
 
 #include <QObject>
 #include <QTimer>
@@ -29,14 +30,17 @@ public:
     int ConnectionCount() const { return static_cast<int>(connections_.size()); }
 
 private:
-    void Accept(qintptr descriptor);
+    void Accept(qintptr descriptor, const IpAddress& peer);
+    // False when the address opens connections faster than allowed.
+    bool Admits(const IpAddress& peer, const QString& address);
     void Serve(UaSocket* socket);
     void Flush(UaSocket* socket, UaConnection& connection);
     // Answers the server gave outside a request's turn can be in any connection.
     void FlushAll();
     void Drop(UaSocket* socket);
-    // Closes the oldest connection that serves no client; false when every one does.
-    bool EvictIdle();
+    // Closes a connection that serves no client to make room for one from
+    // newcomer (see UaLimits); false when every one serves a client.
+    bool EvictIdle(const QString& newcomer);
     // Tells the peer the server has no room for it, then closes the socket.
     void Refuse(UaSocket* socket, const QString& reason);
     void CheckTimeouts();
@@ -47,6 +51,9 @@ private:
     UaServer& server_;
     const Clock& clock_;
     UaListener listener_;
+    UaPeerRateLimit rates_;
+    // What a connection refused for its address's rate hears.
+    const QByteArray tooFast_;
     QTimer timeoutTimer_;
     QTimer publishTimer_;
     std::unordered_map<UaSocket*, std::unique_ptr<UaConnection>> connections_;

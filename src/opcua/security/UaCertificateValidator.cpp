@@ -98,10 +98,8 @@ quint32 UaCertificateValidator::VerifyChain(const UaCertificate& certificate,
         sk_X509_push(issuers, issuer.Handle());
     bool crls = false;
     for (UaPki::List list : {UaPki::List::Trusted, UaPki::List::Issuers}) {
-        for (const QByteArray& der : pki_.Crls(list)) {
-            const auto* bytes = reinterpret_cast<const unsigned char*>(der.constData());
-            X509CrlPtr crl(d2i_X509_CRL(nullptr, &bytes, static_cast<long>(der.size())));
-            if (crl && X509_STORE_add_crl(store.get(), crl.get()) == 1)
+        for (const std::shared_ptr<X509_CRL>& crl : pki_.Crls(list)) {
+            if (X509_STORE_add_crl(store.get(), crl.get()) == 1)
                 crls = true;
         }
     }
@@ -136,17 +134,12 @@ quint32 UaCertificateValidator::VerifyChain(const UaCertificate& certificate,
 
 void UaCertificateValidator::KeepRejected(const UaCertificate& certificate) const
 {
-    const std::vector<UaCertificate> rejected = pki_.Certificates(UaPki::List::Rejected);
-    const bool known = std::any_of(rejected.begin(), rejected.end(), [&](const UaCertificate& c) {
-        return c.Thumbprint() == certificate.Thumbprint();
-    });
-    if (known || static_cast<int>(rejected.size()) >= MaxRejected)
-        return;
+    const QByteArray thumbprint = certificate.Thumbprint();
     // A certificate the administrator trusted in the meantime stays trusted.
-    for (const UaCertificate& trusted : pki_.Certificates(UaPki::List::Trusted)) {
-        if (trusted.Thumbprint() == certificate.Thumbprint())
-            return;
-    }
+    if (pki_.Count(UaPki::List::Rejected) >= MaxRejected ||
+        pki_.Holds(UaPki::List::Rejected, thumbprint) ||
+        pki_.Holds(UaPki::List::Trusted, thumbprint))
+        return;
     try {
         pki_.Store(UaPki::List::Rejected, certificate);
     } catch (const std::runtime_error&) {

@@ -1,10 +1,10 @@
 #include "UaPki.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -60,7 +60,16 @@ UaCertificateRequest InstanceCertificateRequest(const QString& applicationUri,
     return request;
 }
 
-UaPki::UaPki(QString root) : root_(std::move(root))
+UaPki::UaPki(QString root, const Clock& clock)
+    : root_(std::move(root)), clock_(&clock),
+      trusted_(QDir(root_).filePath(QStringLiteral("trusted/certs")),
+               UaPkiFolder::Content::Certificates),
+      rejected_(QDir(root_).filePath(QStringLiteral("rejected/certs")),
+                UaPkiFolder::Content::Certificates),
+      issuers_(QDir(root_).filePath(QStringLiteral("issuers/certs")),
+               UaPkiFolder::Content::Certificates),
+      trustedCrls_(QDir(root_).filePath(QStringLiteral("trusted/crl")), UaPkiFolder::Content::Crls),
+      issuerCrls_(QDir(root_).filePath(QStringLiteral("issuers/crl")), UaPkiFolder::Content::Crls)
 {}
 
 QString UaPki::OwnCertificatePath() const
@@ -116,40 +125,51 @@ UaKeyPair UaPki::LoadOrCreateOwn(const UaCertificateRequest& request, bool* crea
     return own ? std::move(*own) : CreateOwn(request);
 }
 
-std::vector<std::pair<QString, UaCertificate>> UaPki::Files(List list) const
+const std::vector<UaPkiFolder::File>& UaPki::Files(List list) const
 {
-    std::vector<std::pair<QString, UaCertificate>> result;
-    QDirIterator files(QDir(Folder(list)).filePath(QStringLiteral("certs")), QDir::Files);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        if (std::optional<UaCertificate> certificate = UaCertificate::FromDer(file.readAll()))
-            result.emplace_back(file.fileName(), std::move(*certificate));
+    switch (list) {
+    case List::Trusted:
+        return trusted_.Look(clock_->Now());
+    case List::Rejected:
+        return rejected_.Look(clock_->Now());
+    case List::Issuers:
+        break;
     }
-    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
-        return a.second.Thumbprint() < b.second.Thumbprint();
-    });
-    return result;
+    return issuers_.Look(clock_->Now());
 }
 
 std::vector<UaCertificate> UaPki::Certificates(List list) const
 {
     std::vector<UaCertificate> result;
-    for (auto& [path, certificate] : Files(list))
-        result.push_back(std::move(certificate));
+    for (const UaPkiFolder::File& file : Files(list))
+        result.push_back(*file.certificate);
     return result;
 }
 
-std::vector<QByteArray> UaPki::Crls(List list) const
+int UaPki::Count(List list) const
 {
-    std::vector<QByteArray> result;
-    QDirIterator files(QDir(Folder(list)).filePath(QStringLiteral("crl")), QDir::Files);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            result.push_back(file.readAll());
-    }
+    return static_cast<int>(Files(list).size());
+}
+
+bool UaPki::Holds(List list, const QByteArray& thumbprint) const
+{
+    const std::vector<UaPkiFolder::File>& files = Files(list);
+    const auto found =
+        std::lower_bound(files.begin(), files.end(), thumbprint,
+                         [](const UaPkiFolder::File& file, const QByteArray& wanted) {
+                             return file.thumbprint < wanted;
+                         });
+    return found != files.end() && found->thumbprint == thumbprint;
+}
+
+std::vector<std::shared_ptr<X509_CRL>> UaPki::Crls(List list) const
+{
+    if (list == List::Rejected)
+        return {};
+    std::vector<std::shared_ptr<X509_CRL>> result;
+    for (const UaPkiFolder::File& file :
+         (list == List::Trusted ? trustedCrls_ : issuerCrls_).Look(clock_->Now()))
+        result.push_back(file.crl);
     return result;
 }
 
@@ -169,13 +189,13 @@ std::optional<UaCertificate> UaPki::Find(const QString& thumbprint) const
         return std::nullopt;
     std::optional<UaCertificate> found;
     for (List list : {List::Trusted, List::Rejected, List::Issuers}) {
-        for (UaCertificate& certificate : Certificates(list)) {
-            if (!ThumbprintText(certificate.Thumbprint()).startsWith(wanted))
+        for (const UaPkiFolder::File& file : Files(list)) {
+            if (!ThumbprintText(file.thumbprint).startsWith(wanted))
                 continue;
             // A start that fits two certificates names neither.
-            if (found && found->Thumbprint() != certificate.Thumbprint())
+            if (found && found->Thumbprint() != file.thumbprint)
                 return std::nullopt;
-            found = std::move(certificate);
+            found = file.certificate;
         }
     }
     return found;
@@ -185,8 +205,8 @@ bool UaPki::Remove(const QByteArray& thumbprint) const
 {
     bool removed = false;
     for (List list : {List::Trusted, List::Rejected, List::Issuers}) {
-        for (const auto& [path, certificate] : Files(list)) {
-            if (certificate.Thumbprint() == thumbprint && QFile::remove(path))
+        for (const UaPkiFolder::File& file : Files(list)) {
+            if (file.thumbprint == thumbprint && QFile::remove(file.path))
                 removed = true;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "UaCertificate.h"
+#include "Clock.h"
+#include "UaPkiFolder.h"
 
 #include <QString>
 #include <vector>
@@ -12,9 +13,12 @@
 //   issuers/certs, issuers/crl    CAs that may sign clients' certificates
 //   rejected/certs                refused certificates, for the administrator
 // Certificates in trusted/, issuers/ and rejected/ are named by their thumbprint.
+// The lists are read again only where their folders changed (see UaPkiFolder),
+// so a store remembers what it read: one thread uses it at a time.
 class UaPki {
 public:
-    explicit UaPki(QString root);
+    // clock: the time on the file system's clock, which tells when a file has settled.
+    explicit UaPki(QString root, const Clock& clock = TheSystemClock());
 
     const QString& Root() const { return root_; }
     QString OwnCertificatePath() const;
@@ -33,7 +37,11 @@ public:
 
     enum class List { Trusted, Rejected, Issuers };
     std::vector<UaCertificate> Certificates(List list) const;
-    std::vector<QByteArray> Crls(List list) const;
+    // How many certificates a list holds, and whether it holds one.
+    int Count(List list) const;
+    bool Holds(List list, const QByteArray& thumbprint) const;
+    // The CRLs of a list; rejected/ has none.
+    std::vector<std::shared_ptr<X509_CRL>> Crls(List list) const;
     // Puts a certificate into a list and out of the other two lists.
     void Store(List list, const UaCertificate& certificate) const;
     // Finds a certificate of any list by its thumbprint (hex, any case) or by a
@@ -44,10 +52,16 @@ public:
 
 private:
     QString Folder(List list) const;
-    // The certificates of a list with the paths of their files.
-    std::vector<std::pair<QString, UaCertificate>> Files(List list) const;
+    // The certificates of a list with the paths of their files, by thumbprint.
+    const std::vector<UaPkiFolder::File>& Files(List list) const;
 
     QString root_;
+    const Clock* clock_;
+    mutable UaPkiFolder trusted_;
+    mutable UaPkiFolder rejected_;
+    mutable UaPkiFolder issuers_;
+    mutable UaPkiFolder trustedCrls_;
+    mutable UaPkiFolder issuerCrls_;
 };
 
 QString ThumbprintText(const QByteArray& thumbprint);

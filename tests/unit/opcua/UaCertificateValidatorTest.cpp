@@ -1,10 +1,13 @@
 #include "UaCertificateValidator.h"
 
 #include "QtPrinters.h"
+#include "UaChannelSecurity.h"
+#include "UaErrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <openssl/x509v3.h>
 
@@ -211,4 +214,59 @@ TEST_F(UaCertificateValidatorTest, RejectedCertificatesAreKeptUpToALimit)
             {1024, 4096}, Now);
     EXPECT_EQ(pki.Certificates(UaPki::List::Rejected).size(),
               size_t(UaCertificateValidator::MaxRejected));
+}
+
+// The server keeps one store for its life; what the administrator's tool
+// does to the folders counts from the next channel opening on.
+TEST_F(UaCertificateValidatorTest, TheAdministratorsVerdictCountsFromTheNextChannelOpening)
+{
+    UaServerSecurity server;
+    server.own = std::make_shared<const UaKeyPair>(pki.LoadOrCreateOwn([] {
+        UaCertificateRequest request;
+        request.applicationUri = QStringLiteral("urn:taskvane:test");
+        request.applicationName = QStringLiteral("Taskvane");
+        request.hostName = QStringLiteral("plant-pc");
+        request.notBefore = Now - 24h;
+        return request;
+    }()));
+    server.pki = std::make_shared<const UaPki>(pki.Root());
+    server.endpoints = UaServerSecurity::AllEndpoints(false);
+    const UaSecurityPolicy& policy = UaSecurityPolicy::All().front();
+    const Issued client = Issue("SCADA", nullptr, false);
+    const auto open = [&]() -> quint32 {
+        try {
+            UaChannelSecurity(server).AcceptHeader(policy.uri, client.certificate.Der(),
+                                                   server.own->certificate.Thumbprint(), Now);
+            return 0;
+        } catch (const UaProtocolError& error) {
+            return error.Status();
+        }
+    };
+    // What `taskvane-admin opc cert` does, in a process of its own.
+    const UaPki admin(pki.Root());
+    const QString thumbprint = ThumbprintText(client.certificate.Thumbprint());
+
+    struct Step {
+        const char* what;
+        std::function<void()> verdict;
+        quint32 status;
+    };
+    const Step steps[] = {
+        {"unknown", [] {}, Status::BadCertificateUntrusted},
+        {"trust", [&] { admin.Store(UaPki::List::Trusted, *admin.Find(thumbprint)); }, 0},
+        {"reject", [&] { admin.Store(UaPki::List::Rejected, *admin.Find(thumbprint)); },
+         Status::BadCertificateUntrusted},
+        {"trust again", [&] { admin.Store(UaPki::List::Trusted, *admin.Find(thumbprint)); }, 0},
+        {"remove", [&] { admin.Remove(admin.Find(thumbprint)->Thumbprint()); },
+         Status::BadCertificateUntrusted},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.verdict();
+        EXPECT_EQ(open(), step.status);
+        EXPECT_EQ(open(), step.status);
+        // A refused certificate waits in rejected/ for the next verdict.
+        EXPECT_EQ(admin.Holds(UaPki::List::Rejected, client.certificate.Thumbprint()),
+                  step.status != 0);
+    }
 }

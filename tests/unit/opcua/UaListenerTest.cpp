@@ -1,5 +1,6 @@
 #include "UaListener.h"
 
+#include "QtPrinters.h"
 #include "UaSocket.h"
 
 #include <QCoreApplication>
@@ -20,8 +21,9 @@ class UaListenerTest : public ::testing::Test {
 protected:
     UaListenerTest()
     {
-        listener.onConnection = [this](qintptr descriptor) {
+        listener.onConnection = [this](qintptr descriptor, const IpAddress& peer) {
             accepted.push_back(std::make_unique<UaSocket>(descriptor));
+            peers.push_back(peer.ToString());
         };
     }
 
@@ -60,6 +62,7 @@ protected:
     QCoreApplication application{argc, argv};
     UaListener listener;
     std::vector<std::unique_ptr<UaSocket>> accepted;
+    std::vector<QString> peers;
     std::vector<int> clients;
 };
 
@@ -77,11 +80,13 @@ TEST_F(UaListenerTest, ConnectionsAreHandedOverWithTheirPeersAddress)
         }
         EXPECT_NE(listener.Port(), 0);
         accepted.clear();
+        peers.clear();
         Connect(address);
         Connect(address);
         ASSERT_TRUE(UntilAccepted(2));
         EXPECT_EQ(accepted[0]->PeerAddress(), address.ToString());
         EXPECT_EQ(accepted[1]->PeerAddress(), address.ToString());
+        EXPECT_EQ(peers, std::vector<QString>(2, address.ToString()));
     }
 }
 

@@ -1,10 +1,13 @@
 #include "UaPki.h"
 
+#include "ManualClock.h"
 #include "QtPrinters.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
@@ -123,4 +126,113 @@ TEST_F(UaPkiTest, CertificatesMoveBetweenTheListsByThumbprint)
     EXPECT_FALSE(copied.exists());
     EXPECT_TRUE(pki.Certificates(UaPki::List::Rejected).empty());
     EXPECT_FALSE(pki.Remove(second.Thumbprint()));
+}
+
+namespace {
+
+QStringList ThumbprintsOf(const std::vector<UaCertificate>& certificates)
+{
+    QStringList texts;
+    for (const UaCertificate& certificate : certificates)
+        texts << ThumbprintText(certificate.Thumbprint());
+    return texts;
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+} // namespace
+
+// The server keeps one store for its life; the administrator's tool and hand
+// edits change the folders under it, and the next look sees every change.
+TEST_F(UaPkiTest, EveryChangeToAFolderIsSeenAtTheNextLook)
+{
+    UaPki admin(pki.Root());
+    admin.CreateFolders();
+    QDir trusted(QDir(pki.Root()).filePath(QStringLiteral("trusted/certs")));
+    std::vector<UaCertificate> certificates;
+    for (const char* uri : {"urn:a", "urn:b", "urn:c"})
+        certificates.push_back(
+            CreateSelfSignedCertificate(Request(QLatin1String(uri))).certificate);
+    const QString a = ThumbprintText(certificates[0].Thumbprint());
+    const QString b = ThumbprintText(certificates[1].Thumbprint());
+    const QString c = ThumbprintText(certificates[2].Thumbprint());
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QStringList trusted;
+    };
+    const Step steps[] = {
+        {"trusted by the tool", [&] { admin.Store(UaPki::List::Trusted, certificates[0]); }, {a}},
+        {"another one", [&] { admin.Store(UaPki::List::Trusted, certificates[1]); },
+         sorted({a, b})},
+        {"renamed",
+         [&] { trusted.rename(a + QStringLiteral(".der"), QStringLiteral("scada.der")); },
+         sorted({a, b})},
+        {"rewritten in place with another certificate",
+         [&] { Write(trusted.filePath(QStringLiteral("scada.der")), certificates[2].Der()); },
+         sorted({b, c})},
+        {"a file that is no certificate",
+         [&] { Write(trusted.filePath(QStringLiteral("notes.txt")), "not a certificate"); },
+         sorted({b, c})},
+        {"removed by the tool", [&] { admin.Remove(certificates[1].Thumbprint()); }, {c}},
+        {"removed by hand", [&] { trusted.remove(QStringLiteral("scada.der")); }, {}},
+    };
+    EXPECT_TRUE(pki.Certificates(UaPki::List::Trusted).empty());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(ThumbprintsOf(pki.Certificates(UaPki::List::Trusted)), step.trusted);
+        EXPECT_EQ(pki.Count(UaPki::List::Trusted), step.trusted.size());
+    }
+}
+
+// A file is read once it has settled, and then only when its size or times
+// change; until it has settled a second change could leave them as they
+// were, so it is read at every look.
+TEST_F(UaPkiTest, ASettledFileIsReadAgainOnlyWhenItChanges)
+{
+    pki.CreateFolders();
+    for (const char* uri : {"urn:a", "urn:b"})
+        pki.Store(UaPki::List::Rejected,
+                  CreateSelfSignedCertificate(Request(QLatin1String(uri))).certificate);
+    const SystemTimePoint written = std::chrono::system_clock::now();
+    ManualClock clock(written);
+    UaPki server(pki.Root(), clock);
+    const auto handles = [&] {
+        std::vector<X509*> result;
+        for (const UaCertificate& certificate : server.Certificates(UaPki::List::Rejected))
+            result.push_back(certificate.Handle());
+        return result;
+    };
+
+    const std::vector<X509*> fresh = handles();
+    ASSERT_EQ(fresh.size(), 2u);
+    EXPECT_NE(handles(), fresh);
+
+    clock.Advance(UaPkiFolder::SettleTime + 1min);
+    const std::vector<X509*> settled = handles();
+    EXPECT_EQ(handles(), settled);
+
+    // Files are named by thumbprint, and listed in its order.
+    const QDir rejected(QDir(pki.Root()).filePath(QStringLiteral("rejected/certs")));
+    QFile first(rejected.filePath(rejected.entryList(QDir::Files, QDir::Name).at(0)));
+    ASSERT_TRUE(first.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(first.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1),
+                                  QFileDevice::FileModificationTime));
+    first.close();
+    const std::vector<X509*> touched = handles();
+    ASSERT_EQ(touched.size(), 2u);
+    EXPECT_NE(touched[0], settled[0]);
+    EXPECT_EQ(touched[1], settled[1]);
+    EXPECT_EQ(handles(), touched);
 }
