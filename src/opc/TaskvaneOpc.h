@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Clock.h"
+#include "RepeatSummary.h"
 #include "TOpcItemServer.h"
 
 #include <functional>
@@ -9,8 +11,9 @@
 // CallbackFailed may come from elsewhere.
 class TaskvaneOpc final : public TOpcItemServer {
 public:
-    // Throws std::logic_error when the process already has one.
-    TaskvaneOpc();
+    // Throws std::logic_error when the process already has one. clock: when
+    // repeated refusals are summarized.
+    explicit TaskvaneOpc(const Clock& clock = TheSystemClock());
     ~TaskvaneOpc() override;
     TaskvaneOpc(const TaskvaneOpc&) = delete;
     TaskvaneOpc& operator=(const TaskvaneOpc&) = delete;
@@ -37,6 +40,14 @@ public:
     void ItemAdded(const OpcGroupItem& item) override;
     void ItemRemoved(const OpcGroupItem& item) override;
     void CallbackFailed(const OpcGroup& group) override;
+    // One record per refusal; one of a kind and subject repeated within a
+    // minute is counted, and summarized once the minute is over.
+    void LoginRefused(const QString& user, const QString& address, OpcLoginRefusal reason) override;
+    void CertificateRefused(const QString& thumbprint, const QString& reason,
+                            const QString& address) override;
+    void WriteRefused(const QString& itemId, const OpcWriter& writer) override;
+    // The summaries of repeats whose minute is over; the program calls it now and then.
+    void WriteRefusalSummaries();
 
     // Told true at every client connection and false when the last client
     // has left; the program points it at the main window.
@@ -47,6 +58,9 @@ public:
     void InvalidateNamespace();
 
 private:
+    void Refused(const QString& key, const QString& record);
+
+    RepeatSummary refusals_;
     std::function<void(bool)> clientsConnectedHook_;
     std::function<void()> invalidateNamespace_;
 };
