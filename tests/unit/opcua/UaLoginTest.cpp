@@ -1,4 +1,6 @@
 #include "SampleItemServer.h"
+#include "UaCertificateValidator.h"
+#include "UaErrors.h"
 #include "UaPasswordWorker.h"
 #include "UaPki.h"
 #include "UaServer.h"
@@ -29,6 +31,20 @@ UaKeyPair KeyPair(const QString& uri)
     request.hostName = QStringLiteral("localhost");
     request.notBefore = std::chrono::system_clock::now() - 1h;
     return CreateSelfSignedCertificate(request);
+}
+
+// Made once: generating keys is what takes time here.
+const UaKeyPair& ClientKeys()
+{
+    static const UaKeyPair keys = KeyPair(ClientUri);
+    return keys;
+}
+
+std::shared_ptr<const UaKeyPair> ServerKeys()
+{
+    static const auto keys =
+        std::make_shared<const UaKeyPair>(KeyPair(QStringLiteral("urn:taskvane:tests:server")));
+    return keys;
 }
 
 // The answers the server gives on the channel, in their turn or later.
@@ -172,9 +188,8 @@ protected:
     char* argv[2] = {program, nullptr};
     QCoreApplication application{argc, argv};
     QTemporaryDir folder;
-    const UaKeyPair client = KeyPair(ClientUri);
-    const std::shared_ptr<const UaKeyPair> own =
-        std::make_shared<const UaKeyPair>(KeyPair(QStringLiteral("urn:taskvane:tests:server")));
+    const UaKeyPair& client = ClientKeys();
+    const std::shared_ptr<const UaKeyPair> own = ServerKeys();
     SystemTimePoint now = std::chrono::system_clock::now();
     SampleItemServer items;
     std::atomic<int> checks{0};
@@ -294,4 +309,23 @@ TEST_F(UaLoginTest, WithTheWorkerFullALoginIsRefusedAtOnceUncounted)
     EXPECT_FALSE(Activate(second, QStringLiteral("operator"), "secret"));
     ASSERT_TRUE(UntilAnswered(2));
     EXPECT_EQ(UaTestClient::ResultOf(answers.later.back()), UaStatus::Good);
+}
+
+TEST_F(UaLoginTest, AClientCertificateRefusedIsKnownByItsThumbprintAndWhy)
+{
+    const UaKeyPair stranger = KeyPair(QStringLiteral("urn:taskvane:tests:stranger"));
+    UaChannelSecurity refusing(server->Security());
+    try {
+        refusing.AcceptHeader(Policy, stranger.certificate.Der(), own->certificate.Thumbprint(),
+                              now);
+        ADD_FAILURE() << "an untrusted certificate was accepted";
+    } catch (const UaProtocolError& error) {
+        EXPECT_EQ(error.Status(), UaCertificateStatus::BadCertificateUntrusted);
+    }
+    ASSERT_TRUE(refusing.Refused());
+    EXPECT_EQ(refusing.Refused()->thumbprint, stranger.certificate.Thumbprint());
+    EXPECT_EQ(CertificateStatusName(refusing.Refused()->status),
+              QStringLiteral("BadCertificateUntrusted"));
+    // The trusted one leaves nothing to report.
+    EXPECT_FALSE(channel->Refused());
 }
