@@ -11,9 +11,9 @@
 
 namespace {
 
-QByteArray Nonce(UaServiceContext& context)
+QByteArray Nonce(UaServer& server)
 {
-    return context.server.Sessions().RandomBytes(32);
+    return server.Sessions().RandomBytes(32);
 }
 
 // The client's application URI; the rest of its description is skipped.
@@ -147,7 +147,7 @@ void Activate(UaServer& server, UaSession& session, quint32 channelId, const Ide
         server.Sessions().MoveToChannel(session, channelId, server.PeerOf(channelId));
         server.Subscriptions().SessionMoved(session);
     }
-    session.serverNonce = server.Sessions().RandomBytes(32);
+    session.serverNonce = Nonce(server);
 }
 
 void WriteActivateResult(UaBinaryEncoder& response, const UaSession& session)
@@ -288,7 +288,7 @@ void CreateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinary
     if (!session)
         throw UaServiceError(UaStatus::BadTooManySessions);
     session->clientCertificate = clientCertificate;
-    session->serverNonce = Nonce(context);
+    session->serverNonce = Nonce(context.server);
 
     const UaServerSecurity& server = context.server.Security();
     response.WriteNodeId(session->sessionId);
