@@ -81,6 +81,8 @@ void OpcServerModule::Stop()
 {
     items_.SetNamespaceInvalidator(nullptr);
     server_.reset();
+    if (refusalSummaries_)
+        items_.WriteRefusalSummaries(true);
     refusalSummaries_.reset();
 }
 

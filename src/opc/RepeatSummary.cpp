@@ -35,13 +35,13 @@ bool RepeatSummary::Occurred(const QString& key, const QString& record)
     return true;
 }
 
-std::vector<RepeatSummary::Repeats> RepeatSummary::TakeEnded()
+std::vector<RepeatSummary::Repeats> RepeatSummary::Take(bool all)
 {
     const SystemTimePoint now = clock_.Now();
     std::vector<std::pair<SystemTimePoint, Repeats>> ended = std::move(ended_);
     ended_.clear();
     for (auto entry = windows_.begin(); entry != windows_.end();) {
-        if (now < entry->end) {
+        if (!all && now < entry->end) {
             ++entry;
             continue;
         }
@@ -49,7 +49,7 @@ std::vector<RepeatSummary::Repeats> RepeatSummary::TakeEnded()
             ended.push_back({entry->end, {entry->record, entry->repeats}});
         entry = windows_.erase(entry);
     }
-    if (others_.repeats > 0 && now >= others_.end) {
+    if (others_.repeats > 0 && (all || now >= others_.end)) {
         ended.push_back({others_.end, {QString(), others_.repeats}});
         others_.repeats = 0;
     }

@@ -26,9 +26,13 @@ public:
         int count = 0;  // repeats after it
     };
     // The repeats of every window that has ended, once each, in the order they ended.
-    std::vector<Repeats> TakeEnded();
+    std::vector<Repeats> TakeEnded() { return Take(false); }
+    // The same, of every window: nothing more is to come (the program ends).
+    std::vector<Repeats> TakeAll() { return Take(true); }
 
 private:
+    std::vector<Repeats> Take(bool all);
+
     struct Window {
         QString record;
         SystemTimePoint end;

@@ -115,9 +115,10 @@ void TaskvaneOpc::Refused(const QString& key, const QString& record)
         WriteLog(record);
 }
 
-void TaskvaneOpc::WriteRefusalSummaries()
+void TaskvaneOpc::WriteRefusalSummaries(bool all)
 {
-    for (const RepeatSummary::Repeats& repeats : refusals_.TakeEnded()) {
+    for (const RepeatSummary::Repeats& repeats :
+         all ? refusals_.TakeAll() : refusals_.TakeEnded()) {
         if (repeats.record.isEmpty())
             WriteLog(Localize(QStringLiteral("qr0920"),
                               QStringLiteral("Ещё %1 отказов OPC UA не записаны по одному"))

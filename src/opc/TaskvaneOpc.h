@@ -46,8 +46,9 @@ public:
     void CertificateRefused(const QString& thumbprint, const QString& reason,
                             const QString& address) override;
     void WriteRefused(const QString& itemId, const OpcWriter& writer) override;
-    // The summaries of repeats whose minute is over; the program calls it now and then.
-    void WriteRefusalSummaries();
+    // The summaries of repeats whose minute is over; the program calls it now
+    // and then, and with all set when the server stops.
+    void WriteRefusalSummaries(bool all = false);
 
     // Told true at every client connection and false when the last client
     // has left; the program points it at the main window.

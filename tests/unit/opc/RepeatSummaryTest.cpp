@@ -10,13 +10,23 @@ using namespace std::chrono_literals;
 
 using Summaries = std::vector<std::pair<QString, int>>;
 
-Summaries TakeEnded(RepeatSummary& summary)
+Summaries Sorted(const std::vector<RepeatSummary::Repeats>& summaries)
 {
     Summaries taken;
-    for (const RepeatSummary::Repeats& repeats : summary.TakeEnded())
+    for (const RepeatSummary::Repeats& repeats : summaries)
         taken.emplace_back(repeats.record, repeats.count);
     std::sort(taken.begin(), taken.end());
     return taken;
+}
+
+Summaries TakeEnded(RepeatSummary& summary)
+{
+    return Sorted(summary.TakeEnded());
+}
+
+Summaries TakeAll(RepeatSummary& summary)
+{
+    return Sorted(summary.TakeAll());
 }
 
 } // namespace
@@ -65,4 +75,16 @@ TEST(RepeatSummaryTest, BeyondTheKeysAllowedNewOnesAreCountedTogether)
     EXPECT_EQ(TakeEnded(summary), (Summaries{{QString(), 2}}));
     // Their windows over, there is room again.
     EXPECT_TRUE(summary.Occurred(QStringLiteral("c"), QStringLiteral("c")));
+}
+
+TEST(RepeatSummaryTest, AtTheEndEveryCountIsTaken)
+{
+    FakeClock clock{SystemTimePoint(std::chrono::hours(24 * 365 * 50))};
+    RepeatSummary summary(clock, 60s, 1);
+    EXPECT_TRUE(summary.Occurred(QStringLiteral("a"), QStringLiteral("a")));
+    EXPECT_FALSE(summary.Occurred(QStringLiteral("a"), QStringLiteral("a")));
+    EXPECT_FALSE(summary.Occurred(QStringLiteral("b"), QStringLiteral("b")));
+    EXPECT_TRUE(summary.TakeEnded().empty());
+    EXPECT_EQ(TakeAll(summary), (Summaries{{QString(), 1}, {QStringLiteral("a"), 1}}));
+    EXPECT_TRUE(summary.TakeAll().empty());
 }
