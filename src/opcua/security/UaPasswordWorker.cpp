@@ -45,11 +45,11 @@ void UaPasswordWorker::Run()
         } catch (const std::exception&) {
             // A store that cannot be read lets nobody in.
         }
-        {
-            const std::lock_guard lock(mutex_);
-            done_.push_back({std::move(job.answer), std::move(user)});
-        }
-        QMetaObject::invokeMethod(this, &UaPasswordWorker::DeliverAnswers, Qt::QueuedConnection);
+        // Posted under the lock that DeliverAnswers takes: Qt's own hand-over
+        // of the call is invisible to ThreadSanitizer, this one is not.
+        const std::lock_guard lock(mutex_);
+        done_.push_back({std::move(job.answer), std::move(user)});
+        QMetaObject::invokeMethod(this, "DeliverAnswers", Qt::QueuedConnection);
     }
 }
 

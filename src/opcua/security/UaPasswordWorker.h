@@ -14,6 +14,8 @@
 // nor queue work without end. Answers run on the thread that made the worker,
 // from its event loop; those not yet run when the worker goes are dropped.
 class UaPasswordWorker final : public QObject, public UaPasswordChecks {
+    Q_OBJECT
+
 public:
     // Checks running and waiting together.
     static constexpr int DefaultCapacity = 4;
@@ -36,7 +38,8 @@ private:
     };
 
     void Run();
-    void DeliverAnswers();
+    // Called by name, so that the call Qt queues holds nothing our code reads.
+    Q_INVOKABLE void DeliverAnswers();
 
     const int capacity_;
     std::mutex mutex_;
