@@ -7,8 +7,12 @@
 #include "TfrxResources.h"
 
 #include <QDir>
+#include <QTimer>
 
 namespace {
+
+// How often repeated refusals whose minute is over are summarized.
+constexpr std::chrono::seconds RefusalSummaryInterval{5};
 
 UaServerConfig WithTexts(UaServerConfig identity)
 {
@@ -47,6 +51,10 @@ bool OpcServerModule::Start(const SettingsStore& settings, const Clock& clock)
     items_.SetNamespaceInvalidator([server = server_.get()] { server->InvalidateNamespace(); });
     if (!server_->Start())
         return false;
+    refusalSummaries_ = std::make_unique<QTimer>();
+    QObject::connect(refusalSummaries_.get(), &QTimer::timeout,
+                     [this] { items_.WriteRefusalSummaries(); });
+    refusalSummaries_->start(RefusalSummaryInterval);
     // What the administrator allowed beyond the secure default, at every start.
     const OpcUaSettings opc = ReadOpcUaSettings(settings);
     if (opc.allowNone)
@@ -73,6 +81,9 @@ void OpcServerModule::Stop()
 {
     items_.SetNamespaceInvalidator(nullptr);
     server_.reset();
+    if (refusalSummaries_)
+        items_.WriteRefusalSummaries(true);
+    refusalSummaries_.reset();
 }
 
 quint16 OpcServerModule::Port() const

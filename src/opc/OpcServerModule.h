@@ -8,6 +8,7 @@
 
 class Clock;
 class OpcUaServer;
+class QTimer;
 class SettingsStore;
 
 // The program's OPC server: the item server, which exists for the whole run,
@@ -44,4 +45,5 @@ private:
     UaServerConfig identity_;
     TaskvaneOpc items_;
     std::unique_ptr<OpcUaServer> server_;
+    std::unique_ptr<QTimer> refusalSummaries_;
 };

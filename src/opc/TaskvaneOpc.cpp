@@ -33,12 +33,14 @@ QString Record(const QString& key, const QString& defaultText, const QString& de
     return QStringLiteral("%1: %2").arg(Localize(key, defaultText), detail);
 }
 
-// The user a write is refused to, in the refusal's record.
-QString WriterName(const OpcWriter& writer)
+// Who a write is refused to, in the refusal's record.
+QString WriterText(const OpcWriter& writer)
 {
     return writer.user.isEmpty()
-               ? Localize(QStringLiteral("qr0941"), QStringLiteral("анонимный пользователь"))
-               : writer.user;
+               ? Localize(QStringLiteral("qr0913"), QStringLiteral("анонимный вход"))
+               : QStringLiteral("%1 \"%2\"")
+                     .arg(Localize(QStringLiteral("qr0911"), QStringLiteral("пользователь")),
+                          writer.user);
 }
 
 // A client is usually still unnamed when it connects: then the text alone.
@@ -50,7 +52,7 @@ QString ClientRecord(const QString& key, const QString& defaultText, const OpcCl
 
 } // namespace
 
-TaskvaneOpc::TaskvaneOpc()
+TaskvaneOpc::TaskvaneOpc(const Clock& clock) : refusals_(clock)
 {
     if (OpcServer)
         throw std::logic_error("the process already has an OPC item server");
@@ -61,6 +63,76 @@ TaskvaneOpc::TaskvaneOpc()
 TaskvaneOpc::~TaskvaneOpc()
 {
     OpcServer = nullptr;
+}
+
+void TaskvaneOpc::LoginRefused(const QString& user, const QString& address, OpcLoginRefusal reason)
+{
+    const QString who =
+        user.isEmpty()
+            ? Localize(QStringLiteral("qr0913"), QStringLiteral("анонимный вход"))
+            : QStringLiteral("%1 \"%2\"")
+                  .arg(Localize(QStringLiteral("qr0911"), QStringLiteral("пользователь")), user);
+    QString why;
+    switch (reason) {
+    case OpcLoginRefusal::Denied:
+        why = Localize(QStringLiteral("qr0916"),
+                       QStringLiteral("неверное имя пользователя или пароль"));
+        break;
+    case OpcLoginRefusal::BackedOff:
+        why = Localize(QStringLiteral("qr0914"),
+                       QStringLiteral("попытка до конца паузы после неудачных входов"));
+        break;
+    case OpcLoginRefusal::Busy:
+        why = Localize(QStringLiteral("qr0915"),
+                       QStringLiteral("слишком много проверок пароля сразу"));
+        break;
+    }
+    const QString record = Record(
+        QStringLiteral("qr0910"), QStringLiteral("Отказ во входе OPC клиента"),
+        QStringLiteral("%1, %2 %3 (%4)")
+            .arg(who, Localize(QStringLiteral("qr0912"), QStringLiteral("адрес")), address, why));
+    Refused(QStringLiteral("login\n%1\n%2\n%3").arg(user, address).arg(int(reason)), record);
+}
+
+void TaskvaneOpc::CertificateRefused(const QString& thumbprint, const QString& reason,
+                                     const QString& address)
+{
+    const QString record =
+        Record(QStringLiteral("qr0917"), QStringLiteral("Отказ в сертификате OPC клиента"),
+               QStringLiteral("%1 (%2), %3 %4")
+                   .arg(thumbprint, reason,
+                        Localize(QStringLiteral("qr0912"), QStringLiteral("адрес")), address));
+    Refused(QStringLiteral("certificate\n%1\n%2").arg(thumbprint, reason), record);
+}
+
+void TaskvaneOpc::WriteRefused(const QString& itemId, const OpcWriter& writer)
+{
+    const QString record = Record(QStringLiteral("qr0918"), QStringLiteral("Отказ в записи в тег"),
+                                  QStringLiteral("\"%1\" (%2)").arg(itemId, WriterText(writer)));
+    Refused(QStringLiteral("write\n%1\n%2").arg(itemId, writer.user), record);
+}
+
+void TaskvaneOpc::Refused(const QString& key, const QString& record)
+{
+    WriteRefusalSummaries();
+    if (refusals_.Occurred(key, record))
+        WriteLog(record);
+}
+
+void TaskvaneOpc::WriteRefusalSummaries(bool all)
+{
+    for (const RepeatSummary::Repeats& repeats :
+         all ? refusals_.TakeAll() : refusals_.TakeEnded()) {
+        if (repeats.record.isEmpty())
+            WriteLog(Localize(QStringLiteral("qr0920"),
+                              QStringLiteral("Ещё %1 отказов OPC UA не записаны по одному"))
+                         .arg(repeats.count));
+        else
+            WriteLog(QStringLiteral("%1 %2").arg(
+                repeats.record,
+                Localize(QStringLiteral("qr0919"), QStringLiteral("(повторилось ещё %1 раз)"))
+                    .arg(repeats.count)));
+    }
 }
 
 OpcServerOptions TaskvaneOpc::ServerOptions() const
@@ -243,16 +315,17 @@ void TaskvaneOpc::SetFileGuard(FileGuard guard)
 }
 
 void TaskvaneOpc::RefuseUnlessAllowed(const TTag& tag, const TagValue& written,
-                                      const OpcWriter& writer) const
+                                      const OpcWriter& writer)
 {
     // A path tag holds text; the layer converted the value to it.
     const QString path = written.Type() == VarType::String ? written.ToString() : QString();
     if (fileGuard_ && written.Type() == VarType::String && fileGuard_(*tag.fileUse, path))
         return;
-    WriteLog(QStringLiteral("%1 \"%2\" (%3): %4")
-                 .arg(Localize(QStringLiteral("qr0940"),
-                               QStringLiteral("Запись пути вне разрешённых папок отклонена")),
-                      tag.ItemId(), WriterName(writer), path));
+    Refused(QStringLiteral("path\n%1\n%2\n%3").arg(tag.ItemId(), writer.user, path),
+            QStringLiteral("%1 \"%2\" (%3): %4")
+                .arg(Localize(QStringLiteral("qr0940"),
+                              QStringLiteral("Запись пути вне разрешённых папок отклонена")),
+                     tag.ItemId(), WriterText(writer), path));
     throw OpcError(OpcResult::AccessDenied);
 }
 

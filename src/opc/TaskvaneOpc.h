@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ClientFileUse.h"
+#include "Clock.h"
+#include "RepeatSummary.h"
 #include "TOpcItemServer.h"
 
 #include <functional>
@@ -13,8 +15,9 @@ class TagValue;
 // CallbackFailed may come from elsewhere.
 class TaskvaneOpc final : public TOpcItemServer {
 public:
-    // Throws std::logic_error when the process already has one.
-    TaskvaneOpc();
+    // Throws std::logic_error when the process already has one. clock: when
+    // repeated refusals are summarized.
+    explicit TaskvaneOpc(const Clock& clock = TheSystemClock());
     ~TaskvaneOpc() override;
     TaskvaneOpc(const TaskvaneOpc&) = delete;
     TaskvaneOpc& operator=(const TaskvaneOpc&) = delete;
@@ -43,6 +46,15 @@ public:
     void ItemAdded(const OpcGroupItem& item) override;
     void ItemRemoved(const OpcGroupItem& item) override;
     void CallbackFailed(const OpcGroup& group) override;
+    // One record per refusal; one of a kind and subject repeated within a
+    // minute is counted, and summarized once the minute is over.
+    void LoginRefused(const QString& user, const QString& address, OpcLoginRefusal reason) override;
+    void CertificateRefused(const QString& thumbprint, const QString& reason,
+                            const QString& address) override;
+    void WriteRefused(const QString& itemId, const OpcWriter& writer) override;
+    // The summaries of repeats whose minute is over; the program calls it now
+    // and then, and with all set when the server stops.
+    void WriteRefusalSummaries(bool all = false);
 
     // Told true at every client connection and false when the last client
     // has left; the program points it at the main window.
@@ -58,10 +70,12 @@ public:
 
 private:
     // Throws AccessDenied, logged, unless the guard allows the path written into a file tag.
-    void RefuseUnlessAllowed(const TTag& tag, const TagValue& written,
-                             const OpcWriter& writer) const;
+    void RefuseUnlessAllowed(const TTag& tag, const TagValue& written, const OpcWriter& writer);
 
     FileGuard fileGuard_;
+    void Refused(const QString& key, const QString& record);
+
+    RepeatSummary refusals_;
     std::function<void(bool)> clientsConnectedHook_;
     std::function<void()> invalidateNamespace_;
 };

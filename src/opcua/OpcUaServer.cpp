@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "OpcUaSettings.h"
+#include "UaPasswordWorker.h"
 #include "UaPki.h"
 #include "UaTcpTransport.h"
 #include "UaUsers.h"
@@ -53,6 +54,9 @@ UaServerSecurity OfferedSecurity(std::shared_ptr<const UaKeyPair> own, const QSt
         security.checkUser = [&store](const QString& name, const QByteArray& password) {
             return UaUsers(store).Check(name, password);
         };
+        security.passwordChecks = std::make_shared<UaPasswordWorker>();
+        // Made now, so that the first unknown name costs no more than a user.
+        UaUsers::UnknownUserDigest();
     }
     return security;
 }

@@ -57,6 +57,13 @@ struct OpcWriter {
     QString user;
 };
 
+// Why a login was refused.
+enum class OpcLoginRefusal {
+    Denied,    // no such user, or not the user's password
+    BackedOff, // tried while earlier failures make logins wait
+    Busy,      // too many password checks waiting
+};
+
 // A change the program pushes for an item: value, quality and time stamp
 // (a UTC FILETIME: 100 ns units since 1601-01-01).
 using OpcItemChangeCallback =
@@ -100,4 +107,14 @@ public:
     // A notification could not be delivered to the group's client; the layer
     // closes that client's session afterwards. May run on any thread.
     virtual void CallbackFailed(const OpcGroup&) {}
+
+    // Refusals, for the program to record: a login (user name, client
+    // address), a client certificate (its thumbprint in hex, why: the status
+    // name) and a write the session's role or the item's rights forbid.
+    virtual void LoginRefused(const QString& /*user*/, const QString& /*address*/, OpcLoginRefusal)
+    {}
+    virtual void CertificateRefused(const QString& /*thumbprint*/, const QString& /*reason*/,
+                                    const QString& /*address*/)
+    {}
+    virtual void WriteRefused(const QString& /*itemId*/, const OpcWriter&) {}
 };

@@ -1,4 +1,5 @@
 #include "UaErrors.h"
+#include "UaItemNamespace.h"
 #include "UaServer.h"
 #include "UaServices.h"
 #include "UaStatusCodes.h"
@@ -11,6 +12,20 @@ bool KnownAttribute(quint32 attributeId)
 {
     return attributeId >= quint32(UaAttribute::NodeId) &&
            attributeId <= quint32(UaAttribute::AccessLevelEx);
+}
+
+// An item by its id, any other node in the usual text form.
+QString NodeIdText(const UaNodeId& node)
+{
+    const QString* text = std::get_if<QString>(&node.identifier);
+    if (text && node.namespaceIndex == UaItemNamespace::Index)
+        return *text;
+    const QString prefix = QStringLiteral("ns=%1;").arg(node.namespaceIndex);
+    if (text)
+        return prefix + QStringLiteral("s=") + *text;
+    if (const quint32* number = std::get_if<quint32>(&node.identifier))
+        return prefix + QStringLiteral("i=%1").arg(*number);
+    return prefix + QStringLiteral("(opaque)");
 }
 
 // The first check that refuses a read of one node, or Good.
@@ -115,6 +130,9 @@ void Write(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder&
             status = UaStatus::BadWriteNotSupported;
         else
             status = addressSpace.Write(write.nodeId, write.attributeId, write.value, writer);
+        if (status == UaStatus::BadNotWritable ||
+            (status == UaStatus::BadUserAccessDenied && session.role != UaRole::Operate))
+            context.server.Items().WriteRefused(NodeIdText(write.nodeId), writer);
         response.WriteStatusCode(status);
     }
     response.WriteArrayLength(0); // diagnostic infos

@@ -1,5 +1,6 @@
 #include "UaConnection.h"
 
+#include "UaCertificateValidator.h"
 #include "UaErrors.h"
 #include "UaMessageHeaders.h"
 #include "UaStatusCodes.h"
@@ -29,6 +30,11 @@ void UaConnection::ReceiveData(QByteArrayView data, SystemTimePoint now)
             HandleChunk(*chunk, now);
         }
     } catch (const UaProtocolError& error) {
+        if (channel_) {
+            if (const auto& refused = channel_->Security().Refused())
+                server_.Items().CertificateRefused(ThumbprintText(refused->thumbprint),
+                                                   CertificateStatusName(refused->status), peer_);
+        }
         Fail(error.Status(), QString::fromUtf8(error.what()));
     }
 }

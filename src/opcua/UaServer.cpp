@@ -20,7 +20,7 @@ UaLimits WithAChannelBeyondTheSessions(UaLimits limits)
 
 UaServer::UaServer(UaServerConfig config, TOpcItemServer& items, SystemTimePoint startTime,
                    UaLimits limits, UaRandomSource random, UaServerSecurity security)
-    : config_(std::move(config)), limits_(WithAChannelBeyondTheSessions(limits)),
+    : items_(items), config_(std::move(config)), limits_(WithAChannelBeyondTheSessions(limits)),
       security_(std::move(security)), addressSpace_(config_, limits_, items, startTime),
       subscriptions_(
           items, limits_,
@@ -102,7 +102,12 @@ std::optional<UaServer::Response> UaServer::Serve(const UaNodeId& type,
         return Response{EncodeServiceFault(timestamp, header.requestHandle, status),
                         header.requestHandle};
     };
-    const UaService* service = FindService(type.NumericInNamespaceZero());
+    const quint32 requestType = type.NumericInNamespaceZero();
+    // Unencrypted access not allowed: a None channel finds the secured endpoints, nothing more.
+    const UaChannelSecurity* channelSecurity = ChannelSecurityOf(channelId);
+    if (channelSecurity && channelSecurity->DiscoveryOnly() && !IsDiscoveryRequest(requestType))
+        return fault(UaStatus::BadSecurityPolicyRejected);
+    const UaService* service = FindService(requestType);
     if (!service)
         return fault(UaStatus::BadServiceUnsupported);
 
@@ -142,6 +147,17 @@ std::optional<UaServer::Response> UaServer::Serve(const UaNodeId& type,
     if (context.answerLater)
         return std::nullopt;
     return Response{response, header.requestHandle};
+}
+
+void UaServer::AnswerLater(quint32 channelId, quint32 requestId, const QByteArray& body,
+                           quint32 requestHandle)
+{
+    const auto found = channels_.find(channelId);
+    if (found == channels_.end())
+        return;
+    found->second.sink->SendResponse(requestId, body, requestHandle);
+    if (laterAnswers_)
+        laterAnswers_();
 }
 
 void UaServer::CheckTimeouts(SystemTimePoint now)

@@ -2,6 +2,7 @@
 
 #include "UaAddressSpace.h"
 #include "UaChannelSecurity.h"
+#include "UaLoginBackoff.h"
 #include "UaMessageHeaders.h"
 #include "UaServerConfig.h"
 #include "UaServerSecurity.h"
@@ -9,6 +10,7 @@
 #include "UaSubscriptionManager.h"
 
 #include <QByteArray>
+#include <functional>
 #include <unordered_map>
 
 // The protocol core shared by all connections: configuration, limits, the
@@ -28,6 +30,9 @@ public:
     UaAddressSpace& AddressSpace() { return addressSpace_; }
     UaSessionManager& Sessions() { return sessions_; }
     UaSubscriptionManager& Subscriptions() { return subscriptions_; }
+    // The program behind the items, which also hears of refusals.
+    TOpcItemServer& Items() { return items_; }
+    UaLoginBackoff& LoginBackoff() { return loginBackoff_; }
 
     // A new secure channel's id, its answers going to sink until it closes;
     // nothing when as many are open as allowed. peer: the address it comes from.
@@ -49,6 +54,12 @@ public:
     std::optional<Response> HandleRequest(quint32 channelId, quint32 requestId, QByteArrayView body,
                                           SystemTimePoint now);
 
+    // An answer given after its request's turn, sent on the channel when it
+    // is still open; whoever sends the bytes hears of it.
+    void AnswerLater(quint32 channelId, quint32 requestId, const QByteArray& body,
+                     quint32 requestHandle);
+    void OnLaterAnswers(std::function<void()> hook) { laterAnswers_ = std::move(hook); }
+
     // Closes the sessions that have been idle longer than their timeout.
     void CheckTimeouts(SystemTimePoint now);
     // Sampling and publishing: when they are next due, and running what is due
@@ -66,6 +77,7 @@ private:
                                   SystemTimePoint now);
     void CloseFailedSessions();
 
+    TOpcItemServer& items_;
     const UaServerConfig config_;
     const UaLimits limits_;
     const UaServerSecurity security_;
@@ -79,6 +91,8 @@ private:
     // Before the sessions, which end their subscriptions when they go.
     UaSubscriptionManager subscriptions_;
     UaSessionManager sessions_;
+    UaLoginBackoff loginBackoff_;
+    std::function<void()> laterAnswers_;
     quint32 nextChannelId_ = 1;
     int openChannels_ = 0;
 };

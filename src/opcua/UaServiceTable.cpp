@@ -55,6 +55,12 @@ const UaService* FindService(quint32 requestType)
     return nullptr;
 }
 
+bool IsDiscoveryRequest(quint32 requestType)
+{
+    return requestType == UaId::FindServersRequest || requestType == UaId::GetEndpointsRequest ||
+           requestType == UaId::FindServersOnNetworkRequest;
+}
+
 qint32 ReadOperationCount(UaBinaryDecoder& request, quint32 limit, int minElementSize)
 {
     const qint32 count = request.ReadInt32();

@@ -39,6 +39,9 @@ struct UaService {
 
 // The service for a request type; nullptr for the ones this server lacks.
 const UaService* FindService(quint32 requestType);
+// FindServers, FindServersOnNetwork and GetEndpoints: what a channel that
+// serves discovery only may ask.
+bool IsDiscoveryRequest(quint32 requestType);
 
 // Discovery
 void FindServers(UaServiceContext&, UaBinaryDecoder&, UaBinaryEncoder&);

@@ -7,12 +7,13 @@
 #include "UaWellKnownIds.h"
 
 #include <cmath>
+#include <variant>
 
 namespace {
 
-QByteArray Nonce(UaServiceContext& context)
+QByteArray Nonce(UaServer& server)
 {
-    return context.server.Sessions().RandomBytes(32);
+    return server.Sessions().RandomBytes(32);
 }
 
 // The client's application URI; the rest of its description is skipped.
@@ -60,10 +61,14 @@ QString PasswordEncryptionUri(const UaSecurityPolicy& policy)
                : QStringLiteral("http://opcfoundation.org/UA/security/rsa-oaep-sha2-256");
 }
 
-Identity AnonymousIdentity(const UaServerSecurity& server)
+Identity AnonymousIdentity(const UaServiceContext& context)
 {
-    if (!server.anonymousRole)
+    const UaServerSecurity& server = context.server.Security();
+    if (!server.anonymousRole) {
+        context.server.Items().LoginRefused(QString(), context.server.PeerOf(context.channelId),
+                                            OpcLoginRefusal::Denied);
         throw UaServiceError(UaStatus::BadIdentityTokenRejected);
+    }
     return {QString(), *server.anonymousRole};
 }
 
@@ -90,14 +95,22 @@ QByteArray DecryptPassword(const UaChannelSecurity& security, const UaServerSecu
     return rest.first(length - nonceSize).toByteArray();
 }
 
+struct PasswordLogin {
+    QString name;
+    QByteArray password;
+};
+
 // Anonymous when no token or the anonymous token comes and anonymous logins
-// are on; a user whose password, sent encrypted, is the user's.
-Identity CheckIdentity(const UaServiceContext& context, const UaSession& session,
-                       const UaExtensionObject& token, const UaChannelSecurity* security)
+// are on; else the name and password of a UserName token, sent encrypted,
+// still to be checked.
+std::variant<Identity, PasswordLogin> ReadIdentity(const UaServiceContext& context,
+                                                   const UaSession& session,
+                                                   const UaExtensionObject& token,
+                                                   const UaChannelSecurity* security)
 {
     const UaServerSecurity& server = context.server.Security();
     if (token.typeId.IsNull() && token.encoding == UaExtensionObject::Encoding::None)
-        return AnonymousIdentity(server);
+        return AnonymousIdentity(context);
     const bool anonymous = token.typeId.IsNumeric(UaId::AnonymousIdentityTokenEncoding);
     const bool userName = token.typeId.IsNumeric(UaId::UserNameIdentityTokenEncoding);
     // A password over None would travel in the clear: never taken.
@@ -111,21 +124,131 @@ Identity CheckIdentity(const UaServiceContext& context, const UaSession& session
         if (anonymous) {
             if (policyId != AnonymousPolicyId)
                 throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
-            return AnonymousIdentity(server);
+            return AnonymousIdentity(context);
         }
         const QString name = body.ReadString();
         const QByteArray secret = body.ReadByteString();
         const QString algorithm = body.ReadString();
         if (policyId != UserNamePolicyId)
             throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
-        const std::optional<UaUser> user =
-            server.checkUser(name, DecryptPassword(*security, server, session, secret, algorithm));
-        if (!user)
-            throw UaServiceError(UaStatus::BadUserAccessDenied);
-        return {user->name, user->role};
+        return PasswordLogin{name, DecryptPassword(*security, server, session, secret, algorithm)};
     } catch (const UaProtocolError&) {
         throw UaServiceError(UaStatus::BadIdentityTokenInvalid);
     }
+}
+
+// The session takes the identity, moves to the channel and gets a new nonce.
+void Activate(UaServer& server, UaSession& session, quint32 channelId, const Identity& who)
+{
+    session.role = who.role;
+    session.user = who.user;
+    session.activated = true;
+    if (session.channelId != channelId) {
+        server.Sessions().MoveToChannel(session, channelId, server.PeerOf(channelId));
+        server.Subscriptions().SessionMoved(session);
+    }
+    session.serverNonce = Nonce(server);
+}
+
+void WriteActivateResult(UaBinaryEncoder& response, const UaSession& session)
+{
+    response.WriteByteString(session.serverNonce);
+    response.WriteArrayLength(0); // results
+    response.WriteArrayLength(0); // diagnostic infos
+}
+
+// Failures make the next logins of the name and from the address wait; each is reported.
+bool PasswordAccepted(UaServer& server, const QString& name, const QString& peer,
+                      const std::optional<UaUser>& user, SystemTimePoint now)
+{
+    if (user) {
+        server.LoginBackoff().Succeeded(peer, name);
+        return true;
+    }
+    server.LoginBackoff().Failed(peer, name, now);
+    server.Items().LoginRefused(name, peer, OpcLoginRefusal::Denied);
+    return false;
+}
+
+// Where the answer of a password check goes once it is known.
+struct PendingLogin {
+    quint32 channelId = 0;
+    quint32 requestId = 0;
+    quint32 requestHandle = 0;
+    UaNodeId authenticationToken;
+    QString name;
+    QString peer;
+    SystemTimePoint requestedAt;
+};
+
+// The session may have gone, or its channel, while the password was checked.
+void AnswerLogin(UaServer& server, const PendingLogin& login, const std::optional<UaUser>& user)
+{
+    const UaDateTime timestamp = ToUaDateTime(login.requestedAt);
+    UaSession* session = server.Sessions().Find(login.authenticationToken);
+    quint32 status = UaStatus::Good;
+    if (!PasswordAccepted(server, login.name, login.peer, user, login.requestedAt))
+        status = UaStatus::BadUserAccessDenied;
+    else if (!session)
+        status = UaStatus::BadSessionIdInvalid;
+    else if (!session->activated && session->channelId != login.channelId)
+        status = UaStatus::BadSecureChannelIdInvalid;
+    if (status != UaStatus::Good) {
+        server.AnswerLater(login.channelId, login.requestId,
+                           EncodeServiceFault(timestamp, login.requestHandle, status),
+                           login.requestHandle);
+        return;
+    }
+    Activate(server, *session, login.channelId, {user->name, user->role});
+    QByteArray body;
+    UaBinaryEncoder encoder(body);
+    encoder.WriteNodeId(UaNodeId::Numeric(UaId::ActivateSessionResponse));
+    WriteResponseHeader(encoder, timestamp, login.requestHandle, UaStatus::Good);
+    WriteActivateResult(encoder, *session);
+    server.AnswerLater(login.channelId, login.requestId, body, login.requestHandle);
+}
+
+// A login that has to wait is refused unchecked; else the password is checked
+// on the server's worker, whose answer comes later, or at once without one.
+void CheckPassword(UaServiceContext& context, UaSession& session, const PasswordLogin& login,
+                   UaBinaryEncoder& response)
+{
+    UaServer& server = context.server;
+    const QString peer = server.PeerOf(context.channelId);
+    if (server.LoginBackoff().WaitUntil(peer, login.name, context.now)) {
+        server.LoginBackoff().Failed(peer, login.name, context.now);
+        server.Items().LoginRefused(login.name, peer, OpcLoginRefusal::BackedOff);
+        throw UaServiceError(UaStatus::BadUserAccessDenied);
+    }
+    const UaServerSecurity& security = server.Security();
+    auto check = [checkUser = security.checkUser, login] {
+        return checkUser(login.name, login.password);
+    };
+    if (!security.passwordChecks) {
+        const std::optional<UaUser> user = check();
+        if (!PasswordAccepted(server, login.name, peer, user, context.now))
+            throw UaServiceError(UaStatus::BadUserAccessDenied);
+        Activate(server, session, context.channelId, {user->name, user->role});
+        WriteActivateResult(response, session);
+        return;
+    }
+    const PendingLogin pending{context.channelId,
+                               context.requestId,
+                               context.header.requestHandle,
+                               session.authenticationToken,
+                               login.name,
+                               peer,
+                               context.now};
+    const bool queued = security.passwordChecks->Submit(
+        std::move(check), [&server, pending](const std::optional<UaUser>& user) {
+            AnswerLogin(server, pending, user);
+        });
+    if (!queued) {
+        // Not the client's failure: nothing to wait for, only to try again.
+        server.Items().LoginRefused(login.name, peer, OpcLoginRefusal::Busy);
+        throw UaServiceError(UaStatus::BadTooManyOperations);
+    }
+    context.answerLater = true;
 }
 
 } // namespace
@@ -165,7 +288,7 @@ void CreateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinary
     if (!session)
         throw UaServiceError(UaStatus::BadTooManySessions);
     session->clientCertificate = clientCertificate;
-    session->serverNonce = Nonce(context);
+    session->serverNonce = Nonce(context.server);
 
     const UaServerSecurity& server = context.server.Security();
     response.WriteNodeId(session->sessionId);
@@ -211,20 +334,14 @@ void ActivateSession(UaServiceContext& context, UaBinaryDecoder& request, UaBina
                        server.own->certificate.Der() + session.serverNonce, clientSignature))
             throw UaServiceError(UaStatus::BadApplicationSignatureInvalid);
     }
-    const Identity who = CheckIdentity(context, session, identity, security);
-    session.role = who.role;
-    session.user = who.user;
-    session.activated = true;
-    if (session.channelId != context.channelId) {
-        context.server.Sessions().MoveToChannel(session, context.channelId,
-                                                context.server.PeerOf(context.channelId));
-        context.server.Subscriptions().SessionMoved(session);
+    const std::variant<Identity, PasswordLogin> who =
+        ReadIdentity(context, session, identity, security);
+    if (const PasswordLogin* login = std::get_if<PasswordLogin>(&who)) {
+        CheckPassword(context, session, *login, response);
+        return;
     }
-
-    session.serverNonce = Nonce(context);
-    response.WriteByteString(session.serverNonce);
-    response.WriteArrayLength(0); // results
-    response.WriteArrayLength(0); // diagnostic infos
+    Activate(context.server, session, context.channelId, std::get<Identity>(who));
+    WriteActivateResult(response, session);
 }
 
 void CloseSession(UaServiceContext& context, UaBinaryDecoder& request, UaBinaryEncoder&)

@@ -37,10 +37,13 @@ UaTcpTransport::UaTcpTransport(UaServer& server, const Clock& clock, QObject* pa
     publishTimer_.setSingleShot(true);
     publishTimer_.setTimerType(Qt::PreciseTimer);
     connect(&publishTimer_, &QTimer::timeout, this, &UaTcpTransport::ProcessTimers);
+    // Logins answered once their password is checked.
+    server_.OnLaterAnswers([this] { FlushAll(); });
 }
 
 UaTcpTransport::~UaTcpTransport()
 {
+    server_.OnLaterAnswers({});
     for (auto& [socket, connection] : connections_) {
         socket->disconnect(this);
         delete socket;

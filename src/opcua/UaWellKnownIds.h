@@ -128,6 +128,7 @@ struct UaId {
     static constexpr quint32 FindServersResponse = 425;
     static constexpr quint32 GetEndpointsRequest = 428;
     static constexpr quint32 GetEndpointsResponse = 431;
+    static constexpr quint32 FindServersOnNetworkRequest = 12208;
     static constexpr quint32 OpenSecureChannelRequest = 446;
     static constexpr quint32 OpenSecureChannelResponse = 449;
     static constexpr quint32 CloseSecureChannelRequest = 452;

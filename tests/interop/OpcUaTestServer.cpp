@@ -4,7 +4,8 @@
 //                             [<milliseconds between changes of every extra item>]]
 // With OPCUA_TEST_PKI naming a certificate store, it also offers every
 // secured policy and mode with the certificate found or created there, and
-// logins of the users in the settings store at <store>/settings.
+// logins of the users in the settings store at <store>/settings. With
+// OPCUA_TEST_SECURE=1 it offers neither None nor anonymous logins.
 // It prints "listening <port>" once it accepts connections, then "event <text>"
 // for what the item server hears, and runs until killed. Every item pushes
 // its changes but the read-only counter, which is polled.
@@ -83,10 +84,14 @@ int main(int argc, char* argv[])
                           : kept.emplace(QDir(pki).filePath(QStringLiteral("settings")));
         settings.WriteString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"),
                              QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port));
-        // The tests and benchmarks speak None and anonymously too.
-        settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowNone"), QStringLiteral("1"));
-        settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowAnonymous"),
-                             QStringLiteral("operate"));
+        // The tests and benchmarks speak None and anonymously too, unless told
+        // to serve as a default install does.
+        if (qEnvironmentVariable("OPCUA_TEST_SECURE") != QLatin1String("1")) {
+            settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowNone"),
+                                 QStringLiteral("1"));
+            settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowAnonymous"),
+                                 QStringLiteral("operate"));
+        }
         server.emplace(items, settings, TheSystemClock(), identity, pki);
     }
     if (!server->Start()) {

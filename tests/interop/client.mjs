@@ -1,4 +1,5 @@
 // A node-opcua client that never waits long and never writes into a home folder.
+import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -67,4 +68,20 @@ export function until(condition, what, timeoutMs = 5000) {
         };
         check();
     });
+}
+
+// One request on the client's channel, without a session; a ServiceFault rejects.
+export function transact(client, request) {
+    return new Promise((resolve, reject) =>
+        client.performMessageTransaction(request, (error, response) => (error ? reject(error) : resolve(response))));
+}
+
+// What a None channel that serves discovery only must refuse: a session and a read.
+export async function assertDiscoveryOnly(client) {
+    const { AttributeIds, CreateSessionRequest, ReadRequest, resolveNodeId } = opcua;
+    await assert.rejects(transact(client, new CreateSessionRequest({ requestedSessionTimeout: 10000 })),
+                         /BadSecurityPolicyRejected/);
+    await assert.rejects(transact(client, new ReadRequest({
+        nodesToRead: [{ nodeId: resolveNodeId("i=2259"), attributeId: AttributeIds.Value }],
+    })), /BadSecurityPolicyRejected/);
 }

@@ -34,8 +34,9 @@ function configurationXml(tasks) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// binary: another copy of the program (the report generator is looked for beside it).
-export async function startTaskvane(tasks, { binary = requireEnvironment("TASKVANE_BINARY") } = {}) {
+// binary: another copy of the program (the report generator is looked for beside it);
+// secure: as installed, without unencrypted or anonymous access.
+export async function startTaskvane(tasks, { binary = requireEnvironment("TASKVANE_BINARY"), secure = false } = {}) {
     const admin = requireEnvironment("TASKVANE_ADMIN");
     const root = fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-program-"));
     const programFolder = path.join(root, "program");
@@ -55,13 +56,19 @@ export async function startTaskvane(tasks, { binary = requireEnvironment("TASKVA
     const port = await freePort();
     execFileSync(admin, ["opc", "endpoint", `opc.tcp://127.0.0.1:${port}`], { env });
     // These clients speak None and anonymously, which the administrator has to allow.
-    execFileSync(admin, ["opc", "allow", "none"], { env, stdio: "ignore" });
-    execFileSync(admin, ["opc", "allow", "anonymous", "operate"], { env, stdio: "ignore" });
+    if (!secure) {
+        execFileSync(admin, ["opc", "allow", "none"], { env, stdio: "ignore" });
+        execFileSync(admin, ["opc", "allow", "anonymous", "operate"], { env, stdio: "ignore" });
+    }
 
     const child = spawn(binary, [], { env, stdio: ["ignore", "ignore", "inherit"] });
     const logs = path.join(programFolder, "logs");
     const program = {
         programFolder,
+        // The admin tool on this program's folder and settings: its output.
+        admin(args, input = "") {
+            return execFileSync(admin, args, { env, input, encoding: "utf8" });
+        },
         endpointUrl: `opc.tcp://127.0.0.1:${port}`,
         process: child,
         // The text of every record, without its time stamp.

@@ -166,7 +166,7 @@ describe("Taskvane over OPC UA", { timeout: 120000 }, () => {
             assert.equal(await write(session, `ns=1;s=Задача 1.${leaf}`, DataType.String, file),
                          StatusCodes.BadUserAccessDenied, file);
             await program.waitFor("Запись пути вне разрешённых папок отклонена " +
-                                  `"Задача 1.${leaf}" (анонимный пользователь): ${file}`);
+                                  `"Задача 1.${leaf}" (анонимный вход): ${file}`);
         }
         const path_ = await session.read({ nodeId: "ns=1;s=Задача 1.Path", attributeId: AttributeIds.Value });
         assert.notEqual(path_.value.value, "/etc/passwd");

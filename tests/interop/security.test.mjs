@@ -12,7 +12,7 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { startServer } from "./server.mjs";
-import { createClient, opcua } from "./client.mjs";
+import { assertDiscoveryOnly, createClient, opcua } from "./client.mjs";
 
 const { AttributeIds, DataType, MessageSecurityMode, SecurityPolicy, StatusCodes } = opcua;
 const timeout = 30000;
@@ -173,14 +173,24 @@ describe("secured channels with node-opcua's client", { timeout: 240000 }, () =>
                 assert.deepEqual(await levels(operator, flag), [3, 3]);
                 assert.deepEqual(await levels(reader, flag), [3, 1]);
                 assert.deepEqual(await levels(operator, "ns=1;s=Счетчик"), [1, 1]);
-                await assert.rejects(client.createSession({ type: UserTokenType.UserName, userName: "scada", password: "wrong" }));
-                await assert.rejects(client.createSession({ type: UserTokenType.UserName, userName: "nobody", password: "пароль 2" }));
                 await reader.close();
                 await operator.close();
             } finally {
                 await client.disconnect();
             }
         }
+        // Last, as a failure makes the next logins from this address wait.
+        for (const policy of ["Basic256Sha256", "Aes256_Sha256_RsaPss"]) {
+            const client = secured(SecurityPolicy[policy], MessageSecurityMode.SignAndEncrypt);
+            await client.connect(server.endpointUrl);
+            try {
+                await assert.rejects(client.createSession({ type: UserTokenType.UserName, userName: "scada", password: "wrong" }));
+                await assert.rejects(client.createSession({ type: UserTokenType.UserName, userName: "nobody", password: "пароль 2" }));
+            } finally {
+                await client.disconnect();
+            }
+        }
+        await server.waitForEvent((event) => event.startsWith("refused login scada from 127.0.0.1 denied"));
         // No endpoint takes a password over None, where it would travel in the clear.
         const plain = createClient({ endpointMustExist: false }, clientPki);
         await plain.connect(server.endpointUrl);
@@ -231,6 +241,69 @@ describe("secured channels with node-opcua's client", { timeout: 240000 }, () =>
         } finally {
             await client.disconnect().catch(() => {});
             await proxy.close();
+        }
+    });
+});
+
+// Generic clients ask for the endpoints over None before anything else.
+describe("a server without unencrypted access", { timeout: 120000 }, () => {
+    const serverPki = fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-secure-server-pki-"));
+    const clientPki = fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-secure-client-pki-"));
+    let server;
+
+    before(async () => {
+        server = await startServer(0, serverPki, { secure: true });
+    });
+
+    after(async () => {
+        await server?.stop();
+        fs.rmSync(serverPki, { recursive: true, force: true });
+        fs.rmSync(clientPki, { recursive: true, force: true });
+    });
+
+    test("a None channel finds the secured endpoints and nothing else", { timeout }, async () => {
+        const plain = createClient({ endpointMustExist: false }, clientPki);
+        await plain.connect(server.endpointUrl);
+        try {
+            const endpoints = await plain.getEndpoints();
+            const offered = endpoints.map((e) => `${e.securityPolicyUri.split("#")[1]} ${MessageSecurityMode[e.securityMode]}`);
+            assert.equal(endpoints.length, 3, offered.join(", "));
+            assert.ok(endpoints.every((e) => e.securityMode === MessageSecurityMode.SignAndEncrypt), offered.join(", "));
+            const servers = await plain.findServers();
+            assert.equal(servers.length, 1);
+            await assertDiscoveryOnly(plain);
+        } finally {
+            await plain.disconnect();
+        }
+    });
+
+    test("a secured client connects through it: refused until trusted, then served", { timeout }, async () => {
+        const secured = () => createClient({ securityPolicy: SecurityPolicy.Basic256Sha256,
+                                             securityMode: MessageSecurityMode.SignAndEncrypt,
+                                             endpointMustExist: false }, clientPki);
+        const refused = secured();
+        await assert.rejects(refused.connect(server.endpointUrl));
+        await refused.disconnect().catch(() => {});
+        const rejected = certificates(serverPki, "rejected");
+        assert.equal(rejected.length, 1);
+        await server.waitForEvent((event) => event.startsWith("refused certificate ") && event.endsWith(" BadCertificateUntrusted"));
+        fs.mkdirSync(path.join(serverPki, "trusted", "certs"), { recursive: true });
+        fs.renameSync(path.join(serverPki, "rejected", "certs", rejected[0]),
+                      path.join(serverPki, "trusted", "certs", rejected[0]));
+
+        addUser(serverPki, "operator", "the password", "operate");
+        const client = secured();
+        await client.connect(server.endpointUrl);
+        try {
+            const { UserTokenType } = opcua;
+            // Anonymous logins are not offered.
+            await assert.rejects(client.createSession());
+            const session = await client.createSession({ type: UserTokenType.UserName, userName: "operator", password: "the password" });
+            const counter = await session.read({ nodeId: "ns=1;s=Счетчик", attributeId: AttributeIds.Value });
+            assert.equal(counter.value.value, 7);
+            await session.close();
+        } finally {
+            await client.disconnect();
         }
     });
 });

@@ -14,12 +14,13 @@ export async function freePort() {
 }
 
 // The test server of OPCUA_TEST_SERVER with the sample items and as many extra ones.
-// pki: a certificate store, with which the server offers every secured endpoint.
-export async function startServer(extraItems = 0, pki = undefined) {
+// pki: a certificate store, with which the server offers every secured endpoint;
+// secure: then only those, as a default install does.
+export async function startServer(extraItems = 0, pki = undefined, { secure = false } = {}) {
     const binary = process.env.OPCUA_TEST_SERVER;
     if (!binary)
         throw new Error("OPCUA_TEST_SERVER names no server binary");
-    const env = pki ? { ...process.env, OPCUA_TEST_PKI: pki } : process.env;
+    const env = pki ? { ...process.env, OPCUA_TEST_PKI: pki, OPCUA_TEST_SECURE: secure ? "1" : "0" } : process.env;
     return startListening(binary, (port) => [String(port), String(extraItems)], env);
 }
 

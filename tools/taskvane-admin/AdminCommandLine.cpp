@@ -141,7 +141,7 @@ void Opc(const QStringList& arguments, AdminConsole& console)
                                      console);
     ExpectCount(arguments, 2, "opc");
     if (arguments[0] == QLatin1String("endpoint"))
-        OpcEndpointCommand(arguments[1], UserSettings());
+        OpcEndpointCommand(arguments[1], UserSettings(), console);
     else if (arguments[0] == QLatin1String("listen"))
         OpcListenCommand(arguments[1], UserSettings(), console);
     else

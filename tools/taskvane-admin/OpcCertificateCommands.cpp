@@ -16,6 +16,11 @@ const QString Usage = QStringLiteral(
     "usage: taskvane-admin opc cert show|renew|list|trust THUMBPRINT-or-FILE|reject THUMBPRINT|"
     "remove THUMBPRINT");
 
+// A running Taskvane checks the client's certificate against the folders at every connection.
+const QString UsedAtTheNextConnection =
+    QStringLiteral("Taskvane uses this from the client's next connection; connections already "
+                   "open stay\n");
+
 QString TimeText(SystemTimePoint time)
 {
     return QDateTime::fromSecsSinceEpoch(std::chrono::system_clock::to_time_t(time), Qt::UTC)
@@ -119,10 +124,13 @@ void OpcCertificateCommand(const QStringList& arguments, const UaPki& pki, Admin
             List(pki, console);
         } else if (verb == QLatin1String("trust")) {
             pki.Store(UaPki::List::Trusted, FileOrNamed(pki, arguments[1]));
+            console.out << UsedAtTheNextConnection;
         } else if (verb == QLatin1String("reject")) {
             pki.Store(UaPki::List::Rejected, Named(pki, arguments[1]));
+            console.out << UsedAtTheNextConnection;
         } else if (verb == QLatin1String("remove")) {
             pki.Remove(Named(pki, arguments[1]).Thumbprint());
+            console.out << UsedAtTheNextConnection;
         } else {
             throw UsageError(Usage);
         }

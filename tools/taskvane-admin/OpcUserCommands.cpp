@@ -9,6 +9,10 @@ namespace {
 
 const QString Usage =
     QStringLiteral("usage: taskvane-admin opc user add NAME read|operate | remove NAME | list");
+// A running Taskvane reads the users at every login.
+const QString UsedAtTheNextLogin =
+    QStringLiteral("Taskvane uses this from the next login; sessions already logged in keep "
+                   "their role until they end\n");
 
 } // namespace
 
@@ -35,9 +39,11 @@ void OpcUserCommand(const QStringList& arguments, SettingsStore& settings, Admin
         } catch (const std::exception& error) {
             throw CommandFailure(QString::fromUtf8(error.what()));
         }
+        console.out << UsedAtTheNextLogin;
     } else if (verb == QLatin1String("remove") && arguments.size() == 2) {
         if (!RemoveUaUser(settings, arguments[1]))
             throw CommandFailure(QStringLiteral("there is no user \"%1\"").arg(arguments[1]));
+        console.out << UsedAtTheNextLogin;
     } else {
         throw UsageError(Usage);
     }

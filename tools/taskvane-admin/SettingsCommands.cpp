@@ -90,6 +90,12 @@ void TellOfferedAccess(const OpcUaSettings& opc, const SettingsStore& settings,
                                     "taskvane-admin opc user add NAME read|operate"));
 }
 
+// Where, when and how Taskvane's server listens is read once, at its start.
+void TellUsedFromNextStart(AdminConsole& console)
+{
+    console.out << QStringLiteral("Taskvane uses this from its next start\n");
+}
+
 } // namespace
 
 void PasswordAddCommand(SettingsStore& settings, AdminConsole& console)
@@ -155,14 +161,17 @@ void OpcAllowCommand(const QStringList& arguments, bool allow, SettingsStore& se
     if (what == QLatin1String("none") && arguments.size() == 1) {
         if (!allow) {
             settings.DeleteValue(OpcUaSettingsKey, QStringLiteral("AllowNone"));
+            TellUsedFromNextStart(console);
             return;
         }
         settings.WriteString(OpcUaSettingsKey, QStringLiteral("AllowNone"), QStringLiteral("1"));
         console.Warn(QStringLiteral("clients may then connect without encryption; Taskvane logs "
                                     "a warning at every start"));
+        TellUsedFromNextStart(console);
     } else if (what == QLatin1String("anonymous") && arguments.size() <= (allow ? 2 : 1)) {
         if (!allow) {
             settings.DeleteValue(OpcUaSettingsKey, QStringLiteral("AllowAnonymous"));
+            TellUsedFromNextStart(console);
             return;
         }
         const std::optional<UaRole> role = RoleFromName(arguments.value(1, QStringLiteral("read")));
@@ -174,6 +183,7 @@ void OpcAllowCommand(const QStringList& arguments, bool allow, SettingsStore& se
                                     "Taskvane logs a warning at every start")
                          .arg(*role == UaRole::Operate ? QStringLiteral("change and run")
                                                        : QStringLiteral("read")));
+        TellUsedFromNextStart(console);
     } else {
         throw UsageError(
             allow
@@ -182,11 +192,12 @@ void OpcAllowCommand(const QStringList& arguments, bool allow, SettingsStore& se
     }
 }
 
-void OpcEndpointCommand(const QString& endpointUrl, SettingsStore& settings)
+void OpcEndpointCommand(const QString& endpointUrl, SettingsStore& settings, AdminConsole& console)
 {
     if (const QString problem = EndpointUrlProblem(endpointUrl); !problem.isEmpty())
         throw UsageError(problem);
     settings.WriteString(OpcUaSettingsKey, QStringLiteral("EndpointUrl"), endpointUrl.trimmed());
+    TellUsedFromNextStart(console);
 }
 
 void OpcListenCommand(const QString& listenAddress, SettingsStore& settings, AdminConsole& console)
@@ -196,4 +207,5 @@ void OpcListenCommand(const QString& listenAddress, SettingsStore& settings, Adm
     settings.WriteString(OpcUaSettingsKey, QStringLiteral("ListenAddress"),
                          listenAddress.trimmed());
     TellOfferedAccess(ReadOpcUaSettings(settings), settings, console);
+    TellUsedFromNextStart(console);
 }

@@ -27,7 +27,7 @@ void LanguageShowCommand(const SettingsStore& settings, AdminConsole& console);
 void OpcShowCommand(const SettingsStore& settings, AdminConsole& console);
 // Sets the endpoint URL (its port is the port listened on). Throws
 // UsageError for a text the server could not use.
-void OpcEndpointCommand(const QString& endpointUrl, SettingsStore& settings);
+void OpcEndpointCommand(const QString& endpointUrl, SettingsStore& settings, AdminConsole& console);
 // "none" or "anonymous [read|operate]": switches unencrypted access or
 // anonymous logins on (allow) or back off (deny). Throws UsageError.
 void OpcAllowCommand(const QStringList& arguments, bool allow, SettingsStore& settings,

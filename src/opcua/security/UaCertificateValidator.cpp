@@ -146,3 +146,28 @@ void UaCertificateValidator::KeepRejected(const UaCertificate& certificate) cons
         // A full disk must not turn a refusal into a failure of the server.
     }
 }
+
+QString CertificateStatusName(quint32 status)
+{
+    using S = UaCertificateStatus;
+    static const std::pair<quint32, const char*> names[] = {
+        {S::BadCertificateInvalid, "BadCertificateInvalid"},
+        {S::BadCertificatePolicyCheckFailed, "BadCertificatePolicyCheckFailed"},
+        {S::BadCertificateTimeInvalid, "BadCertificateTimeInvalid"},
+        {S::BadCertificateIssuerTimeInvalid, "BadCertificateIssuerTimeInvalid"},
+        {S::BadCertificateUriInvalid, "BadCertificateUriInvalid"},
+        {S::BadCertificateUseNotAllowed, "BadCertificateUseNotAllowed"},
+        {S::BadCertificateIssuerUseNotAllowed, "BadCertificateIssuerUseNotAllowed"},
+        {S::BadCertificateUntrusted, "BadCertificateUntrusted"},
+        {S::BadCertificateRevocationUnknown, "BadCertificateRevocationUnknown"},
+        {S::BadCertificateIssuerRevocationUnknown, "BadCertificateIssuerRevocationUnknown"},
+        {S::BadCertificateRevoked, "BadCertificateRevoked"},
+        {S::BadCertificateIssuerRevoked, "BadCertificateIssuerRevoked"},
+        {S::BadCertificateChainIncomplete, "BadCertificateChainIncomplete"},
+    };
+    for (const auto& [value, name] : names) {
+        if (value == status)
+            return QLatin1String(name);
+    }
+    return QStringLiteral("0x%1").arg(status, 8, 16, QLatin1Char('0'));
+}

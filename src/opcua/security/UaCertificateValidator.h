@@ -48,3 +48,6 @@ private:
 
     const UaPki& pki_;
 };
+
+// "BadCertificateUntrusted" and the like; the value in hex for another status.
+QString CertificateStatusName(quint32 status);

@@ -5,6 +5,7 @@
 #include "UaStatusCodes.h"
 #include "UaTcpLayer.h"
 
+#include <QCryptographicHash>
 #include <QtEndian>
 #include <openssl/crypto.h>
 
@@ -48,11 +49,14 @@ void UaChannelSecurity::AcceptHeader(const QString& policyUri, const QByteArray&
             ChecksFailed("the renewal changes the policy or the certificate");
         return;
     }
+    // None is always taken: without an offer of it, the channel serves discovery only.
+    if (policyUri == UaSecurityPolicy::NoneUri) {
+        headerAccepted_ = true;
+        return;
+    }
     if (!server_.OffersPolicy(policyUri))
         throw UaProtocolError(UaStatus::BadSecurityPolicyRejected, "security policy not offered");
     headerAccepted_ = true;
-    if (policyUri == UaSecurityPolicy::NoneUri)
-        return;
     policy_ = UaSecurityPolicy::Find(policyUri);
     if (!policy_ || !server_.own || !server_.pki)
         throw UaProtocolError(UaStatus::BadSecurityPolicyRejected, "security policy not offered");
@@ -61,8 +65,10 @@ void UaChannelSecurity::AcceptHeader(const QString& policyUri, const QByteArray&
     const QByteArray der = UaCertificate::FirstOfChain(senderCertificate);
     const UaCertificateValidator validator(*server_.pki);
     if (const quint32 status = validator.Validate(
-            der, {UaSecurityPolicy::MinKeyBits, UaSecurityPolicy::MaxKeyBits}, now))
+            der, {UaSecurityPolicy::MinKeyBits, UaSecurityPolicy::MaxKeyBits}, now)) {
+        refused_ = {QCryptographicHash::hash(der, QCryptographicHash::Sha1), status};
         throw UaProtocolError(status, "client certificate refused");
+    }
     clientCertificate_ = UaCertificate::FromDer(der);
 }
 
@@ -90,8 +96,9 @@ QByteArray UaChannelSecurity::OpenAsymmetric(QByteArrayView chunk, qsizetype enc
 
 void UaChannelSecurity::AcceptMode(UaSecurityMode mode)
 {
-    const QString uri = policy_ ? policy_->uri : UaSecurityPolicy::NoneUri;
-    if (!server_.Offers(uri, mode))
+    const bool offered =
+        policy_ ? server_.Offers(policy_->uri, mode) : mode == UaSecurityMode::None;
+    if (!offered)
         throw UaProtocolError(UaStatus::BadSecurityModeRejected,
                               "security mode not offered with the policy");
     mode_ = mode;
@@ -195,6 +202,11 @@ void UaChannelSecurity::AppendSymmetric(QByteArray& out, char chunkType, quint32
     body.append(HmacSha256(keys->server.signingKey,
                            QByteArrayView(out).sliced(chunkStart).toByteArray() + body));
     out.append(encrypted ? AesCbc(keys->server, body, true) : body);
+}
+
+bool UaChannelSecurity::DiscoveryOnly() const
+{
+    return headerAccepted_ && !policy_ && !server_.OffersPolicy(UaSecurityPolicy::NoneUri);
 }
 
 qsizetype UaChannelSecurity::MaxPlainPerChunk(quint32 chunkSize) const

@@ -23,15 +23,27 @@ public:
     const UaSecurityPolicy* Policy() const { return policy_; }
     UaSecurityMode Mode() const { return mode_; }
     const std::optional<UaCertificate>& ClientCertificate() const { return clientCertificate_; }
+    // The client certificate AcceptHeader refused: its SHA-1 thumbprint and why.
+    struct RefusedCertificate {
+        QByteArray thumbprint;
+        quint32 status = 0;
+    };
+    const std::optional<RefusedCertificate>& Refused() const { return refused_; }
+
+    // True for a None channel while None is not offered: it may find the
+    // server and its endpoints, nothing else.
+    bool DiscoveryOnly() const;
 
     // The asymmetric security header of an OPN: the first fixes the policy and
-    // the client's certificate (validated), a renewal must repeat them.
+    // the client's certificate (validated), a renewal must repeat them. None
+    // is always accepted.
     void AcceptHeader(const QString& policyUri, const QByteArray& senderCertificate,
                       const QByteArray& receiverThumbprint, SystemTimePoint now);
     // The sequence header and body of an OPN chunk whose encrypted part
     // starts at encryptedStart, decrypted and its signature checked.
     QByteArray OpenAsymmetric(QByteArrayView chunk, qsizetype encryptedStart) const;
-    // The mode the OPN asks for, checked against what is offered; first OPN only.
+    // The mode the OPN asks for, checked against what is offered (None goes
+    // with None only); first OPN only.
     void AcceptMode(UaSecurityMode mode);
     // The whole OPN response chunk: its asymmetric header, then the sequence
     // header and body given, signed and encrypted for the client.
@@ -56,4 +68,5 @@ private:
     bool headerAccepted_ = false;
     UaSecurityMode mode_ = UaSecurityMode::None;
     std::optional<UaCertificate> clientCertificate_;
+    std::optional<RefusedCertificate> refused_;
 };

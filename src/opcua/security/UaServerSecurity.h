@@ -13,6 +13,19 @@ struct UaEndpointSecurity {
     UaSecurityMode mode = UaSecurityMode::None;
 };
 
+// Runs password checks away from the server's thread: a key derivation made
+// slow on purpose must not hold up the network.
+class UaPasswordChecks {
+public:
+    using Check = std::function<std::optional<UaUser>()>;
+    using Answer = std::function<void(const std::optional<UaUser>&)>;
+
+    virtual ~UaPasswordChecks() = default;
+    // False, and neither runs, when too many checks wait already; else check
+    // runs elsewhere and answer later on the server's thread.
+    virtual bool Submit(Check check, Answer answer) = 0;
+};
+
 // What secure channels the server offers, and the certificates behind them.
 // Without an instance certificate only None can be offered.
 struct UaServerSecurity {
@@ -24,6 +37,8 @@ struct UaServerSecurity {
     // Checks a user name and password; none: no user logins. Passwords are
     // taken only when encrypted, so only on secured channels.
     std::function<std::optional<UaUser>(const QString& name, const QByteArray& password)> checkUser;
+    // Where checkUser runs; none: at once, on the server's thread.
+    std::shared_ptr<UaPasswordChecks> passwordChecks;
 
     // Every policy in both signed modes, and None when asked for.
     static std::vector<UaEndpointSecurity> AllEndpoints(bool withNone);

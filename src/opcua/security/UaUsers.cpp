@@ -116,14 +116,34 @@ std::vector<UaUser> UaUsers::List() const
     return users;
 }
 
+UaUsers::Login UaUsers::Find(const QString& name) const
+{
+    if (ValidName(name)) {
+        const std::optional<QString> hash = settings_.ReadString(KeyOf(name), PasswordValue);
+        const std::optional<UaRole> role =
+            RoleFromName(settings_.ReadString(KeyOf(name), RoleValue).value_or(QString()));
+        if (hash && role)
+            return {*hash, UaUser{name, *role}};
+    }
+    return {UnknownUserDigest(), std::nullopt};
+}
+
 std::optional<UaUser> UaUsers::Check(const QString& name, const QByteArray& password) const
 {
-    if (!ValidName(name))
-        return std::nullopt;
-    const std::optional<QString> hash = settings_.ReadString(KeyOf(name), PasswordValue);
-    const std::optional<UaRole> role =
-        RoleFromName(settings_.ReadString(KeyOf(name), RoleValue).value_or(QString()));
-    if (!hash || !role || !VerifyPassword(password, *hash))
-        return std::nullopt;
-    return UaUser{name, *role};
+    const Login login = Find(name);
+    // Derived for unknown users too, so that the time taken tells no names.
+    const bool matches = VerifyPassword(password, login.digest);
+    return matches ? login.user : std::nullopt;
+}
+
+const QString& UaUsers::UnknownUserDigest()
+{
+    // A random password nobody knows, at the iterations a new user gets.
+    static const QString digest = [] {
+        QByteArray secret(DigestLength, '\0');
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(secret.data()), DigestLength) != 1)
+            throw std::runtime_error("OpenSSL: random password");
+        return HashPassword(secret);
+    }();
+    return digest;
 }

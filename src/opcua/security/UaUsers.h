@@ -27,8 +27,19 @@ public:
     explicit UaUsers(const SettingsStore& settings) : settings_(settings) {}
 
     std::vector<UaUser> List() const;
-    // The user when the password is the user's.
+    // The user when the password is the user's. Takes as long for a name
+    // that is no user's: the password is then checked against a digest of
+    // the same strength that nothing matches.
     std::optional<UaUser> Check(const QString& name, const QByteArray& password) const;
+
+    // The digest a login of that name is checked against, and the user it
+    // logs in; no user and UnknownUserDigest for a name that is none.
+    struct Login {
+        QString digest;
+        std::optional<UaUser> user;
+    };
+    Login Find(const QString& name) const;
+    static const QString& UnknownUserDigest();
 
     // Letters, digits, ".", "_" and "-", at most 64, not starting with ".".
     static bool ValidName(const QString& name);
@@ -45,5 +56,6 @@ void AddUaUser(SettingsStore& settings, const QString& name, const QByteArray& p
 bool RemoveUaUser(SettingsStore& settings, const QString& name);
 
 // "pbkdf2-sha256$<iterations>$<salt>$<digest>" with base64 salt and digest.
-QString HashPassword(const QByteArray& password, int iterations = 310000);
+constexpr int DefaultPasswordIterations = 310000;
+QString HashPassword(const QByteArray& password, int iterations = DefaultPasswordIterations);
 bool VerifyPassword(const QByteArray& password, const QString& hash);

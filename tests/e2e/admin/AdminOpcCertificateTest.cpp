@@ -147,3 +147,45 @@ TEST_F(AdminOpcCertificateTest, OpcUsersAreAddedWithARoleListedAndRemoved)
         EXPECT_EQ(sandbox.Run(run.arguments, run.input).exitCode, run.exitCode)
             << run.arguments.join(u' ');
 }
+
+// What the server reads at its start waits for the next start; users and
+// certificates it reads at every login and connection.
+TEST_F(AdminOpcCertificateTest, EachOpcChangeSaysWhenTaskvaneUsesIt)
+{
+    const QString nextStart = QStringLiteral("Taskvane uses this from its next start");
+    const QString nextLogin = QStringLiteral("Taskvane uses this from the next login");
+    const QString nextConnection =
+        QStringLiteral("Taskvane uses this from the client's next connection");
+    const UaCertificate client = ClientCertificate(QStringLiteral("urn:plant:scada"));
+    pki.Store(UaPki::List::Rejected, client);
+    const QString thumbprint = ThumbprintText(client.Thumbprint()).left(12);
+    const struct {
+        QStringList arguments;
+        QByteArray input;
+        QString note;
+    } changes[] = {
+        {{"opc", "endpoint", "opc.tcp://plant-pc:4841"}, {}, nextStart},
+        {{"opc", "listen", "127.0.0.1"}, {}, nextStart},
+        {{"opc", "allow", "none"}, {}, nextStart},
+        {{"opc", "deny", "none"}, {}, nextStart},
+        {{"opc", "allow", "anonymous"}, {}, nextStart},
+        {{"opc", "deny", "anonymous"}, {}, nextStart},
+        {{"opc", "user", "add", "scada", "read"}, "пароль\n", nextLogin},
+        {{"opc", "user", "remove", "scada"}, {}, nextLogin},
+        {{"opc", "cert", "trust", thumbprint}, {}, nextConnection},
+        {{"opc", "cert", "reject", thumbprint}, {}, nextConnection},
+        {{"opc", "cert", "remove", thumbprint}, {}, nextConnection},
+    };
+    for (const auto& change : changes) {
+        const AdminRun run = sandbox.Run(change.arguments, change.input);
+        EXPECT_EQ(run.exitCode, 0) << change.arguments.join(u' ').toStdString();
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty()) << change.arguments.join(u' ').toStdString();
+        EXPECT_TRUE(lines.last().startsWith(change.note))
+            << change.arguments.join(u' ').toStdString() << ": " << lines.last().toStdString();
+    }
+    // Reading changes nothing and says nothing of the kind.
+    for (const QStringList& reading : {QStringList{"opc"}, QStringList{"opc", "user", "list"},
+                                       QStringList{"opc", "cert", "list"}})
+        EXPECT_FALSE(sandbox.Run(reading).out.contains(QStringLiteral("Taskvane uses this")));
+}

@@ -197,7 +197,7 @@ TEST_F(AdminSettingsTest, ListeningTellsWhatTheServerOffersThereAndWarnsOfOpenAc
         }
         const AdminRun run = scene.Run({"opc", "listen", c.address});
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.out, c.out + QStringLiteral("Taskvane uses this from its next start\n"));
         ASSERT_EQ(run.errorLines.size(), c.warnings.size()) << run.errorLines.join(u'\n');
         for (qsizetype i = 0; i < c.warnings.size(); ++i)
             EXPECT_TRUE(run.errorLines[i].contains(c.warnings[i])) << run.errorLines[i];

@@ -1,5 +1,6 @@
 #include "TaskvaneOpc.h"
 
+#include "FakeClock.h"
 #include "LogCapture.h"
 #include "OpcError.h"
 #include "QtPrinters.h"
@@ -60,7 +61,8 @@ protected:
     LogCapture log;
     std::vector<std::unique_ptr<TTag>> owned;
     TTagsList tags{false};
-    TaskvaneOpc server;
+    FakeClock clock{SystemTimePoint(std::chrono::hours(24 * 365 * 50))};
+    TaskvaneOpc server{clock};
 };
 
 TEST_F(TaskvaneOpcTest, LookupAnswersHandleDescriptionAndRights)
@@ -242,9 +244,9 @@ TEST_F(TaskvaneOpcTest, APathIntoAFileTagPassesOnlyTheFileGuard)
     EXPECT_EQ(
         log.Lines(),
         QStringList({QStringLiteral("Запись пути вне разрешённых папок отклонена \"A.Path\" "
-                                    "(оператор): /r/a.fr3"),
+                                    "(пользователь \"оператор\"): /r/a.fr3"),
                      QStringLiteral("Запись пути вне разрешённых папок отклонена \"A.Path\" "
-                                    "(оператор): /etc/passwd"),
+                                    "(пользователь \"оператор\"): /etc/passwd"),
                      QStringLiteral("Запись в тег \"A.ExportPath\": /r/a.pdf (пользователь "
                                     "оператор)"),
                      QStringLiteral("Запись в тег \"A.Path\": /r/a.fr3 (пользователь оператор)")}));
@@ -391,3 +393,48 @@ TEST(TaskvaneOpcLifetime, OpcServerIsSetForTheLifeOfTheItemServer)
 }
 
 } // namespace
+
+// Each refusal once with who and from where; the same one again within a
+// minute is only counted, and summarized when the minute is over.
+TEST_F(TaskvaneOpcTest, RefusalsAreLoggedOnceAndTheirRepeatsSummarized)
+{
+    using namespace std::chrono_literals;
+    const QString address = QStringLiteral("192.0.2.7");
+    for (int i = 0; i < 3; ++i)
+        server.LoginRefused(QStringLiteral("scada"), address, OpcLoginRefusal::Denied);
+    server.LoginRefused(QStringLiteral("scada"), address, OpcLoginRefusal::BackedOff);
+    server.LoginRefused(QString(), address, OpcLoginRefusal::Busy);
+    server.CertificateRefused(QStringLiteral("0A1B"), QStringLiteral("BadCertificateUntrusted"),
+                              address);
+    server.CertificateRefused(QStringLiteral("0A1B"), QStringLiteral("BadCertificateUntrusted"),
+                              address);
+    server.WriteRefused(QStringLiteral("Задача 1.Path"), {QStringLiteral("SCADA"), QString()});
+    server.WriteRefused(QStringLiteral("Задача 1.Path"),
+                        {QStringLiteral("SCADA"), QStringLiteral("scada")});
+    server.WriteRefusalSummaries(); // nothing is over yet
+    clock.Advance(61s);
+    server.WriteRefusalSummaries();
+    server.WriteRefusalSummaries(); // each summary once
+    // After the minute, a refusal is news again.
+    server.LoginRefused(QStringLiteral("scada"), address, OpcLoginRefusal::Denied);
+
+    const QString denied = QStringLiteral("Отказ во входе OPC клиента: пользователь \"scada\", "
+                                          "адрес 192.0.2.7 (неверное имя пользователя или пароль)");
+    const QString certificate = QStringLiteral("Отказ в сертификате OPC клиента: 0A1B "
+                                               "(BadCertificateUntrusted), адрес 192.0.2.7");
+    EXPECT_EQ(
+        log.Lines(),
+        (QStringList{
+            denied,
+            QStringLiteral("Отказ во входе OPC клиента: пользователь \"scada\", адрес "
+                           "192.0.2.7 (попытка до конца паузы после неудачных входов)"),
+            QStringLiteral("Отказ во входе OPC клиента: анонимный вход, адрес 192.0.2.7 "
+                           "(слишком много проверок пароля сразу)"),
+            certificate,
+            QStringLiteral("Отказ в записи в тег: \"Задача 1.Path\" (анонимный вход)"),
+            QStringLiteral("Отказ в записи в тег: \"Задача 1.Path\" (пользователь \"scada\")"),
+            certificate + QStringLiteral(" (повторилось ещё 1 раз)"),
+            denied + QStringLiteral(" (повторилось ещё 2 раз)"),
+            denied,
+        }));
+}

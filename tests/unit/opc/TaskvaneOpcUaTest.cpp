@@ -185,7 +185,7 @@ TEST_F(TaskvaneOpcUaTest, AnOperatorNamesOnlyFilesInsideTheAllowedFolders)
         EXPECT_EQ(tag->Value.ToString(), test.status == UaStatus::Good ? test.path : before);
         if (test.status == Denied)
             refusals << QStringLiteral("Запись пути вне разрешённых папок отклонена \"%1\" "
-                                       "(анонимный пользователь): %2")
+                                       "(анонимный вход): %2")
                             .arg(itemId, test.path);
     }
     // Only what passed reaches the task.

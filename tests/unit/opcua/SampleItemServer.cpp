@@ -184,6 +184,26 @@ void SampleItemServer::CallbackFailed(const OpcGroup& group)
     Record(QStringLiteral("callback failed %1 %2").arg(group.clientId).arg(group.name));
 }
 
+void SampleItemServer::LoginRefused(const QString& user, const QString& address,
+                                    OpcLoginRefusal reason)
+{
+    const char* why = reason == OpcLoginRefusal::BackedOff ? "backed off"
+                      : reason == OpcLoginRefusal::Busy    ? "busy"
+                                                           : "denied";
+    Record(QStringLiteral("refused login %1 from %2 %3").arg(user, address, QLatin1String(why)));
+}
+
+void SampleItemServer::CertificateRefused(const QString& thumbprint, const QString& reason,
+                                          const QString& address)
+{
+    Record(QStringLiteral("refused certificate %1 from %2 %3").arg(thumbprint, address, reason));
+}
+
+void SampleItemServer::WriteRefused(const QString& itemId, const OpcWriter& writer)
+{
+    Record(QStringLiteral("refused item %1 user %2").arg(itemId, writer.user));
+}
+
 void SampleItemServer::Record(const QString& event)
 {
     events << event;

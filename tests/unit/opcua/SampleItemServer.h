@@ -65,7 +65,13 @@ public:
     void ItemAdded(const OpcGroupItem& item) override;
     void ItemRemoved(const OpcGroupItem& item) override;
     void CallbackFailed(const OpcGroup& group) override;
+    void LoginRefused(const QString& user, const QString& address, OpcLoginRefusal reason) override;
+    void CertificateRefused(const QString& thumbprint, const QString& reason,
+                            const QString& address) override;
+    void WriteRefused(const QString& itemId, const OpcWriter& writer) override;
 
+    // "refused login <user> from <address> denied|backed off|busy", "refused certificate
+    // <thumbprint> from <address> <status name>", "refused item <id> user <user>",
     // "connected 1", "named 1 <name>", "disconnected 1 <name>", "unknown <id>", "write <id>
     // <value>", "start <id>", "stop <id>", "group added 1 <group>", "group removed 1 <group>",
     // "item added 1 <group> <id>", "item removed 1 <group> <id>", "callback failed 1 <group>"

@@ -573,3 +573,142 @@ TEST_F(UaConnectionTest, UserAccessLevelTakesWritingAwayFromUsersWhoMayNotWrite)
                     UaVariant::Scalar(UaType::Byte, c.userAccessLevel));
     }
 }
+
+namespace {
+
+// The security policy URIs of a GetEndpoints reply, one per endpoint.
+QStringList EndpointPolicies(const UaTestClient::Reply& reply)
+{
+    UaBinaryDecoder payload = UaTestClient::Payload(reply);
+    QStringList policies;
+    const qint32 count = payload.ReadArrayLength(1);
+    for (qint32 i = 0; i < count; ++i) {
+        payload.ReadString(); // endpoint URL
+        payload.ReadString(); // application: URI, product URI, name, type, gateway, profile, URLs
+        payload.ReadString();
+        payload.ReadLocalizedText();
+        payload.ReadUInt32();
+        payload.ReadString();
+        payload.ReadString();
+        payload.ReadStringArray();
+        payload.ReadByteString(); // certificate
+        payload.ReadUInt32();     // mode
+        policies << payload.ReadString();
+        const qint32 tokens = payload.ReadArrayLength(1);
+        for (qint32 t = 0; t < tokens; ++t) {
+            payload.ReadString();
+            payload.ReadUInt32();
+            payload.ReadString();
+            payload.ReadString();
+            payload.ReadString();
+        }
+        payload.ReadString(); // transport profile
+        payload.ReadByte();   // security level
+    }
+    return policies;
+}
+
+} // namespace
+
+// A generic client asks for the endpoints over None first, whatever it uses afterwards.
+TEST_F(UaConnectionTest, WithoutNoneOfferedANoneChannelServesDiscoveryOnly)
+{
+    UaServerSecurity security;
+    security.endpoints = UaServerSecurity::OfferedEndpoints(true, false);
+    server = std::make_unique<UaServer>(UaServerConfig{}, items, now, limits, SystemRandomBytes,
+                                        security);
+    ASSERT_EQ(Call(client.Hello()).messageType, "ACK");
+    ASSERT_EQ(Call(client.Open()).messageType, "OPN");
+
+    const auto getEndpoints =
+        Call(client.Request(UaId::GetEndpointsRequest, [](UaBinaryEncoder& e) {
+            e.WriteString({});
+            e.WriteArrayLength(0);
+            e.WriteArrayLength(0);
+        }));
+    ASSERT_EQ(UaTestClient::TypeOf(getEndpoints), UaId::GetEndpointsResponse);
+    const QStringList policies = EndpointPolicies(getEndpoints);
+    EXPECT_EQ(policies.size(), qsizetype(security.endpoints.size()));
+    EXPECT_FALSE(policies.contains(UaSecurityPolicy::NoneUri)) << policies.join(u' ').toStdString();
+
+    const auto findServers = Call(client.Request(UaId::FindServersRequest, [](UaBinaryEncoder& e) {
+        e.WriteString({});
+        e.WriteArrayLength(0);
+        e.WriteArrayLength(0);
+    }));
+    EXPECT_EQ(UaTestClient::TypeOf(findServers), UaId::FindServersResponse);
+    EXPECT_EQ(UaTestClient::ResultOf(findServers), UaStatus::Good);
+    // Not refused for the policy, only not served.
+    const auto onNetwork =
+        Call(client.Request(UaId::FindServersOnNetworkRequest, [](UaBinaryEncoder& e) {
+            e.WriteUInt32(0);
+            e.WriteUInt32(0);
+            e.WriteArrayLength(0);
+        }));
+    EXPECT_EQ(UaTestClient::ResultOf(onNetwork), UaStatus::BadServiceUnsupported);
+
+    // Everything else, the session first of all, needs the secured endpoint.
+    const auto session = Call(client.CreateSession());
+    EXPECT_EQ(UaTestClient::TypeOf(session), UaId::ServiceFault);
+    EXPECT_EQ(UaTestClient::ResultOf(session), UaStatus::BadSecurityPolicyRejected);
+    EXPECT_EQ(
+        UaTestClient::ResultOf(Call(client.Read({{UaNodeId::Numeric(2259), UaAttribute::Value}}))),
+        UaStatus::BadSecurityPolicyRejected);
+    EXPECT_TRUE(items.events.isEmpty());
+    EXPECT_FALSE(connection->IsClosed());
+}
+
+TEST_F(UaConnectionTest, ANoneChannelSignsNothing)
+{
+    UaServerSecurity security;
+    security.endpoints = UaServerSecurity::OfferedEndpoints(true, false);
+    server = std::make_unique<UaServer>(UaServerConfig{}, items, now, limits, SystemRandomBytes,
+                                        security);
+    ASSERT_EQ(Call(client.Hello()).messageType, "ACK");
+    const auto reply = Call(client.Open(0, 600000, UaSecurityPolicy::NoneUri, 2));
+    EXPECT_EQ(reply.messageType, "ERR");
+    EXPECT_EQ(UaTestClient::ErrorOf(reply), UaStatus::BadSecurityModeRejected);
+}
+
+TEST_F(UaConnectionTest, RefusedLoginsAndWritesReachTheItemServer)
+{
+    const auto serveAnonymous = [this](std::optional<UaRole> role) {
+        connection.reset();
+        client = UaTestClient();
+        UaServerSecurity security;
+        security.anonymousRole = role;
+        server = std::make_unique<UaServer>(UaServerConfig{}, items, now, limits, SystemRandomBytes,
+                                            security);
+        connection = std::make_unique<UaConnection>(*server, now, QStringLiteral("192.0.2.7"));
+        items.events.clear();
+    };
+    const auto refusals = [this] {
+        return items.events.filter(QStringLiteral("refused"));
+    };
+    const auto write = [this](const QString& item) {
+        return StatusResults(
+            Call(client.Write({{Item(item), UaVariant::Scalar(UaType::Boolean, false)}})));
+    };
+
+    serveAnonymous(std::nullopt);
+    Exchange(client.Hello() + client.Open());
+    Call(client.CreateSession());
+    Call(client.ActivateSession());
+    EXPECT_EQ(refusals(), QStringList{QStringLiteral("refused login  from 192.0.2.7 denied")});
+
+    serveAnonymous(UaRole::Read);
+    Connect();
+    EXPECT_EQ(write(QStringLiteral("A.B.Execute")),
+              std::vector<quint32>{UaStatus::BadUserAccessDenied});
+    EXPECT_EQ(refusals(), QStringList{QStringLiteral("refused item A.B.Execute user ")});
+
+    // Operate may write, but not an item that is read-only; an unknown item is no refusal.
+    serveAnonymous(UaRole::Operate);
+    Connect();
+    EXPECT_EQ(write(QStringLiteral("Задача 1.Count")),
+              std::vector<quint32>{UaStatus::BadNotWritable});
+    EXPECT_EQ(write(QStringLiteral("Нет такого")),
+              std::vector<quint32>{UaStatus::BadNodeIdUnknown});
+    EXPECT_EQ(write(QStringLiteral("A.B.Execute")), std::vector<quint32>{UaStatus::Good});
+    EXPECT_EQ(refusals(), QStringList{QStringLiteral("refused item Задача 1.Count user ")});
+}

@@ -69,7 +69,8 @@ QByteArray UaTestClient::Hello(quint32 bufferSize, quint32 maxMessageSize,
                         QStringLiteral("opc.tcp://127.0.0.1:4840")});
 }
 
-QByteArray UaTestClient::Open(quint32 requestType, quint32 lifetimeMs, const QString& policy)
+QByteArray UaTestClient::Open(quint32 requestType, quint32 lifetimeMs, const QString& policy,
+                              quint32 securityMode)
 {
     QByteArray out;
     BeginChunk(out, "OPN", 'F');
@@ -84,7 +85,7 @@ QByteArray UaTestClient::Open(quint32 requestType, quint32 lifetimeMs, const QSt
     WriteRequestHeader(encoder, {});
     encoder.WriteUInt32(0);
     encoder.WriteUInt32(requestType);
-    encoder.WriteUInt32(1); // security mode None
+    encoder.WriteUInt32(securityMode);
     encoder.WriteByteString(QByteArray(""));
     encoder.WriteUInt32(lifetimeMs);
     FinishChunk(out, 0);

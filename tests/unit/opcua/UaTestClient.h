@@ -21,10 +21,11 @@ public:
 
     QByteArray Hello(quint32 bufferSize = 65536, quint32 maxMessageSize = 0,
                      quint32 maxChunkCount = 0) const;
-    // requestType 0 issues, 1 renews.
+    // requestType 0 issues, 1 renews; securityMode 1 is None, 2 Sign.
     QByteArray
     Open(quint32 requestType = 0, quint32 lifetimeMs = 600000,
-         const QString& policy = QStringLiteral("http://opcfoundation.org/UA/SecurityPolicy#None"));
+         const QString& policy = QStringLiteral("http://opcfoundation.org/UA/SecurityPolicy#None"),
+         quint32 securityMode = 1);
     QByteArray Close();
     // A request of the given type in MSG chunks of at most chunkSize bytes (0: one chunk).
     QByteArray Request(quint32 type, const std::function<void(UaBinaryEncoder&)>& writeBody,

@@ -81,3 +81,36 @@ TEST_F(UaUsersTest, NamesThatCouldReachOtherKeysAreRefused)
     EXPECT_THROW(AddUaUser(settings, QStringLiteral("empty"), "", UaRole::Read),
                  std::invalid_argument);
 }
+
+// A name that is no user's costs the same key derivation as a user's, so the
+// time a login takes tells no names.
+TEST_F(UaUsersTest, UnknownNamesAreCheckedAgainstADigestOfTheSameStrength)
+{
+    AddUaUser(settings, QStringLiteral("operator"), "пароль", UaRole::Operate);
+    // Written by hand, as a Windows copy might leave a user without a role.
+    settings.WriteString(QStringLiteral("\\Software\\Taskvane\\OpcUa\\Users\\norole"),
+                         QStringLiteral("Password"), HashPassword("пароль", 1000));
+    const UaUsers users(settings);
+    const auto parameters = [](const QString& digest) {
+        const QStringList parts = digest.split(u'$');
+        return std::make_tuple(parts.value(0), parts.value(1),
+                               QByteArray::fromBase64(parts.value(2).toLatin1()).size(),
+                               QByteArray::fromBase64(parts.value(3).toLatin1()).size());
+    };
+    const UaUsers::Login known = users.Find(QStringLiteral("operator"));
+    ASSERT_TRUE(known.user);
+    EXPECT_EQ(known.digest, StoredHash(QStringLiteral("operator")));
+    EXPECT_EQ(std::get<1>(parameters(known.digest)), QString::number(DefaultPasswordIterations));
+
+    for (const QString& unknown : {QStringLiteral("nobody"), QStringLiteral("norole"),
+                                   QStringLiteral("../operator"), QString()}) {
+        const UaUsers::Login login = users.Find(unknown);
+        EXPECT_FALSE(login.user) << unknown.toStdString();
+        EXPECT_EQ(login.digest, UaUsers::UnknownUserDigest());
+        EXPECT_EQ(parameters(login.digest), parameters(known.digest));
+        EXPECT_FALSE(users.Check(unknown, "пароль"));
+    }
+    // Nothing any password derives matches it, not even an empty one.
+    EXPECT_FALSE(VerifyPassword("", UaUsers::UnknownUserDigest()));
+    EXPECT_TRUE(users.Check(QStringLiteral("operator"), "пароль"));
+}
