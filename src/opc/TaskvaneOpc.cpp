@@ -112,6 +112,25 @@ void TaskvaneOpc::WriteRefused(const QString& itemId, const OpcWriter& writer)
     Refused(QStringLiteral("write\n%1\n%2").arg(itemId, writer.user), record);
 }
 
+// The rate limit sums its refusals up itself: one record as it starts, one as it ends.
+void TaskvaneOpc::ConnectionsRefused(const QString& address)
+{
+    WriteLog(Record(QStringLiteral("qr0890"),
+                    QStringLiteral("OPC UA сервер отклоняет подключения с адреса, с которого они "
+                                   "приходят чаще разрешённого"),
+                    address));
+}
+
+void TaskvaneOpc::ConnectionsAdmittedAgain(const QString& address, int refused)
+{
+    WriteLog(
+        QStringLiteral("%1: %2, %3 %4")
+            .arg(Localize(QStringLiteral("qr0891"),
+                          QStringLiteral("OPC UA сервер снова принимает подключения с адреса")),
+                 address, Localize(QStringLiteral("qr0892"), QStringLiteral("отклонено")),
+                 QString::number(refused)));
+}
+
 void TaskvaneOpc::Refused(const QString& key, const QString& record)
 {
     WriteRefusalSummaries();

@@ -52,6 +52,8 @@ public:
     void CertificateRefused(const QString& thumbprint, const QString& reason,
                             const QString& address) override;
     void WriteRefused(const QString& itemId, const OpcWriter& writer) override;
+    void ConnectionsRefused(const QString& address) override;
+    void ConnectionsAdmittedAgain(const QString& address, int refused) override;
     // The summaries of repeats whose minute is over; the program calls it now
     // and then, and with all set when the server stops.
     void WriteRefusalSummaries(bool all = false);

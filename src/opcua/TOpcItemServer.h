@@ -117,4 +117,8 @@ public:
                                     const QString& /*address*/)
     {}
     virtual void WriteRefused(const QString& /*itemId*/, const OpcWriter&) {}
+    // An address opens connections faster than it may: the first refusal, and
+    // later how many were refused once it keeps to its rate again.
+    virtual void ConnectionsRefused(const QString& /*address*/) {}
+    virtual void ConnectionsAdmittedAgain(const QString& /*address*/, int /*refused*/) {}
 };

@@ -1,7 +1,5 @@
 #include "UaTcpTransport.h"
 
-#include "Log.h"
-#include "TfrxResources.h"
 #include "UaSocket.h"
 #include "UaStatusCodes.h"
 #include "UaTcpLayer.h"
@@ -122,11 +120,7 @@ bool UaTcpTransport::Admits(const IpAddress& peer, const QString& address)
     case UaPeerRateLimit::Verdict::Admitted:
         return true;
     case UaPeerRateLimit::Verdict::FirstRefused:
-        WriteLog(QStringLiteral("%1: %2").arg(
-            Localize(QStringLiteral("qr0890"),
-                     QStringLiteral("OPC UA сервер отклоняет подключения с адреса, с которого "
-                                    "они приходят чаще разрешённого")),
-            address));
+        server_.Items().ConnectionsRefused(address);
         return false;
     case UaPeerRateLimit::Verdict::Refused:
         break;
@@ -179,15 +173,8 @@ void UaTcpTransport::CheckTimeouts()
     // Descriptors a closed connection gave back can take the ones that waited meanwhile.
     listener_.ResumeAccepting();
     const SystemTimePoint now = clock_.Now();
-    for (const UaPeerRateLimit::Calmed& calmed : rates_.Forget(now)) {
-        WriteLog(QStringLiteral("%1: %2, %3 %4")
-                     .arg(Localize(QStringLiteral("qr0891"),
-                                   QStringLiteral("OPC UA сервер снова принимает подключения с "
-                                                  "адреса")),
-                          calmed.peer,
-                          Localize(QStringLiteral("qr0892"), QStringLiteral("отклонено")),
-                          QString::number(calmed.refused)));
-    }
+    for (const UaPeerRateLimit::Calmed& calmed : rates_.Forget(now))
+        server_.Items().ConnectionsAdmittedAgain(calmed.peer, calmed.refused);
     server_.CheckTimeouts(now);
     server_.ProcessTimers(now);
     for (auto& [socket, connection] : connections_) {

@@ -438,3 +438,16 @@ TEST_F(TaskvaneOpcTest, RefusalsAreLoggedOnceAndTheirRepeatsSummarized)
             denied,
         }));
 }
+
+// The rate limit reports an address as it starts refusing it and as it keeps
+// to its rate again, with the count: two records, however many were refused.
+TEST_F(TaskvaneOpcTest, AnAddressOverItsConnectionRateIsLoggedAsItStartsAndEnds)
+{
+    server.ConnectionsRefused(QStringLiteral("192.0.2.7"));
+    server.ConnectionsAdmittedAgain(QStringLiteral("192.0.2.7"), 41);
+    EXPECT_EQ(log.Lines(),
+              (QStringList{QStringLiteral("OPC UA сервер отклоняет подключения с адреса, с "
+                                          "которого они приходят чаще разрешённого: 192.0.2.7"),
+                           QStringLiteral("OPC UA сервер снова принимает подключения с адреса: "
+                                          "192.0.2.7, отклонено 41")}));
+}

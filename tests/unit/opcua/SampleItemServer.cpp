@@ -204,6 +204,16 @@ void SampleItemServer::WriteRefused(const QString& itemId, const OpcWriter& writ
     Record(QStringLiteral("refused item %1 user %2").arg(itemId, writer.user));
 }
 
+void SampleItemServer::ConnectionsRefused(const QString& address)
+{
+    Record(QStringLiteral("refused connections from %1").arg(address));
+}
+
+void SampleItemServer::ConnectionsAdmittedAgain(const QString& address, int refused)
+{
+    Record(QStringLiteral("admitted again %1 after %2 refused").arg(address).arg(refused));
+}
+
 void SampleItemServer::Record(const QString& event)
 {
     events << event;

@@ -69,9 +69,12 @@ public:
     void CertificateRefused(const QString& thumbprint, const QString& reason,
                             const QString& address) override;
     void WriteRefused(const QString& itemId, const OpcWriter& writer) override;
+    void ConnectionsRefused(const QString& address) override;
+    void ConnectionsAdmittedAgain(const QString& address, int refused) override;
 
     // "refused login <user> from <address> denied|backed off|busy", "refused certificate
     // <thumbprint> from <address> <status name>", "refused item <id> user <user>",
+    // "refused connections from <address>", "admitted again <address> after <n> refused",
     // "connected 1", "named 1 <name>", "disconnected 1 <name>", "unknown <id>", "write <id>
     // <value>", "start <id>", "stop <id>", "group added 1 <group>", "group removed 1 <group>",
     // "item added 1 <group> <id>", "item removed 1 <group> <id>", "callback failed 1 <group>"

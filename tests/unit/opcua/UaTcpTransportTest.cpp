@@ -1,7 +1,6 @@
 #include "UaTcpTransport.h"
 
 #include "FakeClock.h"
-#include "LogCapture.h"
 #include "QtPrinters.h"
 #include "SampleItemServer.h"
 #include "UaStatusCodes.h"
@@ -142,7 +141,6 @@ TEST(UaTcpTransportTest, AChurningAddressCrowdsOutNoClientOfAnother)
     char name[] = "unit_opcua";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-    LogCapture log;
     FakeClock clock(TheSystemClock().Now());
     SampleItemServer items;
     UaLimits limits;
@@ -188,10 +186,9 @@ TEST(UaTcpTransportTest, AChurningAddressCrowdsOutNoClientOfAnother)
     EXPECT_EQ(later.Exchange(later.client.Hello()).at(0).messageType, "ACK");
     EXPECT_EQ(client.socket.state(), QAbstractSocket::ConnectedState);
 
-    // One record for the refusals, not one each.
-    const QStringList records = log.Lines();
-    EXPECT_EQ(records.filter(QStringLiteral("127.0.0.1")).size(), 1) << records.join(u'\n');
-    EXPECT_TRUE(records.filter(QStringLiteral("127.0.0.2")).isEmpty());
+    // One report for the refusals, not one each.
+    EXPECT_EQ(items.events.filter(QStringLiteral("refused connections")),
+              QStringList{QStringLiteral("refused connections from 127.0.0.1")});
 }
 
 // A newcomer without connections of its own to give takes the place of one of
