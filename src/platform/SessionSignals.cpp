@@ -13,9 +13,6 @@ namespace {
 // Written by the signal handler, read on the owning thread (the self-pipe trick).
 int signalSockets[2] = {-1, -1};
 
-// The next Quit event is the program's own; main thread only.
-bool ownQuitPending = false;
-
 void OnSignal(int signal)
 {
     const unsigned char number = static_cast<unsigned char>(signal);
@@ -67,18 +64,16 @@ void SessionSignals::ReadSignal()
 
 void SessionSignals::QuitEventLoop()
 {
-    ownQuitPending = true;
-    QCoreApplication::quit();
+    // exit(), unlike quit(), sends no Quit event: a GUI application takes a
+    // Quit as a request to close every window first, which a window that
+    // refuses to close turns down, and the program would not end.
+    QCoreApplication::exit(0);
 }
 
 bool SessionSignals::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit)
         return QObject::eventFilter(watched, event);
-    if (ownQuitPending) {
-        ownQuitPending = false;
-        return false;
-    }
     // The window system's Quit that the program did not ask for is the
     // session manager's "die". Taken here, so that Qt does not first try to
     // close the windows, which a locked main window refuses.

@@ -18,9 +18,8 @@ public:
     explicit SessionSignals(QObject* parent = nullptr);
     ~SessionSignals() override;
 
-    // Ends the application's event loop for the program's own reasons. Qt
-    // delivers the program's own quit as the same Quit event as the session
-    // manager's, so the program's request is marked to tell the two apart.
+    // Ends the application's event loop for the program's own reasons,
+    // without a Quit event: every Quit is the session manager's.
     static void QuitEventLoop();
 
 signals:

@@ -1,7 +1,10 @@
 #include "MainFormFixture.h"
 #include "QtTranslations.h"
+#include "SessionSignals.h"
 
+#include <QCloseEvent>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 
@@ -247,6 +250,27 @@ TEST_F(MainFormTest, TheCloseBoxOnlyHidesWhileLocked)
     form->show();
     form->close();
     EXPECT_FALSE(form->PlanningActive()) << "unlocked: the close goes on and stops planning";
+}
+
+// A window that stays open when asked to close, as some preview states and
+// dialogs do.
+class StubbornWindow : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+// Ctrl+C and the close box end the program however its windows answer a close:
+// the program's own end asks no window.
+TEST_F(MainFormTest, TheProgramsOwnEndLeavesTheLoopWhileWindowsRefuseToClose)
+{
+    auto form = Open();
+    form->show(); // locked: its close only hides it
+    StubbornWindow stubborn;
+    stubborn.show();
+    QTimer::singleShot(0, [] { SessionSignals::QuitEventLoop(); });
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(stubborn.isVisible());
 }
 
 TEST_F(MainFormEditing, AddAppendsTheEditorsTaskWithItsTagsAndRow)
