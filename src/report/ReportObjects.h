@@ -25,7 +25,8 @@ struct TTextObject {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool frame = false;
     QColor color = Qt::black;
-    QColor fill; // invalid: no background
+    QColor fill;            // invalid: no background
+    bool hideZeros = false; // in a template: a value that is numerically zero prints empty
 
     friend bool operator==(const TTextObject&, const TTextObject&) = default;
 };

@@ -3,7 +3,6 @@
 #include "AtomicFile.h"
 #include "ObjectXml.h"
 #include "ReportError.h"
-#include "ReportValues.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,24 +26,31 @@ void CheckDataSet(const TAttributes& a, const TReportTemplate& report, const QSt
 TTemplateObject ReadTemplateText(QXmlStreamReader& reader)
 {
     QList<QStringView> names = TextAttributeNames();
-    names << u"Condition" << u"ConditionFill" << u"ConditionColor" << u"ConditionBold";
+    names << u"Condition" << u"ConditionFill" << u"ConditionColor" << u"ConditionBold"
+          << u"HideZeros";
     const TAttributes a(reader, names);
+    const auto read = [&] {
+        TTextObject text = ReadText(reader, a);
+        text.hideZeros = a.Flag(u"HideZeros", false);
+        return text;
+    };
     if (!a.Has(u"Condition")) {
         if (a.Has(u"ConditionFill") || a.Has(u"ConditionColor") || a.Has(u"ConditionBold"))
             a.Fail(QStringLiteral("a conditional style needs the attribute \"Condition\""));
-        return ReadText(reader, a);
+        return read();
     }
     TConditionalText text;
     try {
-        text.condition = ParseCondition(a.Text(u"Condition"));
+        text.condition = TExpression::Parse(a.Text(u"Condition"));
     } catch (const ReportError& error) {
-        a.Fail(error.Message());
+        a.Fail(QStringLiteral("%1 is no condition like \"Fact < Plan\" or \"Fact >= 100\": %2")
+                   .arg(Quoted(a.Text(u"Condition")), error.Message()));
     }
     text.fill = a.Color(u"ConditionFill", QColor());
     text.color = a.Color(u"ConditionColor", QColor());
     if (a.Has(u"ConditionBold"))
         text.bold = a.Flag(u"ConditionBold", false);
-    text.text = ReadText(reader, a);
+    text.text = read();
     return text;
 }
 
