@@ -85,8 +85,10 @@ std::optional<QVariant> IntegerArithmetic(TBinaryOperator op, qlonglong x, qlong
     return QVariant(result);
 }
 
-std::optional<qlonglong> WholeNumber(double number)
+std::optional<qlonglong> WholeNumber(const QVariant& value, double number)
 {
+    if (IsInteger(value))
+        return value.toLongLong();
     constexpr double limit = 9.2e18;
     if (number != std::trunc(number) || std::abs(number) > limit)
         return std::nullopt;
@@ -130,8 +132,8 @@ std::optional<QVariant> Arithmetic(TBinaryOperator op, const QVariant& left, con
         return QVariant(*x / *y);
     case TBinaryOperator::IntegerDivide:
     case TBinaryOperator::Modulo: {
-        const std::optional<qlonglong> a = WholeNumber(*x);
-        const std::optional<qlonglong> b = WholeNumber(*y);
+        const std::optional<qlonglong> a = WholeNumber(left, *x);
+        const std::optional<qlonglong> b = WholeNumber(right, *y);
         if (!a || !b)
             return std::nullopt;
         if (*b == 0)
