@@ -63,3 +63,7 @@ private:
     QString text_;
     std::shared_ptr<const TExpressionNode> root_;
 };
+
+// The condition of a conditional text: an expression, "Fact < Plan" or any
+// other. Throws ReportError saying the text is no condition, and why.
+TExpression ParseCondition(QStringView text);

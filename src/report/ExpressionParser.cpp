@@ -424,3 +424,14 @@ TExpression TExpression::Parse(QStringView text)
     expression.text_ = text.toString();
     return expression;
 }
+
+TExpression ParseCondition(QStringView text)
+{
+    try {
+        return TExpression::Parse(text);
+    } catch (const ReportError& error) {
+        throw ReportError(
+            QStringLiteral("\"%1\" is no condition like \"Fact < Plan\" or \"Fact >= 100\": %2")
+                .arg(text, error.Message()));
+    }
+}

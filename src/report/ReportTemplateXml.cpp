@@ -41,10 +41,9 @@ TTemplateObject ReadTemplateText(QXmlStreamReader& reader)
     }
     TConditionalText text;
     try {
-        text.condition = TExpression::Parse(a.Text(u"Condition"));
+        text.condition = ParseCondition(a.Text(u"Condition"));
     } catch (const ReportError& error) {
-        a.Fail(QStringLiteral("%1 is no condition like \"Fact < Plan\" or \"Fact >= 100\": %2")
-                   .arg(Quoted(a.Text(u"Condition")), error.Message()));
+        a.Fail(error.Message());
     }
     text.fill = a.Color(u"ConditionFill", QColor());
     text.color = a.Color(u"ConditionColor", QColor());
