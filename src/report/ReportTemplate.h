@@ -102,6 +102,16 @@ struct TDataBand {
 
 using TBodyBand = std::variant<TReportBand, TDataBand>;
 
+// A page of the template with its paper, margins and bands. The pages of a
+// template print one after another, each from a new sheet.
+struct TTemplatePage {
+    QSizeF size{210, 297};
+    QMarginsF margins{10, 10, 10, 10};
+    std::optional<TReportBand> pageHeader;
+    std::optional<TReportBand> pageFooter;
+    QList<TBodyBand> body; // in order, top to bottom
+};
+
 struct TReportTemplate {
     QString name;
     QString dateFormat = QStringLiteral("dd.MM.yyyy");
@@ -109,11 +119,7 @@ struct TReportTemplate {
     QString locale;             // empty: the system's regional settings
     TReportVariables variables; // the template's defaults
     QList<TDataSetDefinition> dataSets;
-    QSizeF pageSize{210, 297};
-    QMarginsF margins{10, 10, 10, 10};
-    std::optional<TReportBand> pageHeader;
-    std::optional<TReportBand> pageFooter;
-    QList<TBodyBand> body; // in order, top to bottom
+    QList<TTemplatePage> pages;
 
     const TDataSetDefinition* FindDataSet(QStringView dataSetName) const
     {
