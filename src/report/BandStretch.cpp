@@ -81,6 +81,8 @@ TBandShape StretchBand(const TReportBand& band, const QList<TReportObject>& obje
         const auto* text = std::get_if<TTextObject>(&objects[static_cast<qsizetype>(i)]);
         if (text && stretch(i) == TStretch::ToText)
             move.taller = std::max(NeededTextHeight(*text) - extent.height(), 0.0);
+        if (stretch(i) == TStretch::ToBand)
+            continue; // follows the band rather than shaping it
         lowest = std::max(lowest, extent.bottom());
         newLowest = std::max(newLowest, extent.bottom() + move.down + move.taller);
     }

@@ -21,7 +21,7 @@ struct TBandShape {
 // their text grow as far as it needs; then each object moves down by the
 // largest growth of the objects wholly above it that it overlaps horizontally;
 // the band grows as far as its lowest object moved down, and the objects that
-// stretch to the band keep their distance from its bottom.
+// stretch to the band (left out of that) keep their distance from its bottom.
 TBandShape StretchBand(const TReportBand& band, const QList<TReportObject>& objects);
 
 // Moves and resizes `objects` from `first` on, which were placed as designed.
