@@ -94,6 +94,8 @@ struct TReportBand {
             total += child.HeightWithChildren();
         return total;
     }
+
+    friend bool operator==(const TReportBand&, const TReportBand&) = default;
 };
 
 // Rows that share the value of `field` (in consecutive rows) form a group,
@@ -104,6 +106,8 @@ struct TGroupBand {
     bool repeatHeader = false; // on every page the group runs onto
     bool keepTogether = false; // on one page, where it fits on one
     std::optional<TReportBand> footer;
+
+    friend bool operator==(const TGroupBand&, const TGroupBand&) = default;
 };
 
 // A band printed once per row: the rows of a data set, of a table handed
@@ -123,6 +127,8 @@ struct TDataBand {
     TReportBand row;
     std::vector<TDataBand> details;
     std::optional<TReportBand> footer;
+
+    friend bool operator==(const TDataBand&, const TDataBand&) = default;
 };
 
 using TBodyBand = std::variant<TReportBand, TDataBand>;
@@ -134,6 +140,8 @@ struct TTemplatePage {
     struct TSheets {
         bool first = true;
         bool last = true;
+
+        friend bool operator==(const TSheets&, const TSheets&) = default;
     };
 
     QSizeF size{210, 297};
@@ -147,6 +155,8 @@ struct TTemplatePage {
     std::optional<TReportBand> columnHeader;
     std::optional<TReportBand> columnFooter;
     QList<TBodyBand> body; // in order, top to bottom
+
+    friend bool operator==(const TTemplatePage&, const TTemplatePage&) = default;
 };
 
 struct TReportTemplate {
@@ -166,4 +176,6 @@ struct TReportTemplate {
         }
         return nullptr;
     }
+
+    friend bool operator==(const TReportTemplate&, const TReportTemplate&) = default;
 };

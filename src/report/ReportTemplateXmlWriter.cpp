@@ -1,0 +1,265 @@
+#include "ReportTemplateXmlWriter.h"
+
+#include "ObjectXml.h"
+
+#include <QXmlStreamWriter>
+
+namespace {
+
+void WriteNumber(QXmlStreamWriter& writer, const QString& name, double value)
+{
+    writer.writeAttribute(name, NumberText(value));
+}
+
+void WriteTextAttribute(QXmlStreamWriter& writer, const QString& name, const QString& value)
+{
+    if (!value.isEmpty())
+        writer.writeAttribute(name, XmlSafeText(value));
+}
+
+QString OperatorText(TCondition::Operator op)
+{
+    switch (op) {
+    case TCondition::Operator::Equal:
+        return QStringLiteral("=");
+    case TCondition::Operator::NotEqual:
+        return QStringLiteral("<>");
+    case TCondition::Operator::Less:
+        return QStringLiteral("<");
+    case TCondition::Operator::LessOrEqual:
+        return QStringLiteral("<=");
+    case TCondition::Operator::Greater:
+        return QStringLiteral(">");
+    case TCondition::Operator::GreaterOrEqual:
+        return QStringLiteral(">=");
+    }
+    return {};
+}
+
+QString ConditionText(const TCondition& condition)
+{
+    bool number = false;
+    condition.right.toDouble(&number);
+    const QString right = condition.rightIsName || number
+                              ? condition.right
+                              : QStringLiteral("'%1'").arg(condition.right);
+    return QStringLiteral("%1 %2 %3").arg(condition.left, OperatorText(condition.op), right);
+}
+
+void WriteFlag(QXmlStreamWriter& writer, const QString& name, bool value, bool fallback)
+{
+    if (value != fallback)
+        writer.writeAttribute(name, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void WriteStretch(QXmlStreamWriter& writer, std::optional<TStretch> stretch)
+{
+    if (stretch)
+        writer.writeAttribute(QStringLiteral("Stretch"), *stretch == TStretch::ToText
+                                                             ? QStringLiteral("true")
+                                                             : QStringLiteral("Band"));
+}
+
+void WriteText(QXmlStreamWriter& writer, const TTextObject& text, std::optional<TStretch> stretch)
+{
+    if (!stretch) {
+        WriteObject(writer, text);
+        return;
+    }
+    writer.writeStartElement(QStringLiteral("Text"));
+    WriteTextAttributes(writer, text);
+    WriteStretch(writer, stretch);
+    WriteTextContents(writer, text);
+    writer.writeEndElement();
+}
+
+void WriteConditionalText(QXmlStreamWriter& writer, const TConditionalText& text,
+                          std::optional<TStretch> stretch)
+{
+    writer.writeStartElement(QStringLiteral("Text"));
+    WriteTextAttributes(writer, text.text);
+    WriteStretch(writer, stretch);
+    writer.writeAttribute(QStringLiteral("Condition"), XmlSafeText(ConditionText(text.condition)));
+    if (text.fill.isValid())
+        writer.writeAttribute(QStringLiteral("ConditionFill"), text.fill.name(QColor::HexArgb));
+    if (text.color.isValid())
+        writer.writeAttribute(QStringLiteral("ConditionColor"), text.color.name(QColor::HexArgb));
+    if (text.bold)
+        writer.writeAttribute(QStringLiteral("ConditionBold"),
+                              *text.bold ? QStringLiteral("true") : QStringLiteral("false"));
+    WriteTextContents(writer, text.text);
+    writer.writeEndElement();
+}
+
+void WriteChartTemplate(QXmlStreamWriter& writer, const TChartTemplate& chart)
+{
+    const TChartTemplate defaults;
+    writer.writeStartElement(QStringLiteral("Chart"));
+    WriteNumber(writer, QStringLiteral("Left"), chart.bounds.left());
+    WriteNumber(writer, QStringLiteral("Top"), chart.bounds.top());
+    WriteNumber(writer, QStringLiteral("Width"), chart.bounds.width());
+    WriteNumber(writer, QStringLiteral("Height"), chart.bounds.height());
+    if (chart.kind != defaults.kind)
+        writer.writeAttribute(QStringLiteral("Type"), ChartKindWord(chart.kind));
+    WriteTextAttribute(writer, QStringLiteral("DataSet"), chart.dataSet);
+    writer.writeAttribute(QStringLiteral("Category"), XmlSafeText(chart.category));
+    WriteTextAttribute(writer, QStringLiteral("CategoryFormat"), chart.categoryFormat);
+    WriteTextAttribute(writer, QStringLiteral("Title"), chart.title);
+    WriteTextAttribute(writer, QStringLiteral("XTitle"), chart.xTitle);
+    WriteTextAttribute(writer, QStringLiteral("YTitle"), chart.yTitle);
+    if (chart.legend != defaults.legend)
+        writer.writeAttribute(QStringLiteral("Legend"), QStringLiteral("false"));
+    for (const TChartSeriesTemplate& series : chart.series) {
+        writer.writeEmptyElement(QStringLiteral("Series"));
+        writer.writeAttribute(QStringLiteral("Field"), XmlSafeText(series.field));
+        WriteTextAttribute(writer, QStringLiteral("Title"), series.title);
+        if (series.color.isValid())
+            writer.writeAttribute(QStringLiteral("Color"), series.color.name(QColor::HexArgb));
+        if (series.kind)
+            writer.writeAttribute(QStringLiteral("Type"), ChartKindWord(*series.kind));
+    }
+    writer.writeEndElement();
+}
+
+// stretch: only texts carry it in files.
+void WriteTemplateObject(QXmlStreamWriter& writer, const TTemplateObject& object,
+                         std::optional<TStretch> stretch)
+{
+    if (const auto* text = std::get_if<TTextObject>(&object))
+        WriteText(writer, *text, stretch);
+    else if (const auto* line = std::get_if<TLineObject>(&object))
+        WriteObject(writer, *line);
+    else if (const auto* conditional = std::get_if<TConditionalText>(&object))
+        WriteConditionalText(writer, *conditional, stretch);
+    else
+        WriteChartTemplate(writer, std::get<TChartTemplate>(object));
+}
+
+// The objects of the band and its children.
+void WriteObjects(QXmlStreamWriter& writer, const TReportBand& band)
+{
+    for (qsizetype i = 0; i < band.objects.size(); ++i) {
+        const auto stretch = band.stretch.find(i);
+        WriteTemplateObject(writer, band.objects[i],
+                            stretch == band.stretch.end() ? std::nullopt
+                                                          : std::optional(stretch->second));
+    }
+    for (const TReportBand& child : band.children) {
+        writer.writeStartElement(QStringLiteral("Child"));
+        WriteNumber(writer, QStringLiteral("Height"), child.height);
+        WriteObjects(writer, child);
+        writer.writeEndElement();
+    }
+}
+
+void WriteBand(QXmlStreamWriter& writer, const QString& element, const TReportBand& band,
+               const TTemplatePage::TSheets* sheets = nullptr)
+{
+    writer.writeStartElement(element);
+    WriteNumber(writer, QStringLiteral("Height"), band.height);
+    WriteFlag(writer, QStringLiteral("StartNewPage"), band.startNewPage, false);
+    if (sheets) {
+        WriteFlag(writer, QStringLiteral("PrintOnFirstPage"), sheets->first, true);
+        WriteFlag(writer, QStringLiteral("PrintOnLastPage"), sheets->last, true);
+    }
+    WriteObjects(writer, band);
+    writer.writeEndElement();
+}
+
+void WriteBand(QXmlStreamWriter& writer, const QString& element,
+               const std::optional<TReportBand>& band,
+               const TTemplatePage::TSheets* sheets = nullptr)
+{
+    if (band)
+        WriteBand(writer, element, *band, sheets);
+}
+
+void WriteDataBand(QXmlStreamWriter& writer, const TDataBand& data)
+{
+    writer.writeStartElement(QStringLiteral("Data"));
+    WriteNumber(writer, QStringLiteral("Height"), data.row.height);
+    if (data.rowCount > 0) {
+        writer.writeAttribute(QStringLiteral("RowCount"), QString::number(data.rowCount));
+    } else if (data.dataSet.isEmpty()) {
+        writer.writeAttribute(QStringLiteral("Source"), XmlSafeText(data.source));
+        if (!data.columns.isEmpty())
+            writer.writeAttribute(QStringLiteral("Columns"), XmlSafeText(data.columns.join(u';')));
+    } else {
+        writer.writeAttribute(QStringLiteral("DataSet"), XmlSafeText(data.dataSet));
+    }
+    WriteFlag(writer, QStringLiteral("KeepTogether"), data.keepTogether, false);
+    WriteFlag(writer, QStringLiteral("StartNewPage"), data.row.startNewPage, false);
+    WriteBand(writer, QStringLiteral("Header"), data.header);
+    for (const TGroupBand& group : data.groups) {
+        writer.writeStartElement(QStringLiteral("Group"));
+        writer.writeAttribute(QStringLiteral("Field"), XmlSafeText(group.field));
+        WriteFlag(writer, QStringLiteral("RepeatHeader"), group.repeatHeader, false);
+        WriteFlag(writer, QStringLiteral("KeepTogether"), group.keepTogether, false);
+        WriteBand(writer, QStringLiteral("Header"), group.header);
+        WriteBand(writer, QStringLiteral("Footer"), group.footer);
+        writer.writeEndElement();
+    }
+    WriteObjects(writer, data.row);
+    for (const TDataBand& detail : data.details)
+        WriteDataBand(writer, detail);
+    WriteBand(writer, QStringLiteral("Footer"), data.footer);
+    writer.writeEndElement();
+}
+
+void WritePage(QXmlStreamWriter& writer, const TTemplatePage& page)
+{
+    writer.writeStartElement(QStringLiteral("Page"));
+    WriteNumber(writer, QStringLiteral("Width"), page.size.width());
+    WriteNumber(writer, QStringLiteral("Height"), page.size.height());
+    WriteNumber(writer, QStringLiteral("LeftMargin"), page.margins.left());
+    WriteNumber(writer, QStringLiteral("TopMargin"), page.margins.top());
+    WriteNumber(writer, QStringLiteral("RightMargin"), page.margins.right());
+    WriteNumber(writer, QStringLiteral("BottomMargin"), page.margins.bottom());
+    WriteBand(writer, QStringLiteral("PageHeader"), page.pageHeader, &page.pageHeaderOn);
+    WriteBand(writer, QStringLiteral("ColumnHeader"), page.columnHeader);
+    for (const TBodyBand& band : page.body) {
+        if (const auto* data = std::get_if<TDataBand>(&band))
+            WriteDataBand(writer, *data);
+        else
+            WriteBand(writer, QStringLiteral("Band"), std::get<TReportBand>(band));
+    }
+    WriteBand(writer, QStringLiteral("ColumnFooter"), page.columnFooter);
+    WriteBand(writer, QStringLiteral("PageFooter"), page.pageFooter, &page.pageFooterOn);
+    writer.writeEndElement();
+}
+
+} // namespace
+
+QByteArray WriteReportTemplateXml(const TReportTemplate& report)
+{
+    const TReportTemplate defaults;
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(2);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("Report"));
+    WriteTextAttribute(writer, QStringLiteral("Name"), report.name);
+    if (report.dateFormat != defaults.dateFormat)
+        writer.writeAttribute(QStringLiteral("DateFormat"), XmlSafeText(report.dateFormat));
+    if (report.timeFormat != defaults.timeFormat)
+        writer.writeAttribute(QStringLiteral("TimeFormat"), XmlSafeText(report.timeFormat));
+    WriteTextAttribute(writer, QStringLiteral("Locale"), report.locale);
+    for (const TReportVariables::TEntry& variable : report.variables.Entries()) {
+        writer.writeEmptyElement(QStringLiteral("Variable"));
+        writer.writeAttribute(QStringLiteral("Name"), XmlSafeText(variable.name));
+        writer.writeAttribute(QStringLiteral("Value"), XmlSafeText(variable.value));
+    }
+    for (const TDataSetDefinition& dataSet : report.dataSets) {
+        writer.writeStartElement(QStringLiteral("DataSet"));
+        writer.writeAttribute(QStringLiteral("Name"), XmlSafeText(dataSet.name));
+        writer.writeAttribute(QStringLiteral("Connection"), XmlSafeText(dataSet.connection));
+        writer.writeCharacters(XmlSafeText(dataSet.sql));
+        writer.writeEndElement();
+    }
+    for (const TTemplatePage& page : report.pages)
+        WritePage(writer, page);
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return xml;
+}
