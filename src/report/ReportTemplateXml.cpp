@@ -21,7 +21,7 @@ QString Quoted(QStringView name)
 void CheckDataSet(const TAttributes& a, const TReportTemplate& report, const QString& name)
 {
     if (!report.FindDataSet(name))
-        a.Fail(QStringLiteral("there is no data set %1 (data sets come before the page)")
+        a.Fail(QStringLiteral("there is no data set %1 (data sets come before the first page)")
                    .arg(Quoted(name)));
 }
 
