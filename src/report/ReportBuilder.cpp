@@ -150,10 +150,11 @@ private:
                 QStringLiteral("the report runs to more than %1 pages, the limit").arg(maxPages_));
         const TTemplatePage& page = *page_;
         TPageContent content{&page, firstOfRun, 0, 0, {}, {}};
-        // The page footer's room is kept on every sheet, since the last is known only at the end.
         content.bodyTop = page.margins.top() + Height(page.columnHeader);
         if (!firstOfRun || page.pageHeaderOn.first)
             content.bodyTop += Height(page.pageHeader);
+        // The page footer's room is kept on every sheet: which is the last is known only at the
+        // end.
         content.bodyBottom = page.size.height() - page.margins.bottom() - Height(page.pageFooter) -
                              Height(page.columnFooter);
         top_ = content.bodyTop;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -186,7 +187,12 @@ void ReadPageBand(QXmlStreamReader& reader, const TReportTemplate& report,
         sheets->last = a.Flag(u"PrintOnLastPage", true);
     }
     ReadObjects(reader, report, *band, TakesNoOtherElement);
-    if (!band->stretch.empty())
+    const auto stretches = [](const TReportBand& b) {
+        return !b.stretch.empty() || std::ranges::any_of(b.children, [](const TReportBand& child) {
+            return !child.stretch.empty();
+        });
+    };
+    if (stretches(*band))
         a.Fail(QStringLiteral("texts of %1 cannot stretch").arg(Quoted(element)));
 }
 

@@ -251,6 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
             WithPage(
                 R"(<PageFooter Height="5"><Text Left="0" Top="0" Width="1" Height="1" Stretch="true"/></PageFooter>)"),
             "texts of \"PageFooter\" cannot stretch"},
+        Fault{
+            "StretchInAChildOfTheColumnHeader",
+            WithPage(
+                R"(<ColumnHeader Height="5"><Child Height="5"><Text Left="0" Top="0" Width="1" Height="1" Stretch="Band"/></Child></ColumnHeader>)"),
+            "texts of \"ColumnHeader\" cannot stretch"},
         Fault{"StartNewPageOnPageHeader",
               WithPage(R"(<PageHeader Height="5" StartNewPage="true"/>)"),
               "\"PageHeader\" has no attribute \"StartNewPage\""},
