@@ -25,8 +25,9 @@ struct TTextObject {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool frame = false;
     QColor color = Qt::black;
-    QColor fill;            // invalid: no background
-    bool hideZeros = false; // in a template: a value that is numerically zero prints empty
+    QColor fill; // invalid: no background
+    // In a template: a value that is numerically zero prints empty.
+    bool hideZeros = false;
 
     friend bool operator==(const TTextObject&, const TTextObject&) = default;
 };
