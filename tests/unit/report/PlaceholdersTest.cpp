@@ -60,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
                     // A colon or bracket inside quotes belongs to the expression.
                     Case{"[Name + ':]':x]", "Value:]"},
                     Case{"[O'Neil] and [Name]", "[O'Neil] and Value"}, Case{"[Name +]", "[Name +]"},
-                    Case{"[Nothing + 1]", "[Nothing + 1]"}));
+                    Case{"[Nothing + 1]", "[Nothing + 1]"},
+                    // Wrong argument counts and types stay visible, the rest is filled in.
+                    Case{"[IIF(1)] [Name]", "[IIF(1)] Value"},
+                    Case{"[Name * 2] [Name]", "[Name * 2] Value"},
+                    Case{"[Amount / 0]|[Upper(Name)]", "|[Upper(Name)]"}));
 
 TEST(PlaceholdersTest, HidesZerosOnlyWhenAsked)
 {
