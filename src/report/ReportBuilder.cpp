@@ -324,6 +324,14 @@ private:
                 placed.from += offset;
                 placed.to += offset;
                 page.objects.append(placed);
+            } else if (const auto* shape = std::get_if<TShapeObject>(&object)) {
+                TShapeObject placed = *shape;
+                placed.bounds.translate(offset);
+                page.objects.append(placed);
+            } else if (const auto* picture = std::get_if<TPictureObject>(&object)) {
+                TPictureObject placed = *picture;
+                placed.bounds.translate(offset);
+                page.objects.append(placed);
             } else {
                 const auto& chart = std::get<TChartTemplate>(object);
                 TChartObject placed =

@@ -68,7 +68,8 @@ struct TChartTemplate {
     friend bool operator==(const TChartTemplate&, const TChartTemplate&) = default;
 };
 
-using TTemplateObject = std::variant<TTextObject, TLineObject, TConditionalText, TChartTemplate>;
+using TTemplateObject = std::variant<TTextObject, TLineObject, TConditionalText, TChartTemplate,
+                                     TShapeObject, TPictureObject>;
 
 struct TReportBand {
     double height = 0;

@@ -113,6 +113,10 @@ QList<TTemplateObject> ReadObjects(QXmlStreamReader& reader, const TReportTempla
             QList<TReportObject> line;
             ReadObject(reader, line);
             objects << std::get<TLineObject>(line.first());
+        } else if (reader.name() == u"Shape") {
+            objects << ReadShape(reader);
+        } else if (reader.name() == u"Picture") {
+            objects << ReadPicture(reader);
         } else if (!nested(reader)) {
             FailAt(reader,
                    QStringLiteral("%1 cannot hold %2").arg(Quoted(owner), Quoted(reader.name())));

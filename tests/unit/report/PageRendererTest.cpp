@@ -83,7 +83,7 @@ TEST(PageRendererTest, LinesFramesAndFillsAreDrawn)
     TLineObject line = Line(10, 30, 90, 30);
     line.thickness = 0.5;
     TTextObject framed = Text(10, 5, 20, 10, QString());
-    framed.frame = true;
+    framed.frame = AllEdges;
     TTextObject filled = Text(50, 5, 20, 10, QString());
     filled.fill = Qt::blue;
     const QImage image = Render(Page({line, framed, filled}, QSizeF(100, 40)), Scale);

@@ -25,7 +25,8 @@ TPreparedReport Sample()
     TTextObject styled = Text(1.25, 2.5, 30.125, 4, QStringLiteral("  leading and trailing  "));
     styled.fontFamily = QStringLiteral("DejaVu Serif");
     styled.fontSize = 7.5;
-    styled.bold = styled.italic = styled.frame = true;
+    styled.bold = styled.italic = true;
+    styled.frame = AllEdges;
     styled.alignment = Qt::AlignJustify | Qt::AlignVCenter;
     styled.color = QColor(0x12, 0x34, 0x56);
     styled.fill = QColor(0xff, 0xee, 0xdd, 0x80);

@@ -63,7 +63,8 @@ line two </Text>
     TTextObject text = Text(1, 2, 30, 4, QStringLiteral(" Title\nline two "));
     text.fontFamily = QStringLiteral("DejaVu Serif");
     text.fontSize = 12;
-    text.bold = text.italic = text.frame = true;
+    text.bold = text.italic = true;
+    text.frame = AllEdges;
     text.alignment = Qt::AlignRight | Qt::AlignBottom;
     text.color = QColor(0x10, 0x20, 0x30);
     text.fill = QColor(Qt::yellow);
