@@ -36,6 +36,33 @@ TReportPage Page(QList<TReportObject> objects, QSizeF size)
     return TReportPage{size, std::move(objects)};
 }
 
+QByteArray ImageFile(const QImage& image, const char* format)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format)) << format;
+    return buffer.data();
+}
+
+QImage RedGreenImage(int width)
+{
+    QImage image(width, width / 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = width / 2; x < width; ++x)
+            image.setPixel(x, y, qRgb(0, 255, 0));
+    }
+    return image;
+}
+
+TPictureObject Picture(const QRectF& bounds, const QImage& image)
+{
+    TPictureObject picture;
+    picture.bounds = bounds;
+    picture.picture = TPicture::Decode(ImageFile(image, "PNG"));
+    return picture;
+}
+
 QStringList TextsOf(const TReportPage& page)
 {
     QStringList texts;
