@@ -272,10 +272,11 @@ TLineObject ReadLine(QXmlStreamReader& reader)
     return line;
 }
 
-void WriteText(QXmlStreamWriter& writer, const TTextObject& text)
+} // namespace
+
+void WriteTextAttributes(QXmlStreamWriter& writer, const TTextObject& text)
 {
     const TTextObject defaults;
-    writer.writeStartElement(QStringLiteral("Text"));
     writer.writeAttribute(QStringLiteral("Left"), NumberText(text.bounds.left()));
     writer.writeAttribute(QStringLiteral("Top"), NumberText(text.bounds.top()));
     writer.writeAttribute(QStringLiteral("Width"), NumberText(text.bounds.width()));
@@ -310,6 +311,10 @@ void WriteText(QXmlStreamWriter& writer, const TTextObject& text)
         writer.writeAttribute(QStringLiteral("Color"), ColorText(text.color));
     if (text.fill.isValid())
         writer.writeAttribute(QStringLiteral("Fill"), ColorText(text.fill));
+}
+
+void WriteTextContents(QXmlStreamWriter& writer, const TTextObject& text)
+{
     // A parser turns a bare carriage return into a line feed, a reference keeps it.
     const QStringList pieces = XmlSafeText(text.text).split(u'\r');
     for (qsizetype i = 0; i < pieces.size(); ++i) {
@@ -317,6 +322,15 @@ void WriteText(QXmlStreamWriter& writer, const TTextObject& text)
             writer.writeEntityReference(QStringLiteral("#13"));
         writer.writeCharacters(pieces[i]);
     }
+}
+
+namespace {
+
+void WriteText(QXmlStreamWriter& writer, const TTextObject& text)
+{
+    writer.writeStartElement(QStringLiteral("Text"));
+    WriteTextAttributes(writer, text);
+    WriteTextContents(writer, text);
     writer.writeEndElement();
 }
 
@@ -430,6 +444,9 @@ TPictureObject ReadPicture(QXmlStreamReader& reader)
     picture.stretch = a.Flag(u"Stretch", picture.stretch);
     picture.keepAspectRatio = a.Flag(u"KeepAspectRatio", picture.keepAspectRatio);
     picture.center = a.Flag(u"Center", picture.center);
+    // Errors in the contents name the start of the element, not its end far below.
+    const qint64 line = reader.lineNumber();
+    const qint64 column = reader.columnNumber();
     QString base64 = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
     if (reader.hasError())
         FailAt(reader, reader.errorString());
@@ -437,21 +454,24 @@ TPictureObject ReadPicture(QXmlStreamReader& reader)
     const auto bytes =
         QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes || bytes.decoded.isEmpty())
-        a.Fail(QStringLiteral("a picture holds the bytes of its PNG, JPEG or BMP file in base64"));
+        FailAt(line, column,
+               QStringLiteral("a picture holds the bytes of its PNG, JPEG or BMP file in base64"));
     try {
         picture.picture = TPicture::Decode(*bytes);
     } catch (const ReportError& error) {
-        a.Fail(error.Message());
+        FailAt(line, column, error.Message());
     }
     return picture;
 }
 
 void FailAt(const QXmlStreamReader& reader, const QString& message)
 {
-    throw ReportError(QStringLiteral("line %1, column %2: %3")
-                          .arg(reader.lineNumber())
-                          .arg(reader.columnNumber())
-                          .arg(message));
+    FailAt(reader.lineNumber(), reader.columnNumber(), message);
+}
+
+void FailAt(qint64 line, qint64 column, const QString& message)
+{
+    throw ReportError(QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(message));
 }
 
 void SkipToEndOfElement(QXmlStreamReader& reader)

@@ -15,6 +15,7 @@
 
 // Throws ReportError with the reader's line and column in front of the message.
 [[noreturn]] void FailAt(const QXmlStreamReader& reader, const QString& message);
+[[noreturn]] void FailAt(qint64 line, qint64 column, const QString& message);
 
 // Fails on the reader's own error, or when the element holds anything but blanks.
 void SkipToEndOfElement(QXmlStreamReader& reader);
@@ -47,6 +48,10 @@ private:
 // (these and perhaps others) are in `a`, up to its end.
 const QList<QStringView>& TextAttributeNames();
 TTextObject ReadText(QXmlStreamReader& reader, const TAttributes& a);
+
+// The attributes and the contents of a Text element, for elements that add their own attributes.
+void WriteTextAttributes(QXmlStreamWriter& writer, const TTextObject& text);
+void WriteTextContents(QXmlStreamWriter& writer, const TTextObject& text);
 
 // The Shape and Picture elements the reader stands on, read up to their end.
 TShapeObject ReadShape(QXmlStreamReader& reader);

@@ -74,6 +74,8 @@ using TTemplateObject = std::variant<TTextObject, TLineObject, TConditionalText,
 struct TReportBand {
     double height = 0;
     QList<TTemplateObject> objects;
+
+    friend bool operator==(const TReportBand&, const TReportBand&) = default;
 };
 
 // Rows that share the value of `field` (in consecutive rows) form a group,
@@ -83,6 +85,8 @@ struct TGroupBand {
     std::optional<TReportBand> header;
     bool repeatHeader = false; // on every page the group runs onto
     std::optional<TReportBand> footer;
+
+    friend bool operator==(const TGroupBand&, const TGroupBand&) = default;
 };
 
 // A band printed once per row: the rows of a data set, or of a table handed
@@ -99,6 +103,8 @@ struct TDataBand {
     TReportBand row;
     std::vector<TDataBand> details;
     std::optional<TReportBand> footer;
+
+    friend bool operator==(const TDataBand&, const TDataBand&) = default;
 };
 
 using TBodyBand = std::variant<TReportBand, TDataBand>;
@@ -124,4 +130,6 @@ struct TReportTemplate {
         }
         return nullptr;
     }
+
+    friend bool operator==(const TReportTemplate&, const TReportTemplate&) = default;
 };

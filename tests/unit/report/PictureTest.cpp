@@ -3,7 +3,6 @@
 #include "ReportError.h"
 #include "ReportTestSupport.h"
 
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,15 +33,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, PictureFormatTest,
                          [](const testing::TestParamInfo<Format>& test) {
                              return test.param.name;
                          });
-
-// A small BMP whose header claims `width` × `height` pixels.
-QByteArray BmpClaiming(qint32 width, qint32 height)
-{
-    QByteArray bytes = ImageFile(RedGreenImage(4), "BMP");
-    qToLittleEndian(width, bytes.data() + 18);
-    qToLittleEndian(height, bytes.data() + 22);
-    return bytes;
-}
 
 struct Refusal {
     const char* name;

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 void PrintTo(const TPreparedReport& report, std::ostream* out)
@@ -61,6 +62,14 @@ TPictureObject Picture(const QRectF& bounds, const QImage& image)
     picture.bounds = bounds;
     picture.picture = TPicture::Decode(ImageFile(image, "PNG"));
     return picture;
+}
+
+QByteArray BmpClaiming(qint32 width, qint32 height)
+{
+    QByteArray bytes = ImageFile(RedGreenImage(4), "BMP");
+    qToLittleEndian(width, bytes.data() + 18);
+    qToLittleEndian(height, bytes.data() + 22);
+    return bytes;
 }
 
 QStringList TextsOf(const TReportPage& page)

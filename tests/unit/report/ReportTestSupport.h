@@ -22,6 +22,8 @@ QByteArray ImageFile(const QImage& image, const char* format);
 // A picture twice as wide as tall: its left half red, its right half green.
 QImage RedGreenImage(int width);
 TPictureObject Picture(const QRectF& bounds, const QImage& image);
+// A small BMP file whose header claims `width` × `height` pixels.
+QByteArray BmpClaiming(qint32 width, qint32 height);
 
 // The texts of a page's text objects, in page order.
 QStringList TextsOf(const TReportPage& page);
