@@ -246,9 +246,10 @@ void WritePage(QXmlStreamWriter& writer, const TReportPage& page)
         QStringLiteral("width:%1;height:%2").arg(Mm(page.size.width()), Mm(page.size.height())));
     WriteDrawing(writer, page);
     for (const TReportObject& object : page.objects) {
-        if (const auto* picture = std::get_if<TPictureObject>(&object))
-            WritePicture(writer, *picture);
-        else if (const auto* chart = std::get_if<TChartObject>(&object))
+        if (const auto* picture = std::get_if<TPictureObject>(&object)) {
+            if (!picture->picture.IsNull())
+                WritePicture(writer, *picture);
+        } else if (const auto* chart = std::get_if<TChartObject>(&object))
             WriteChart(writer, *chart);
     }
     for (const TReportObject& object : page.objects) {

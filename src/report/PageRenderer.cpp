@@ -115,6 +115,8 @@ void PaintShape(QPainter& painter, const TShapeObject& shape, const TPageScale& 
 
 void PaintPicture(QPainter& painter, const TPictureObject& picture, const TPageScale& scale)
 {
+    if (picture.picture.IsNull())
+        return;
     painter.save();
     painter.setClipRect(scale.Rect(picture.bounds), Qt::IntersectClip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

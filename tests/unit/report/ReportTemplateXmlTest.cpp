@@ -236,9 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(<Band Height="5"><Shape Left="0" Top="0" Width="1" Height="1">x</Shape></Band>)"),
             "\"Shape\" cannot hold text"},
         Fault{
-            "EmptyPicture",
-            WithPage(R"(<Band Height="5"><Picture Left="0" Top="0" Width="1" Height="1"/></Band>)"),
-            "line 3, column 65: a picture holds the bytes of its PNG, JPEG or BMP file in base64"},
+            "SameAsInAPreparedReport",
+            WithPage(
+                R"(<Band Height="5"><Picture Left="0" Top="0" Width="1" Height="1" Same="1"/></Band>)"),
+            "\"Picture\" has no attribute \"Same\""},
         Fault{
             "PictureNotBase64",
             WithPage(
@@ -265,10 +266,11 @@ TEST(ReportTemplateXmlTest, ReadsShapesAndPictures)
   </Picture>
   <Text Left="0" Top="0" Width="1" Height="1" Frame="bottom, Left" FrameWidth="0.5" FrameColor="blue"
         Rotation="270" WordWrap="false" Underline="true" StrikeOut="1"/>
+  <Picture Left="0" Top="0" Width="1" Height="1"> </Picture>
 </Band>)")
                                                                    .constData()));
     const auto& objects = std::get<TReportBand>(report.body.first()).objects;
-    ASSERT_EQ(objects.size(), 4);
+    ASSERT_EQ(objects.size(), 5);
     TShapeObject triangle;
     triangle.bounds = QRectF(1, 2, 30, 20);
     triangle.kind = TShapeKind::Triangle;
@@ -292,6 +294,9 @@ TEST(ReportTemplateXmlTest, ReadsShapesAndPictures)
     text.wordWrap = false;
     text.underline = text.strikeOut = true;
     EXPECT_EQ(objects[3], TTemplateObject(text));
+    TPictureObject empty;
+    empty.bounds = QRectF(0, 0, 1, 1);
+    EXPECT_EQ(objects[4], TTemplateObject(empty)) << "a frame for a picture that never came";
 }
 
 TEST(ReportTemplateXmlTest, FileErrorsNameTheFileAndTheNameDefaultsToIt)
