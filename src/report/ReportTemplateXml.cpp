@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -20,15 +22,29 @@ QString Quoted(QStringView name)
 void CheckDataSet(const TAttributes& a, const TReportTemplate& report, const QString& name)
 {
     if (!report.FindDataSet(name))
-        a.Fail(QStringLiteral("there is no data set %1 (data sets come before the page)")
+        a.Fail(QStringLiteral("there is no data set %1 (data sets come before the first page)")
                    .arg(Quoted(name)));
 }
 
-TTemplateObject ReadTemplateText(QXmlStreamReader& reader)
+std::optional<TStretch> ReadStretch(const TAttributes& a)
+{
+    const QString word = a.Text(u"Stretch", QStringLiteral("false"));
+    if (word == u"false")
+        return std::nullopt;
+    if (word == u"true")
+        return TStretch::ToText;
+    if (word == u"Band")
+        return TStretch::ToBand;
+    a.Fail(QStringLiteral("\"Stretch\" must be true, false or Band"));
+}
+
+TTemplateObject ReadTemplateText(QXmlStreamReader& reader, std::optional<TStretch>& stretch)
 {
     QList<QStringView> names = TextAttributeNames();
-    names << u"Condition" << u"ConditionFill" << u"ConditionColor" << u"ConditionBold";
+    names << u"Condition" << u"ConditionFill" << u"ConditionColor" << u"ConditionBold"
+          << u"Stretch";
     const TAttributes a(reader, names);
+    stretch = ReadStretch(a);
     if (!a.Has(u"Condition")) {
         if (a.Has(u"ConditionFill") || a.Has(u"ConditionColor") || a.Has(u"ConditionBold"))
             a.Fail(QStringLiteral("a conditional style needs the attribute \"Condition\""));
@@ -96,17 +112,30 @@ TChartTemplate ReadChartTemplate(QXmlStreamReader& reader, const TReportTemplate
     return chart;
 }
 
-// Reads the objects of the element the reader stands on; `nested` may take
-// other child elements and tells whether it did.
+bool TakesNoOtherElement(QXmlStreamReader&)
+{
+    return false;
+}
+
+// Reads the objects and child bands of the element the reader stands on into
+// `band`; `nested` may take other child elements and tells whether it did.
 template <typename Nested>
-QList<TTemplateObject> ReadObjects(QXmlStreamReader& reader, const TReportTemplate& report,
-                                   Nested&& nested)
+void ReadObjects(QXmlStreamReader& reader, const TReportTemplate& report, TReportBand& band,
+                 Nested&& nested)
 {
     const QString owner = reader.name().toString();
-    QList<TTemplateObject> objects;
+    QList<TTemplateObject>& objects = band.objects;
     while (reader.readNextStartElement()) {
         if (reader.name() == u"Text") {
-            objects << ReadTemplateText(reader);
+            std::optional<TStretch> stretch;
+            objects << ReadTemplateText(reader, stretch);
+            if (stretch)
+                band.stretch[objects.size() - 1] = *stretch;
+        } else if (reader.name() == u"Child" && owner != u"Child") {
+            const TAttributes a(reader, {u"Height"});
+            TReportBand& child = band.children.emplace_back();
+            child.height = a.Length(u"Height");
+            ReadObjects(reader, report, child, TakesNoOtherElement);
         } else if (reader.name() == u"Chart") {
             objects << ReadChartTemplate(reader, report);
         } else if (reader.name() == u"Line") {
@@ -124,15 +153,16 @@ QList<TTemplateObject> ReadObjects(QXmlStreamReader& reader, const TReportTempla
     }
     if (reader.hasError())
         FailAt(reader, reader.errorString());
-    return objects;
 }
 
+// A band of the body, which may begin a new page.
 TReportBand ReadBand(QXmlStreamReader& reader, const TReportTemplate& report)
 {
-    const TAttributes a(reader, {u"Height"});
+    const TAttributes a(reader, {u"Height", u"StartNewPage"});
     TReportBand band;
     band.height = a.Length(u"Height");
-    band.objects = ReadObjects(reader, report, [](QXmlStreamReader&) { return false; });
+    band.startNewPage = a.Flag(u"StartNewPage", false);
+    ReadObjects(reader, report, band, TakesNoOtherElement);
     return band;
 }
 
@@ -144,12 +174,39 @@ void ReadOnce(QXmlStreamReader& reader, const TReportTemplate& report,
     band = ReadBand(reader, report);
 }
 
+// A band at a fixed place of the page: it neither stretches nor begins a page.
+void ReadPageBand(QXmlStreamReader& reader, const TReportTemplate& report,
+                  std::optional<TReportBand>& band, TTemplatePage::TSheets* sheets)
+{
+    const QString element = reader.name().toString();
+    if (band)
+        FailAt(reader, QStringLiteral("a page has one %1 at most").arg(Quoted(element)));
+    QList<QStringView> names{u"Height"};
+    if (sheets)
+        names << u"PrintOnFirstPage" << u"PrintOnLastPage";
+    const TAttributes a(reader, names);
+    band.emplace().height = a.Length(u"Height");
+    if (sheets) {
+        sheets->first = a.Flag(u"PrintOnFirstPage", true);
+        sheets->last = a.Flag(u"PrintOnLastPage", true);
+    }
+    ReadObjects(reader, report, *band, TakesNoOtherElement);
+    const auto stretches = [](const TReportBand& b) {
+        return !b.stretch.empty() || std::ranges::any_of(b.children, [](const TReportBand& child) {
+            return !child.stretch.empty();
+        });
+    };
+    if (stretches(*band))
+        a.Fail(QStringLiteral("texts of %1 cannot stretch").arg(Quoted(element)));
+}
+
 TGroupBand ReadGroup(QXmlStreamReader& reader, const TReportTemplate& report)
 {
-    const TAttributes a(reader, {u"Field", u"RepeatHeader"});
+    const TAttributes a(reader, {u"Field", u"RepeatHeader", u"KeepTogether"});
     TGroupBand group;
     group.field = a.RequiredText(u"Field");
     group.repeatHeader = a.Flag(u"RepeatHeader", false);
+    group.keepTogether = a.Flag(u"KeepTogether", false);
     const QString owner = QStringLiteral("a group");
     while (reader.readNextStartElement()) {
         if (reader.name() == u"Header")
@@ -164,6 +221,9 @@ TGroupBand ReadGroup(QXmlStreamReader& reader, const TReportTemplate& report)
     return group;
 }
 
+// A band repeated more often than this is a typing error, and would only fill the page limit.
+constexpr int MostRows = 100'000;
+
 // Far beyond any report, near enough to keep a malformed file from exhausting the stack.
 constexpr int DeepestDetail = 8;
 
@@ -173,13 +233,26 @@ TDataBand ReadDataBand(QXmlStreamReader& reader, const TReportTemplate& report, 
     const bool detail = depth > 0;
     if (depth > DeepestDetail)
         FailAt(reader, QStringLiteral("details nest %1 deep at most").arg(DeepestDetail));
-    const TAttributes a(reader, {u"Height", u"Source", u"Columns", u"DataSet"});
+    const TAttributes a(reader, {u"Height", u"Source", u"Columns", u"DataSet", u"RowCount",
+                                 u"KeepTogether", u"StartNewPage"});
     TDataBand data;
     data.row.height = a.Length(u"Height");
-    if (a.Has(u"Source") == a.Has(u"DataSet") || (detail && !a.Has(u"DataSet")))
-        a.Fail(detail ? QStringLiteral("a detail band needs the attribute \"DataSet\"")
-                      : QStringLiteral("a data band needs either \"Source\" or \"DataSet\""));
-    if (a.Has(u"DataSet")) {
+    data.row.startNewPage = a.Flag(u"StartNewPage", false);
+    data.keepTogether = a.Flag(u"KeepTogether", false);
+    if (a.Has(u"Source") + a.Has(u"DataSet") + a.Has(u"RowCount") != 1 ||
+        (detail && a.Has(u"Source")))
+        a.Fail(detail ? QStringLiteral("a detail band needs either \"DataSet\" or \"RowCount\"")
+                      : QStringLiteral(
+                            "a data band needs one of \"Source\", \"DataSet\" or \"RowCount\""));
+    if (a.Has(u"RowCount")) {
+        const double count = a.Number(u"RowCount");
+        if (count < 1 || count > MostRows || count != std::floor(count))
+            a.Fail(
+                QStringLiteral("\"RowCount\" must be a whole number from 1 to %1").arg(MostRows));
+        data.rowCount = static_cast<qsizetype>(count);
+        if (a.Has(u"Columns"))
+            a.Fail(QStringLiteral("rows counted by \"RowCount\" have no columns"));
+    } else if (a.Has(u"DataSet")) {
         if (a.Has(u"Columns"))
             a.Fail(QStringLiteral("the columns of a data set are its query's"));
         data.dataSet = a.Text(u"DataSet");
@@ -190,7 +263,7 @@ TDataBand ReadDataBand(QXmlStreamReader& reader, const TReportTemplate& report, 
             data.columns = a.Text(u"Columns").split(u';');
     }
     const QString owner = QStringLiteral("a data band");
-    data.row.objects = ReadObjects(reader, report, [&](QXmlStreamReader& r) {
+    ReadObjects(reader, report, data.row, [&](QXmlStreamReader& r) {
         if (r.name() == u"Header")
             ReadOnce(r, report, data.header, owner);
         else if (r.name() == u"Footer")
@@ -222,39 +295,45 @@ TDataSetDefinition ReadDataSet(QXmlStreamReader& reader, const TReportTemplate& 
     return dataSet;
 }
 
-void ReadPage(QXmlStreamReader& reader, TReportTemplate& report)
+TTemplatePage ReadPage(QXmlStreamReader& reader, const TReportTemplate& report)
 {
     const TAttributes a(reader, {u"Width", u"Height", u"LeftMargin", u"TopMargin", u"RightMargin",
                                  u"BottomMargin"});
-    report.pageSize = QSizeF(a.Length(u"Width", report.pageSize.width()),
-                             a.Length(u"Height", report.pageSize.height()));
-    report.margins = QMarginsF(a.Length(u"LeftMargin", report.margins.left()),
-                               a.Length(u"TopMargin", report.margins.top()),
-                               a.Length(u"RightMargin", report.margins.right()),
-                               a.Length(u"BottomMargin", report.margins.bottom()));
-    const QString owner = QStringLiteral("a page");
+    TTemplatePage page;
+    page.size =
+        QSizeF(a.Length(u"Width", page.size.width()), a.Length(u"Height", page.size.height()));
+    page.margins = QMarginsF(a.Length(u"LeftMargin", page.margins.left()),
+                             a.Length(u"TopMargin", page.margins.top()),
+                             a.Length(u"RightMargin", page.margins.right()),
+                             a.Length(u"BottomMargin", page.margins.bottom()));
     while (reader.readNextStartElement()) {
         if (reader.name() == u"PageHeader")
-            ReadOnce(reader, report, report.pageHeader, owner);
+            ReadPageBand(reader, report, page.pageHeader, &page.pageHeaderOn);
         else if (reader.name() == u"PageFooter")
-            ReadOnce(reader, report, report.pageFooter, owner);
+            ReadPageBand(reader, report, page.pageFooter, &page.pageFooterOn);
+        else if (reader.name() == u"ColumnHeader")
+            ReadPageBand(reader, report, page.columnHeader, nullptr);
+        else if (reader.name() == u"ColumnFooter")
+            ReadPageBand(reader, report, page.columnFooter, nullptr);
         else if (reader.name() == u"Band")
-            report.body.append(ReadBand(reader, report));
+            page.body.append(ReadBand(reader, report));
         else if (reader.name() == u"Data")
-            report.body.append(ReadDataBand(reader, report, 0));
+            page.body.append(ReadDataBand(reader, report, 0));
         else
             FailAt(reader, QStringLiteral("a page cannot hold %1").arg(Quoted(reader.name())));
     }
     if (reader.hasError())
         FailAt(reader, reader.errorString());
-    const double bodyHeight = report.pageSize.height() - report.margins.top() -
-                              report.margins.bottom() -
-                              (report.pageHeader ? report.pageHeader->height : 0) -
-                              (report.pageFooter ? report.pageFooter->height : 0);
-    if (report.pageSize.width() <= report.margins.left() + report.margins.right() ||
-        bodyHeight <= 0)
-        throw ReportError(
-            QStringLiteral("the margins, page header and page footer leave no room on the page"));
+    double bodyHeight = page.size.height() - page.margins.top() - page.margins.bottom();
+    for (const auto* band :
+         {&page.pageHeader, &page.pageFooter, &page.columnHeader, &page.columnFooter}) {
+        if (*band)
+            bodyHeight -= (*band)->HeightWithChildren();
+    }
+    if (page.size.width() <= page.margins.left() + page.margins.right() || bodyHeight <= 0)
+        a.Fail(QStringLiteral(
+            "the margins, page and column headers and footers leave no room on the page"));
+    return page;
 }
 
 } // namespace
@@ -275,24 +354,23 @@ TReportTemplate ReadReportTemplate(const QByteArray& xml)
     report.locale = a.Text(u"Locale");
     if (!report.locale.isEmpty() && QLocale(report.locale).name() == u"C" && report.locale != u"C")
         a.Fail(QStringLiteral("%1 names no locale such as \"ru_RU\"").arg(Quoted(report.locale)));
-    bool hasPage = false;
     while (reader.readNextStartElement()) {
+        const bool hasPage = !report.pages.isEmpty();
         if (reader.name() == u"Variable" && !hasPage) {
             const TAttributes variable(reader, {u"Name", u"Value"});
             report.variables.Set(variable.RequiredText(u"Name"), variable.Text(u"Value"));
             SkipToEndOfElement(reader);
         } else if (reader.name() == u"DataSet" && !hasPage) {
             report.dataSets << ReadDataSet(reader, report);
-        } else if (reader.name() == u"Page" && !hasPage) {
-            ReadPage(reader, report);
-            hasPage = true;
+        } else if (reader.name() == u"Page") {
+            report.pages << ReadPage(reader, report);
         } else {
             FailAt(reader, QStringLiteral("%1 is out of place here").arg(Quoted(reader.name())));
         }
     }
     if (reader.hasError())
         FailAt(reader, reader.errorString());
-    if (!hasPage)
+    if (report.pages.isEmpty())
         throw ReportError(QStringLiteral("the template has no page"));
     return report;
 }
