@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QtEndian>
+#include <array>
 
 namespace {
 
@@ -19,6 +21,50 @@ QByteArray FormatOf(const QByteArray& bytes)
     return {};
 }
 
+constexpr auto Crc32Table = [] {
+    std::array<quint32, 256> table{};
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}();
+
+quint32 Crc32(QByteArrayView bytes)
+{
+    quint32 c = 0xffffffffu;
+    for (const char byte : bytes)
+        c = Crc32Table[(c ^ static_cast<quint8>(byte)) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+// libpng writes its complaint about a damaged file to standard error before
+// Qt hears of it. A file whose chunks do not add up to a whole, checked
+// picture is refused before libpng sees it.
+bool PngChunksAddUp(const QByteArray& bytes)
+{
+    qsizetype at = 8; // past the signature
+    bool first = true;
+    while (bytes.size() - at >= 12) {
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        if (length > quint32(bytes.size() - at - 12))
+            return false;
+        const QByteArrayView typeAndData(bytes.constData() + at + 4, length + 4);
+        const QByteArrayView type = typeAndData.first(4);
+        if (first && type != "IHDR")
+            return false;
+        first = false;
+        if (Crc32(typeAndData) != qFromBigEndian<quint32>(bytes.constData() + at + 8 + length))
+            return false;
+        if (type == "IEND")
+            return true;
+        at += 12 + qsizetype(length);
+    }
+    return false;
+}
+
 } // namespace
 
 TPicture TPicture::Decode(const QByteArray& bytes)
@@ -27,6 +73,9 @@ TPicture TPicture::Decode(const QByteArray& bytes)
     picture.format_ = FormatOf(bytes);
     if (picture.format_.isEmpty())
         throw ReportError(QStringLiteral("the picture is no PNG, JPEG or BMP file"));
+    if (picture.format_ == "png" && !PngChunksAddUp(bytes))
+        throw ReportError(
+            QStringLiteral("the PNG picture cannot be read: it is cut short or damaged"));
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
