@@ -511,13 +511,9 @@ private:
                 placed.to += offset;
                 page.objects.append(placed);
             } else if (const auto* drawing = std::get_if<TShapeObject>(&object)) {
-                TShapeObject placed = *drawing;
-                placed.bounds.translate(offset);
-                page.objects.append(placed);
+                page.objects.append(Moved(*drawing, offset));
             } else if (const auto* picture = std::get_if<TPictureObject>(&object)) {
-                TPictureObject placed = *picture;
-                placed.bounds.translate(offset);
-                page.objects.append(placed);
+                page.objects.append(Moved(*picture, offset));
             } else {
                 const auto& chart = std::get<TChartTemplate>(object);
                 TChartObject placed =
@@ -530,6 +526,12 @@ private:
         }
         if (shape)
             Reshape(page.objects, first, *shape);
+    }
+
+    template <typename TObject> static TObject Moved(TObject object, const QPointF& offset)
+    {
+        object.bounds.translate(offset);
+        return object;
     }
 
     static TTextObject Placed(const TTextObject& text, const QPointF& offset,
