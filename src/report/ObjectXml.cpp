@@ -102,9 +102,10 @@ QString FrameText(Qt::Edges edges)
 
 int ReadRotation(const TAttributes& a)
 {
-    const double degrees = a.Number(u"Rotation", 0);
+    bool number = false;
+    const double degrees = a.Text(u"Rotation", QStringLiteral("0")).toDouble(&number);
     for (const int allowed : {0, 90, 180, 270}) {
-        if (degrees == allowed)
+        if (number && degrees == allowed)
             return allowed;
     }
     a.Fail(QStringLiteral("a text turns by 0, 90, 180 or 270 degrees, not %1")
@@ -392,16 +393,15 @@ void WritePicture(QXmlStreamWriter& writer, const TPictureObject& picture, TPict
     const TPictureObject defaults;
     writer.writeStartElement(QStringLiteral("Picture"));
     WriteBounds(writer, picture.bounds);
+    const auto flag = [](bool value) {
+        return value ? QStringLiteral("true") : QStringLiteral("false");
+    };
     if (picture.stretch != defaults.stretch)
-        writer.writeAttribute(QStringLiteral("Stretch"),
-                              picture.stretch ? QStringLiteral("true") : QStringLiteral("false"));
+        writer.writeAttribute(QStringLiteral("Stretch"), flag(picture.stretch));
     if (picture.keepAspectRatio != defaults.keepAspectRatio)
-        writer.writeAttribute(QStringLiteral("KeepAspectRatio"), picture.keepAspectRatio
-                                                                     ? QStringLiteral("true")
-                                                                     : QStringLiteral("false"));
+        writer.writeAttribute(QStringLiteral("KeepAspectRatio"), flag(picture.keepAspectRatio));
     if (picture.center != defaults.center)
-        writer.writeAttribute(QStringLiteral("Center"),
-                              picture.center ? QStringLiteral("true") : QStringLiteral("false"));
+        writer.writeAttribute(QStringLiteral("Center"), flag(picture.center));
     const std::optional<qsizetype> written =
         table && !picture.picture.IsNull() ? table->Written(picture.picture) : std::nullopt;
     if (written) {

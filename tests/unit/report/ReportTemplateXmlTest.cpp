@@ -336,6 +336,11 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Rotation="45"/></Band>)"),
             "turns by 0, 90, 180 or 270 degrees, not 45"},
         Fault{
+            "RotationInWords",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Rotation="right"/></Band>)"),
+            "turns by 0, 90, 180 or 270 degrees, not right"},
+        Fault{
             "UnknownShape",
             WithPage(
                 R"(<Band Height="5"><Shape Left="0" Top="0" Width="1" Height="1" Type="Star"/></Band>)"),
