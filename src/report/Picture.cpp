@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QtEndian>
 #include <array>
+#include <atomic>
 
 namespace {
 
@@ -65,9 +66,35 @@ bool PngChunksAddUp(const QByteArray& bytes)
     return false;
 }
 
+std::atomic<qint64> LiveDecodedBytes{0};
+
 } // namespace
 
-TPicture TPicture::Decode(const QByteArray& bytes)
+struct TPicture::TDecoded {
+    explicit TDecoded(QImage decoded) : image(std::move(decoded)), bytes(image.sizeInBytes())
+    {
+        LiveDecodedBytes += bytes;
+    }
+    ~TDecoded() { LiveDecodedBytes -= bytes; }
+    TDecoded(const TDecoded&) = delete;
+    TDecoded& operator=(const TDecoded&) = delete;
+
+    const QImage image;
+    const qint64 bytes;
+};
+
+qint64 TPicture::DecodedBytes()
+{
+    return LiveDecodedBytes;
+}
+
+const QImage& TPicture::Image() const
+{
+    static const QImage none;
+    return decoded_ ? decoded_->image : none;
+}
+
+TPicture TPicture::Decode(const QByteArray& bytes, qint64 budget)
 {
     TPicture picture;
     picture.format_ = FormatOf(bytes);
@@ -88,13 +115,24 @@ TPicture TPicture::Decode(const QByteArray& bytes)
                               .arg(size.width())
                               .arg(size.height())
                               .arg(MaxPixels));
-    picture.image_ = reader.read();
-    if (picture.image_.isNull())
+    const auto beyondBudget = [&](qint64 more) {
+        if (LiveDecodedBytes + more > budget)
+            throw ReportError(
+                QStringLiteral("the pictures would take more than %1 MB decoded, the limit")
+                    .arg(budget / (1024 * 1024)));
+    };
+    // Four bytes a pixel, as most pictures decode.
+    if (size.isValid())
+        beyondBudget(4 * qint64(size.width()) * size.height());
+    QImage image = reader.read();
+    if (image.isNull())
         throw ReportError(
             QStringLiteral("the %1 picture cannot be read: %2")
                 .arg(QString::fromLatin1(picture.format_.toUpper()), reader.errorString()));
-    if (qint64(picture.image_.width()) * picture.image_.height() > MaxPixels)
+    if (qint64(image.width()) * image.height() > MaxPixels)
         throw ReportError(QStringLiteral("the picture has more than %1 pixels").arg(MaxPixels));
+    beyondBudget(image.sizeInBytes());
+    picture.decoded_ = std::make_shared<const TDecoded>(std::move(image));
     picture.bytes_ = bytes;
     return picture;
 }
