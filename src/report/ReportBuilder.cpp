@@ -550,6 +550,10 @@ private:
                 placed.from += offset;
                 placed.to += offset;
                 page.objects.append(placed);
+            } else if (const auto* drawing = std::get_if<TShapeObject>(&object)) {
+                page.objects.append(Moved(*drawing, offset));
+            } else if (const auto* picture = std::get_if<TPictureObject>(&object)) {
+                page.objects.append(Moved(*picture, offset));
             } else {
                 const auto& chart = std::get<TChartTemplate>(object);
                 TChartObject placed =
@@ -562,6 +566,12 @@ private:
         }
         if (shape)
             Reshape(page.objects, first, *shape);
+    }
+
+    template <typename TObject> static TObject Moved(TObject object, const QPointF& offset)
+    {
+        object.bounds.translate(offset);
+        return object;
     }
 
     // Each text of the template is parsed once, however many rows show it.

@@ -99,8 +99,12 @@ void WriteTemplateObject(QXmlStreamWriter& writer, const TTemplateObject& object
         WriteObject(writer, *line);
     else if (const auto* conditional = std::get_if<TConditionalText>(&object))
         WriteTemplateText(writer, conditional->text, stretch, conditional);
+    else if (const auto* chart = std::get_if<TChartTemplate>(&object))
+        WriteChartTemplate(writer, *chart);
+    else if (const auto* shape = std::get_if<TShapeObject>(&object))
+        WriteObject(writer, *shape);
     else
-        WriteChartTemplate(writer, std::get<TChartTemplate>(object));
+        WriteObject(writer, std::get<TPictureObject>(object));
 }
 
 // The objects of the band and its children.
