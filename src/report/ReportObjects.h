@@ -37,6 +37,8 @@ struct TTextObject {
     QColor frameColor; // invalid: the text's colour
     QColor color = Qt::black;
     QColor fill; // invalid: no background
+    // In a template: a value that is numerically zero prints empty.
+    bool hideZeros = false;
 
     friend bool operator==(const TTextObject&, const TTextObject&) = default;
 };
