@@ -225,9 +225,9 @@ int main(int argc, char* argv[])
         *TasksList, PlannerEnvironment{ProgramFolder(), &UserSettings(),
                                        QFileInfo(ExecutablePath()).absolutePath(), ShowResult});
     QObject::connect(planner.get(), &Planner::tasksChanged, &::InvalidateNamespace);
-    planner->Start();
     const auto mainForm = std::make_unique<TMainForm>(*planner, ProgramEnvironment());
     MainForm = mainForm.get();
+    planner->Start();
 
     int exitCode = TaskvaneApplication::exec();
     // Clients still connected lose the program: the user may keep it running
