@@ -225,7 +225,7 @@ int main(int argc, char* argv[])
         *TasksList, PlannerEnvironment{ProgramFolder(), &UserSettings(),
                                        QFileInfo(ExecutablePath()).absolutePath(), ShowResult});
     QObject::connect(planner.get(), &Planner::tasksChanged, &::InvalidateNamespace);
-    const auto mainForm = std::make_unique<TMainForm>(*planner, ProgramEnvironment());
+    auto mainForm = std::make_unique<TMainForm>(*planner, ProgramEnvironment());
     MainForm = mainForm.get();
     planner->Start();
 
@@ -240,6 +240,9 @@ int main(int argc, char* argv[])
     planner->StopPlanning();
     // No client request may reach the tasks once they are freed.
     opc.Stop();
+    // The view, the Planner, then the tasks they refer to.
+    MainForm = nullptr;
+    mainForm.reset();
     planner.reset();
     FreeTaskLists();
     WriteLog(VersionRecord(Localize(QStringLiteral("qr0669"), QStringLiteral("Останов Taskvane"))));
