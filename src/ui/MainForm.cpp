@@ -57,13 +57,12 @@ QString Text(const char* key, const char* defaultText)
 
 MainFormEnvironment ProgramEnvironment()
 {
-    return {ProgramFolder(), &UserSettings(), QFileInfo(ExecutablePath()).absolutePath(),
-            ShowResult};
+    return {ProgramFolder(), &UserSettings()};
 }
 
-TMainForm::TMainForm(MainFormEnvironment environment)
-    : environment_(std::move(environment)), tasksListView_(new QTreeWidget(this)),
-      statusPanel_(new QLabel(this)), checkTimer_(new QTimer(this)),
+TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
+    : planner_(planner), environment_(std::move(environment)),
+      tasksListView_(new QTreeWidget(this)), statusPanel_(new QLabel(this)),
       trayPopupMenu_(new QMenu(this)), popupMenu1_(new QMenu(this)), popupMenu2_(new QMenu(this))
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -160,22 +159,28 @@ TMainForm::TMainForm(MainFormEnvironment environment)
     closeWindowMenuItem_->setObjectName(QStringLiteral("CloseWindowMenuItem"));
     connect(closeWindowMenuItem_, &QAction::triggered, this, &TMainForm::CloseWindowMenuItemClick);
 
-    checkTimer_->setObjectName(QStringLiteral("CheckTimer"));
-    checkTimer_->setInterval(100);
-    connect(checkTimer_, &QTimer::timeout, this, &TMainForm::CheckTimerTimer);
+    connect(&planner_, &Planner::planningStarted, this, &TMainForm::UpdateToolBar);
+    connect(&planner_, &Planner::planningStopped, this, &TMainForm::UpdateToolBar);
+    connect(&planner_, &Planner::planningFailed, this, &TMainForm::PlanningFailed);
+    connect(&planner_, &Planner::tasksChanged, this, &TMainForm::SyncRows);
+    connect(&planner_, &Planner::configurationLoaded, this, &TMainForm::ShowLoadProblem);
+    connect(&planner_, &Planner::taskStatusChanged, this, &TMainForm::ShowTaskStatus);
+    connect(&planner_, &Planner::runFinished, this,
+            [this](TLaunchTask* task, const RunRecord& run) { AnnounceFailedRun(*task, run); });
 
     LocalizeCaptions();
     CreateTrayIcon();
     editLocked_ = true;
-    LoadConfiguration();
-    StartPlanning();
-    CatchUpMissedRuns();
+    SyncRows();
+    ShowLoadProblem();
+    UpdateToolBar();
 }
 
 TMainForm::~TMainForm()
 {
+    // A Planner that outlives the view tells it nothing more.
+    disconnect(&planner_, nullptr, this, nullptr);
     SaveLayout();
-    StopPlanning();
 }
 
 void TMainForm::SaveLayout()
@@ -295,7 +300,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    StopPlanning();
+    planner_.StopPlanning();
     event->accept();
     SessionSignals::QuitEventLoop();
 }
@@ -323,36 +328,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::StartPlanning()
-{
-    if (PlanningActive())
-        return;
-    launchThread_ = std::make_unique<TLaunchThread>(
-        environment_.presenter, environment_.generatorFolder, *environment_.clock,
-        RunHistoryPlace{QDir(environment_.programFolder).filePath(RunHistory::FileName()),
-                        HistoryRetentionDays(*environment_.settings)},
-        GeneratorConfinement{ReadGeneratorMemoryBytes(*environment_.settings),
-                             RunCgroup::DelegatedParent()});
-    launchThread_->OnLoopFailed = [this] {
-        PlanningFailed();
-    };
-    launchThread_->OnRunFinished = [this](TLaunchTask& task, const RunRecord& run) {
-        ShowRunOutcome(task, run);
-    };
-    checkTimer_->start();
-    UpdateToolBar();
-}
-
-void TMainForm::StopPlanning()
-{
-    if (!PlanningActive())
-        return;
-    checkTimer_->stop();
-    launchThread_->Stop();
-    launchThread_.reset();
-    UpdateToolBar();
-}
-
 void TMainForm::UpdateToolBar()
 {
     const bool editing = EditingAvailable();
@@ -372,9 +347,6 @@ void TMainForm::UpdateToolBar()
 
 void TMainForm::PlanningFailed()
 {
-    if (!launchThread_ || !launchThread_->LoopFailed())
-        return;
-    StopPlanning();
     const QString text = Localize(
         QStringLiteral("qr0761"),
         QStringLiteral("Поток исполнения задач остановлен из-за ошибки, планирование выключено. "
@@ -396,23 +368,59 @@ void TMainForm::ShowStatus()
         statusPanel_->setText(task->path);
 }
 
-QString TMainForm::ConfigurationFile() const
+TaskRow* TMainForm::AddTaskRow(TLaunchTask* task)
 {
-    return QDir(environment_.programFolder).filePath(ConfigurationFileName);
-}
-
-void TMainForm::NamespaceChanged()
-{
-    if (InvalidateNamespace)
-        InvalidateNamespace();
-}
-
-void TMainForm::AddTaskRow(TLaunchTask* task)
-{
-    auto* row = new TaskRow(tasksListView_);
+    auto* row = new TaskRow;
     FillTaskRow(row, task);
     WriteLog(QStringLiteral("%1: %2 (%3)")
                  .arg(Text("qr0670", "Добавлена задача"), task->path, row->text(2)));
+    return row;
+}
+
+void TMainForm::SyncRows()
+{
+    const TLaunchTasksList& tasks = planner_.Tasks();
+    bool inPlace = tasks.Count() == tasksListView_->topLevelItemCount();
+    for (int i = 0; inPlace && i < tasks.Count(); ++i)
+        inPlace = tasksListView_->topLevelItem(i) == RowOf(tasks.Items(i));
+    if (inPlace)
+        return;
+    // Rows that stay keep what they show; the list is laid out anew around them.
+    const QList<QTreeWidgetItem*> selected = tasksListView_->selectedItems();
+    QTreeWidgetItem* selectedRow = selected.isEmpty() ? nullptr : selected.first();
+    QHash<const TLaunchTask*, TaskRow*> kept;
+    kept.reserve(tasks.Count());
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(tasks.Count());
+    for (int i = 0; i < tasks.Count(); ++i) {
+        TLaunchTask* task = tasks.Items(i);
+        TaskRow* row = rowOfTask_.take(task);
+        if (!row)
+            row = AddTaskRow(task);
+        kept.insert(task, row);
+        rows << row;
+    }
+    tasksListView_->invisibleRootItem()->takeChildren();
+    // What is left are the rows of tasks that went.
+    for (TaskRow* gone : std::as_const(rowOfTask_)) {
+        if (gone == selectedRow)
+            selectedRow = nullptr;
+        delete gone;
+    }
+    rowOfTask_ = std::move(kept);
+    tasksListView_->addTopLevelItems(rows);
+    if (selectedRow)
+        tasksListView_->setCurrentItem(selectedRow);
+}
+
+void TMainForm::ShowTaskStatus(TLaunchTask* task)
+{
+    TaskRow* row = RowOf(task);
+    if (!row)
+        return;
+    row->ShowRunStatus(task->RunStatus());
+    if (const TDateTime lastrun = task->lastrun; lastrun != 0)
+        ShowLastRun(row, lastrun);
 }
 
 void TMainForm::FillTaskRow(TaskRow* row, TLaunchTask* task)
@@ -437,28 +445,16 @@ void TMainForm::ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun)
     row->setData(2, ShownRunRole, lastrun);
 }
 
-TaskRow* TMainForm::Row(int i) const
-{
-    return static_cast<TaskRow*>(tasksListView_->topLevelItem(i));
-}
-
 int TMainForm::SelectedRow() const
 {
     const QList<QTreeWidgetItem*> selected = tasksListView_->selectedItems();
     return selected.isEmpty() ? -1 : tasksListView_->indexOfTopLevelItem(selected.first());
 }
 
-int TMainForm::RowOf(const TLaunchTask* task) const
-{
-    for (int i = 0; i < TasksList->Count(); ++i) {
-        if (TasksList->Items(i) == task)
-            return i;
-    }
-    return -1;
-}
-
 TLaunchTask* TMainForm::SelectedTask() const
 {
-    const int row = SelectedRow();
-    return row < 0 ? nullptr : TasksList->Items(row);
+    const QList<QTreeWidgetItem*> selected = tasksListView_->selectedItems();
+    return selected.isEmpty()
+               ? nullptr
+               : static_cast<TLaunchTask*>(selected.first()->data(0, TaskRole).value<void*>());
 }

@@ -84,13 +84,25 @@ protected:
             qputenv("TASKVANE_HOME", savedHome_);
     }
 
-    // The main window over the configuration in programFolder (the test's folder by default).
+    // The main window over a Planner started as the program starts it, over
+    // the configuration in programFolder (the test's folder by default). The
+    // Planner goes with the window, so that nothing plans with a clock that
+    // went out of scope.
     std::unique_ptr<TMainForm> Open(const QString& programFolder = {},
                                     const Clock& clock = TheSystemClock())
     {
-        return std::make_unique<TMainForm>(MainFormEnvironment{
-            programFolder.isEmpty() ? folder.path() : programFolder, &settings, folder.path(),
-            [this](const QString& caption) { shown << caption; }, &clock, trayProbes});
+        const QString programAt = programFolder.isEmpty() ? folder.path() : programFolder;
+        auto* planner = new Planner(
+            *TasksList,
+            PlannerEnvironment{programAt, &settings, folder.path(),
+                               [this](const QString& caption) { shown << caption; }, &clock});
+        QObject::connect(planner, &Planner::tasksChanged, [this] { ++namespaceChanges; });
+        auto form = std::make_unique<TMainForm>(
+            *planner, MainFormEnvironment{programAt, &settings, trayProbes});
+        planner->setParent(form.get());
+        planner->Start();
+        namespaceChanges = 0;
+        return form;
     }
 
     static void AnswerPassword(const QString& password)
@@ -127,6 +139,8 @@ protected:
 
     TaskGlobals globals;
     QTemporaryDir folder;
+    // Told of every change of the set of tasks, as the OPC item server is.
+    int namespaceChanges = 0;
     FileSettingsStore settings{folder.filePath(QStringLiteral("registry"))};
     QStringList shown;
     // The desktop the window's icon finds: none, as on the offscreen platform.
@@ -145,9 +159,6 @@ protected:
     void SetUp() override
     {
         form = Open();
-        form->InvalidateNamespace = [this] {
-            ++namespaceChanges;
-        };
         AnswerPassword(QStringLiteral("пароль"));
         form->UnlockToolButtonClick();
         form->StopToolButtonClick();
@@ -175,5 +186,4 @@ protected:
     }
 
     std::unique_ptr<TMainForm> form;
-    int namespaceChanges = 0;
 };
