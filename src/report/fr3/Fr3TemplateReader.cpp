@@ -1,0 +1,915 @@
+#include "Fr3TemplateReader.h"
+
+#include "Fr3Element.h"
+#include "Fr3Expression.h"
+#include "Fr3Formats.h"
+#include "Fr3Values.h"
+#include "ReportError.h"
+#include "ReportValues.h"
+#include "SqlParameters.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <algorithm>
+
+namespace {
+
+const QString ReportTitle = QStringLiteral("TfrxReportTitle");
+const QString ReportSummary = QStringLiteral("TfrxReportSummary");
+const QString PageHeader = QStringLiteral("TfrxPageHeader");
+const QString PageFooter = QStringLiteral("TfrxPageFooter");
+const QString Header = QStringLiteral("TfrxHeader");
+const QString Footer = QStringLiteral("TfrxFooter");
+const QString MasterData = QStringLiteral("TfrxMasterData");
+const QString DetailData = QStringLiteral("TfrxDetailData");
+const QString SubdetailData = QStringLiteral("TfrxSubdetailData");
+const QString GroupHeader = QStringLiteral("TfrxGroupHeader");
+const QString GroupFooter = QStringLiteral("TfrxGroupFooter");
+const QString Child = QStringLiteral("TfrxChild");
+
+bool IsBand(const QString& kind)
+{
+    static const QSet<QString> bands{ReportTitle,
+                                     ReportSummary,
+                                     PageHeader,
+                                     PageFooter,
+                                     Header,
+                                     Footer,
+                                     MasterData,
+                                     DetailData,
+                                     SubdetailData,
+                                     GroupHeader,
+                                     GroupFooter,
+                                     Child,
+                                     QStringLiteral("TfrxColumnHeader"),
+                                     QStringLiteral("TfrxColumnFooter"),
+                                     QStringLiteral("TfrxOverlay")};
+    return bands.contains(kind);
+}
+
+int DataLevel(const QString& kind)
+{
+    if (kind == MasterData)
+        return 0;
+    if (kind == DetailData)
+        return 1;
+    if (kind == SubdetailData)
+        return 2;
+    return -1;
+}
+
+// Attributes that change nothing on the printed page.
+bool IsHarmless(const QString& name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("Name"),          QStringLiteral("Left"),
+        QStringLiteral("Top"),           QStringLiteral("Width"),
+        QStringLiteral("Height"),        QStringLiteral("ParentFont"),
+        QStringLiteral("Font.Charset"),  QStringLiteral("Font.Pitch"),
+        QStringLiteral("Font.Quality"),  QStringLiteral("Tag"),
+        QStringLiteral("TagStr"),        QStringLiteral("Restrictions"),
+        QStringLiteral("Description"),   QStringLiteral("Hint"),
+        QStringLiteral("ShowHint"),      QStringLiteral("Cursor"),
+        QStringLiteral("URL"),           QStringLiteral("GapX"),
+        QStringLiteral("GapY"),          QStringLiteral("Printable"),
+        QStringLiteral("FillType"),      QStringLiteral("Fill.ForeColor"),
+        QStringLiteral("Fill.Style"),    QStringLiteral("Frame.Style"),
+        QStringLiteral("PaperSize"),     QStringLiteral("Bin"),
+        QStringLiteral("BinOtherPages"), QStringLiteral("Duplex"),
+        QStringLiteral("HGuides.Text"),  QStringLiteral("VGuides.Text"),
+        QStringLiteral("ColumnWidth"),   QStringLiteral("ColumnPositions.Text"),
+        QStringLiteral("Frame.Typ"),     QStringLiteral("AllowSplit"),
+        QStringLiteral("DataField"),     QStringLiteral("OutlineText"),
+        QStringLiteral("Visible"),       QStringLiteral("ExportIndex")};
+    return names.contains(name) || name.startsWith(u"Highlight.");
+}
+
+// The attributes of one element, each marked as it is used; those left
+// unused at the end are reported, so that nothing goes missing unseen.
+class TUse {
+public:
+    explicit TUse(const TFr3Element& element) : element_(element) {}
+
+    std::optional<QString> Take(QStringView name)
+    {
+        const QString* value = element_.Find(name);
+        if (!value)
+            return std::nullopt;
+        used_.insert(name.toString());
+        return *value;
+    }
+    QString Text(QStringView name, const QString& fallback = {})
+    {
+        return Take(name).value_or(fallback);
+    }
+    const TFr3Element& Element() const { return element_; }
+    QStringList Unused() const
+    {
+        QStringList unused;
+        for (const auto& [name, value] : element_.attributes) {
+            if (!used_.contains(name) && !IsHarmless(name) && !name.startsWith(u"On"))
+                unused << QStringLiteral("%1=\"%2\"").arg(name, value.left(40));
+        }
+        return unused;
+    }
+
+private:
+    const TFr3Element& element_;
+    QSet<QString> used_;
+};
+
+struct TFontDefaults {
+    QString family = QStringLiteral("Arial");
+    double size = DefaultFontSize;
+    int style = 0;
+    QColor color = Qt::black;
+};
+
+struct TDataSetInfo {
+    QString name; // the name expressions and bands use
+    bool hasQuery = false;
+};
+
+class TFr3Reader {
+public:
+    TFr3Reader(const TFr3Element& root, const TSideQueryLookup& sideQueries)
+        : root_(root), sideQueries_(sideQueries)
+    {}
+
+    TTemplateReading Read()
+    {
+        TUse use(root_);
+        reading_.report.name = use.Text(u"ReportOptions.Name");
+        use.Take(u"Version");
+        use.Take(u"ScriptLanguage");
+        for (const auto& [name, value] : root_.attributes) {
+            if (name.startsWith(u"ReportOptions.") || name.startsWith(u"PreviewOptions.") ||
+                name.startsWith(u"PrintOptions.") || name.startsWith(u"EngineOptions."))
+                use.Take(name);
+        }
+        if (const std::optional<QString> script = use.Take(u"ScriptText.Text");
+            script && !IsEmptyScript(*script))
+            LeaveOut(root_, QStringLiteral("the script (ScriptText) is not run"));
+        ReportUnused(use);
+        ReportHandlers(root_);
+        for (const TFr3Element& child : root_.children) {
+            if (child.kind == u"TfrxDataPage")
+                ReadDataPage(child);
+        }
+        for (const TFr3Element& child : root_.children) {
+            if (child.kind == u"Datasets")
+                ReadDataSetList(child);
+        }
+        bool pageRead = false;
+        for (const TFr3Element& child : root_.children) {
+            if (child.kind == u"Variables") {
+                ReadVariables(child);
+            } else if (child.kind == u"TfrxReportPage") {
+                if (pageRead)
+                    LeaveOut(child, QStringLiteral("a further page is not printed"));
+                else
+                    ReadPage(child);
+                pageRead = true;
+            } else if (child.kind != u"TfrxDataPage" && child.kind != u"Datasets") {
+                LeaveOut(child,
+                         QStringLiteral("the element %1 is not carried over").arg(child.kind));
+            }
+        }
+        if (!pageRead)
+            throw ReportError(QStringLiteral("the template has no page (TfrxReportPage)"));
+        return std::move(reading_);
+    }
+
+private:
+    static bool IsEmptyScript(const QString& script)
+    {
+        QString bare = script;
+        bare.remove(QRegularExpression(QStringLiteral("\\s")));
+        return bare.isEmpty() || bare.compare(u"beginend.", Qt::CaseInsensitive) == 0;
+    }
+
+    static QString NameOf(const TFr3Element& element)
+    {
+        const QString name = element.Value(u"Name");
+        return name.isEmpty() ? element.kind : name;
+    }
+
+    void LeaveOut(const TFr3Element& element, const QString& what)
+    {
+        reading_.leftOut.append({element.line, NameOf(element), what});
+    }
+
+    void LeaveOut(const TFr3Element& element, const QString& object, const QString& what)
+    {
+        reading_.leftOut.append({element.line, object, what});
+    }
+
+    void ReportUnused(const TUse& use)
+    {
+        for (const QString& attribute : use.Unused())
+            LeaveOut(use.Element(),
+                     QStringLiteral("the attribute %1 is not carried over").arg(attribute));
+    }
+
+    void ReportHandlers(const TFr3Element& element)
+    {
+        for (const auto& [name, value] : element.attributes) {
+            if (name.startsWith(u"On") && !value.isEmpty())
+                LeaveOut(element,
+                         QStringLiteral("the event handler %1 (%2) is not run").arg(name, value));
+        }
+    }
+
+    // --- data ---
+
+    void ReadDataPage(const TFr3Element& page)
+    {
+        QStringList databases;
+        for (const TFr3Element& component : page.children) {
+            if (!component.Find(u"SQL.Text") && !component.Find(u"SQL"))
+                databases << component.Value(u"Name");
+        }
+        for (const TFr3Element& component : page.children) {
+            ReportHandlers(component);
+            const QString* sql = component.Find(u"SQL.Text");
+            if (!sql)
+                sql = component.Find(u"SQL");
+            if (sql)
+                ReadQuery(component, *sql, databases);
+        }
+    }
+
+    void ReadQuery(const TFr3Element& component, const QString& sql, const QStringList& databases)
+    {
+        TDataSetDefinition dataSet;
+        const QString componentName = component.Value(u"Name");
+        dataSet.name = component.Value(u"UserName");
+        if (dataSet.name.isEmpty())
+            dataSet.name = componentName;
+        for (const QStringView attribute : {u"Database", u"Connection", u"DatabaseName"}) {
+            if (dataSet.connection.isEmpty())
+                dataSet.connection = component.Value(attribute);
+        }
+        if (dataSet.connection.isEmpty() && databases.size() == 1)
+            dataSet.connection = databases.first();
+        if (dataSet.connection.isEmpty())
+            LeaveOut(component, QStringLiteral("the query names no database component: its "
+                                               "connection is unknown"));
+        dataSet.sql = sql.trimmed();
+        for (const TFr3Element& list : component.children) {
+            if (list.kind == u"Parameters" || list.kind == u"Params") {
+                for (const TFr3Element& item : list.children)
+                    BindParameter(component, item, dataSet);
+            }
+        }
+        if (reading_.report.FindDataSet(dataSet.name)) {
+            LeaveOut(component,
+                     QStringLiteral("a second data set named %1 is left out").arg(dataSet.name));
+            return;
+        }
+        dataSetNames_.insert(componentName.toCaseFolded(), dataSet.name);
+        dataSetNames_.insert(dataSet.name.toCaseFolded(), dataSet.name);
+        reading_.report.dataSets << dataSet;
+    }
+
+    // Our parameters bind by name to the master row's fields and the
+    // variables: a parameter given by another name is renamed in the SQL, a
+    // constant becomes a variable of the parameter's name.
+    void BindParameter(const TFr3Element& component, const TFr3Element& item,
+                       TDataSetDefinition& dataSet)
+    {
+        const QString name = item.Value(u"Name");
+        QString expression = item.Value(u"Expression");
+        if (expression.isEmpty())
+            expression = item.Value(u"Value");
+        if (name.isEmpty() || expression.trimmed().isEmpty())
+            return;
+        if (const std::optional<QString> bound = Fr3ReferencedName(expression)) {
+            if (bound->compare(name, Qt::CaseInsensitive) != 0) {
+                if (IsPlainName(*bound))
+                    dataSet.sql = RenamedParameter(dataSet.sql, name, *bound);
+                else
+                    LeaveOut(component,
+                             QStringLiteral(
+                                 "the parameter %1 is bound to %2, which no parameter can be named")
+                                 .arg(name, *bound));
+            }
+            return;
+        }
+        if (const std::optional<QString> constant = Literal(expression)) {
+            if (!reading_.report.variables.Find(name))
+                reading_.report.variables.Set(name, *constant);
+            return;
+        }
+        LeaveOut(component,
+                 QStringLiteral("the parameter %1 = %2 is not computed").arg(name, expression));
+    }
+
+    static bool IsPlainName(const QString& name)
+    {
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        return plain.match(name).hasMatch();
+    }
+
+    static QString RenamedParameter(const QString& sql, const QString& from, const QString& to)
+    {
+        if (!SqlParameterNames(sql).contains(from))
+            return sql;
+        QString renamed = sql;
+        const QRegularExpression use(QStringLiteral("(?<![:A-Za-z0-9_]):%1(?![A-Za-z0-9_])")
+                                         .arg(QRegularExpression::escape(from)));
+        renamed.replace(use, u':' + to);
+        return renamed;
+    }
+
+    // A quoted text or a number, as the value it stands for.
+    static std::optional<QString> Literal(const QString& expression)
+    {
+        const QString text = expression.trimmed();
+        if (text.size() >= 2 && text.startsWith(u'\'') && text.endsWith(u'\'')) {
+            QString inner = text.sliced(1, text.size() - 2);
+            if (inner.contains(QRegularExpression(QStringLiteral("(^|[^'])'([^']|$)"))))
+                return std::nullopt; // two texts joined: an expression
+            return inner.replace(QStringLiteral("''"), QStringLiteral("'"));
+        }
+        if (Fr3Number(text) && !text.contains(u','))
+            return text;
+        return std::nullopt;
+    }
+
+    void ReadDataSetList(const TFr3Element& list)
+    {
+        for (const TFr3Element& item : list.children)
+            RequireDataSet(item, item.Value(u"DataSetName").isEmpty() ? item.Value(u"DataSet")
+                                                                      : item.Value(u"DataSetName"));
+    }
+
+    // The name of the data set `reference` names, given one where the file has no query for it.
+    QString RequireDataSet(const TFr3Element& user, const QString& reference)
+    {
+        if (reference.isEmpty())
+            return {};
+        if (const auto known = dataSetNames_.constFind(reference.toCaseFolded());
+            known != dataSetNames_.constEnd())
+            return *known;
+        dataSetNames_.insert(reference.toCaseFolded(), reference);
+        if (const std::optional<QString> side =
+                sideQueries_ ? sideQueries_(reference) : std::nullopt) {
+            TDataSetDefinition dataSet = SideQuery(user, reference, *side);
+            if (!dataSet.sql.isEmpty()) {
+                reading_.report.dataSets << dataSet;
+                return reference;
+            }
+        }
+        reading_.dataSetsWithoutQuery << reference;
+        LeaveOut(user, reference,
+                 QStringLiteral("the data set %1 has no query: the host program filled it")
+                     .arg(reference));
+        return reference;
+    }
+
+    // "-- connection: NAME" on its first line, then the SQL.
+    TDataSetDefinition SideQuery(const TFr3Element& user, const QString& name, const QString& text)
+    {
+        static const QRegularExpression first(
+            QStringLiteral("^\\s*--\\s*connection:\\s*(\\S.*?)\\s*$"),
+            QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+        const qsizetype lineEnd = text.indexOf(u'\n');
+        const QString firstLine = lineEnd < 0 ? text : text.left(lineEnd);
+        const QRegularExpressionMatch match = first.match(firstLine);
+        if (!match.hasMatch()) {
+            LeaveOut(
+                user, name,
+                QStringLiteral("the query kept for %1 does not begin with \"-- connection: NAME\"")
+                    .arg(name));
+            return {};
+        }
+        return {name, match.captured(1), text.sliced(firstLine.size()).trimmed()};
+    }
+
+    void ReadVariables(const TFr3Element& list)
+    {
+        for (const TFr3Element& item : list.children) {
+            const QString name = item.Value(u"Name");
+            if (name.isEmpty() || name.startsWith(u' '))
+                continue; // a category of the designer's list
+            const QString value = item.Value(u"Value");
+            if (value.trimmed().isEmpty()) {
+                reading_.report.variables.Set(name, QString());
+            } else if (const std::optional<QString> literal = Literal(value)) {
+                reading_.report.variables.Set(name, *literal);
+            } else {
+                reading_.report.variables.Set(name, QString());
+                LeaveOut(
+                    item,
+                    QStringLiteral(
+                        "the variable %1 = %2 is not computed: it is empty unless the run sets it")
+                        .arg(name, value));
+            }
+        }
+    }
+
+    // --- pages and bands ---
+
+    static double Pixels(TUse& use, QStringView name, double fallback = 0)
+    {
+        const std::optional<QString> text = use.Take(name);
+        const std::optional<double> value = text ? Fr3Number(*text) : std::nullopt;
+        return value ? PixelsToMillimetres(*value) : PixelsToMillimetres(fallback);
+    }
+
+    static double Millimetres(TUse& use, QStringView name, double fallback)
+    {
+        const std::optional<QString> text = use.Take(name);
+        const std::optional<double> value = text ? Fr3Number(*text) : std::nullopt;
+        return value ? *value : fallback;
+    }
+
+    static bool Flag(TUse& use, QStringView name, bool fallback)
+    {
+        const std::optional<QString> text = use.Take(name);
+        const std::optional<bool> value = text ? Fr3Boolean(*text) : std::nullopt;
+        return value.value_or(fallback);
+    }
+
+    TFontDefaults Font(TUse& use, const TFontDefaults& parent)
+    {
+        TFontDefaults font = parent;
+        font.family = use.Text(u"Font.Name", font.family);
+        if (const std::optional<QString> height = use.Take(u"Font.Height")) {
+            if (const std::optional<double> pixels = Fr3Number(*height); pixels && *pixels != 0)
+                font.size = std::abs(*pixels) * 72 / 96;
+        }
+        if (const std::optional<QString> style = use.Take(u"Font.Style"))
+            font.style = style->toInt();
+        if (const std::optional<QString> color = use.Take(u"Font.Color")) {
+            if (const std::optional<QColor> value = Fr3Color(*color); value && value->isValid())
+                font.color = *value;
+        }
+        return font;
+    }
+
+    void ReadPage(const TFr3Element& page)
+    {
+        TUse use(page);
+        TReportTemplate& report = reading_.report;
+        QSizeF size(Millimetres(use, u"PaperWidth", 210), Millimetres(use, u"PaperHeight", 297));
+        if (use.Text(u"Orientation") == u"poLandscape" && size.width() < size.height())
+            size.transpose();
+        report.pageSize = size;
+        report.margins =
+            QMarginsF(Millimetres(use, u"LeftMargin", 10), Millimetres(use, u"TopMargin", 10),
+                      Millimetres(use, u"RightMargin", 10), Millimetres(use, u"BottomMargin", 10));
+        pageFont_ = Font(use, TFontDefaults());
+        ReportUnused(use);
+        ReportHandlers(page);
+
+        QHash<QString, const TFr3Element*> byName;
+        QSet<QString> children;
+        std::vector<const TFr3Element*> bands;
+        for (const TFr3Element& child : page.children) {
+            if (!IsBand(child.kind)) {
+                LeaveOut(child, QStringLiteral("an object outside the bands is not printed"));
+                continue;
+            }
+            byName.insert(child.Value(u"Name"), &child);
+            if (!child.Value(u"Child").isEmpty())
+                children.insert(child.Value(u"Child"));
+        }
+        for (const TFr3Element& child : page.children) {
+            if (IsBand(child.kind) && !children.contains(child.Value(u"Name")))
+                bands.push_back(&child);
+        }
+        std::stable_sort(bands.begin(), bands.end(),
+                         [](const TFr3Element* a, const TFr3Element* b) {
+                             return Fr3Number(a->Value(u"Top")).value_or(0) <
+                                    Fr3Number(b->Value(u"Top")).value_or(0);
+                         });
+        bandsByName_ = &byName;
+        std::optional<TReportBand> title;
+        std::optional<TReportBand> summary;
+        for (const TFr3Element* band : bands)
+            PlaceBand(*band, title, summary);
+        if (pendingHeader_ || !pendingGroups_.isEmpty())
+            LeaveOut(page, QStringLiteral("a header with no data band below it is not printed"));
+        if (title)
+            report.body.prepend(*title);
+        if (summary)
+            report.body.append(*summary);
+        bandsByName_ = nullptr;
+        const double bodyHeight = report.pageSize.height() - report.margins.top() -
+                                  report.margins.bottom() -
+                                  (report.pageHeader ? report.pageHeader->height : 0) -
+                                  (report.pageFooter ? report.pageFooter->height : 0);
+        if (report.pageSize.width() <= report.margins.left() + report.margins.right() ||
+            bodyHeight <= 0)
+            throw ReportError(
+                QStringLiteral(
+                    "line %1: the margins, page header and page footer leave no room on the page")
+                    .arg(page.line));
+    }
+
+    // The band with the chain of its child bands, joined into one: each child
+    // prints right below its parent.
+    TReportBand Band(const TFr3Element& element, QSet<QString> seen = {})
+    {
+        TUse use(element);
+        TReportBand band;
+        band.height = Pixels(use, u"Height");
+        const TFontDefaults font = Font(use, pageFont_);
+        for (const QStringView handled :
+             {u"DataSet", u"DataSetName", u"Condition", u"ReprintOnNewPage", u"RowCount"})
+            use.Take(handled);
+        const QString childName = use.Text(u"Child");
+        ReportUnused(use);
+        ReportHandlers(element);
+        for (const TFr3Element& object : element.children)
+            ReadObject(object, font, band.objects);
+        if (!childName.isEmpty() && !seen.contains(childName) && bandsByName_) {
+            seen.insert(element.Value(u"Name"));
+            if (const TFr3Element* child = bandsByName_->value(childName)) {
+                const TReportBand below = Band(*child, seen);
+                for (TTemplateObject object : below.objects) {
+                    std::visit([&](auto& o) { Shift(o, band.height); }, object);
+                    band.objects << object;
+                }
+                band.height += below.height;
+            }
+        }
+        return band;
+    }
+
+    static void Shift(TTextObject& text, double dy) { text.bounds.translate(0, dy); }
+    static void Shift(TConditionalText& text, double dy) { text.text.bounds.translate(0, dy); }
+    static void Shift(TLineObject& line, double dy)
+    {
+        line.from.ry() += dy;
+        line.to.ry() += dy;
+    }
+    static void Shift(TChartTemplate& chart, double dy) { chart.bounds.translate(0, dy); }
+
+    TDataBand& OpenData(size_t level)
+    {
+        TDataBand* data = &std::get<TDataBand>(reading_.report.body[openData_[0]]);
+        for (size_t i = 1; i <= level; ++i)
+            data = &data->details[openData_[i]];
+        return *data;
+    }
+
+    void PlaceBand(const TFr3Element& element, std::optional<TReportBand>& title,
+                   std::optional<TReportBand>& summary)
+    {
+        const QString& kind = element.kind;
+        TReportTemplate& report = reading_.report;
+        const auto once = [&](std::optional<TReportBand>& slot) {
+            if (slot)
+                LeaveOut(element, QStringLiteral("a second %1 is not printed").arg(kind));
+            else
+                slot = Band(element);
+        };
+        if (kind == ReportTitle) {
+            once(title);
+        } else if (kind == ReportSummary) {
+            once(summary);
+        } else if (kind == PageHeader) {
+            once(report.pageHeader);
+        } else if (kind == PageFooter) {
+            once(report.pageFooter);
+        } else if (kind == Header) {
+            if (pendingHeader_)
+                LeaveOut(element,
+                         QStringLiteral("a second header above one data band is not printed"));
+            else
+                pendingHeader_ = Band(element);
+        } else if (kind == GroupHeader) {
+            PlaceGroupHeader(element);
+        } else if (DataLevel(kind) >= 0) {
+            PlaceData(element);
+        } else if (kind == Footer) {
+            PlaceFooter(element);
+        } else if (kind == GroupFooter) {
+            PlaceGroupFooter(element);
+        } else {
+            LeaveOut(element, QStringLiteral("the band kind %1 is not printed").arg(kind));
+        }
+    }
+
+    void PlaceGroupHeader(const TFr3Element& element)
+    {
+        const QString condition = element.Value(u"Condition");
+        const std::optional<QString> field = Fr3ReferencedName(condition);
+        TGroupBand group;
+        group.header = Band(element);
+        if (!field) {
+            LeaveOut(element,
+                     QStringLiteral("the group condition %1 is no field: the group is left out")
+                         .arg(condition));
+            group.field.clear();
+        } else {
+            group.field = *field;
+        }
+        group.repeatHeader = Fr3Boolean(element.Value(u"ReprintOnNewPage")).value_or(false);
+        pendingGroups_ << group;
+    }
+
+    void PlaceData(const TFr3Element& element)
+    {
+        const int level = DataLevel(element.kind);
+        TDataBand data;
+        data.row = Band(element);
+        QString reference = element.Value(u"DataSetName");
+        if (reference.isEmpty())
+            reference = element.Value(u"DataSet");
+        data.dataSet = RequireDataSet(element, reference);
+        if (data.dataSet.isEmpty()) {
+            LeaveOut(element,
+                     Fr3Number(element.Value(u"RowCount")).value_or(0) > 0
+                         ? QStringLiteral(
+                               "a data band printed RowCount times with no data set is not printed")
+                         : QStringLiteral("a data band with no data set is not printed"));
+            pendingHeader_.reset();
+            pendingGroups_.clear();
+            return;
+        }
+        data.header = std::exchange(pendingHeader_, std::nullopt);
+        for (TGroupBand& group : pendingGroups_) {
+            if (!group.field.isEmpty())
+                data.groups << group;
+        }
+        pendingGroups_.clear();
+        const auto depth = static_cast<size_t>(level);
+        if (depth > openData_.size()) {
+            LeaveOut(element,
+                     QStringLiteral(
+                         "a detail band with no master band above it is printed as a master band"));
+        }
+        if (depth == 0 || openData_.empty() || depth > openData_.size()) {
+            reading_.report.body.append(std::move(data));
+            openData_ = {static_cast<size_t>(reading_.report.body.size() - 1)};
+            return;
+        }
+        openData_.resize(depth);
+        std::vector<TDataBand>& details = OpenData(depth - 1).details;
+        details.push_back(std::move(data));
+        openData_.push_back(details.size() - 1);
+    }
+
+    void PlaceFooter(const TFr3Element& element)
+    {
+        for (size_t level = openData_.size(); level-- > 0;) {
+            TDataBand& data = OpenData(level);
+            if (!data.footer) {
+                data.footer = Band(element);
+                openData_.resize(level + 1);
+                return;
+            }
+        }
+        LeaveOut(element, QStringLiteral("a footer with no data band above it is not printed"));
+    }
+
+    void PlaceGroupFooter(const TFr3Element& element)
+    {
+        for (size_t level = openData_.size(); level-- > 0;) {
+            QList<TGroupBand>& groups = OpenData(level).groups;
+            for (qsizetype g = groups.size(); g-- > 0;) {
+                if (!groups[g].footer) {
+                    groups[g].footer = Band(element);
+                    return;
+                }
+            }
+        }
+        LeaveOut(element, QStringLiteral("a group footer with no group above it is not printed"));
+    }
+
+    // --- objects ---
+
+    void ReadObject(const TFr3Element& element, const TFontDefaults& font,
+                    QList<TTemplateObject>& objects)
+    {
+        if (Fr3Boolean(element.Value(u"Visible")) == false)
+            return;
+        ReportHandlers(element);
+        if (element.kind == u"TfrxMemoView" || element.kind == u"TfrxSysMemoView") {
+            objects << Memo(element, font);
+        } else if (element.kind == u"TfrxLineView") {
+            objects << Line(element);
+        } else {
+            LeaveOut(
+                element,
+                QStringLiteral("the object kind %1 is drawn as a placeholder").arg(element.kind));
+            objects << Placeholder(element);
+        }
+    }
+
+    static QRectF Bounds(TUse& use)
+    {
+        return QRectF(Pixels(use, u"Left"), Pixels(use, u"Top"), Pixels(use, u"Width"),
+                      Pixels(use, u"Height"));
+    }
+
+    TTextObject Placeholder(const TFr3Element& element)
+    {
+        TUse use(element);
+        TTextObject text;
+        text.bounds = Bounds(use);
+        text.text = NameOf(element).replace(u'[', QStringLiteral("[["));
+        text.frame = true;
+        text.alignment = Qt::AlignCenter;
+        text.fontSize = 8;
+        return text;
+    }
+
+    static QString MemoText(TUse& use)
+    {
+        if (const std::optional<QString> text = use.Take(u"Text"))
+            return *text;
+        if (const std::optional<QString> text = use.Take(u"Memo.UTF8W"))
+            return *text;
+        if (const std::optional<QString> text = use.Take(u"Memo.UTF8")) {
+            // UTF-8 bytes written one character each by older versions.
+            const bool bytes =
+                std::all_of(text->begin(), text->end(), [](QChar c) { return c.unicode() < 256; });
+            if (bytes) {
+                QStringDecoder utf8(QStringDecoder::Utf8);
+                const QString decoded = utf8(text->toLatin1());
+                if (!utf8.hasError())
+                    return decoded;
+            }
+            return *text;
+        }
+        return use.Text(u"Memo.Text");
+    }
+
+    TTemplateObject Memo(const TFr3Element& element, const TFontDefaults& parentFont)
+    {
+        TUse use(element);
+        TTextObject text;
+        text.bounds = Bounds(use);
+        const TFontDefaults font = Font(use, parentFont);
+        text.fontFamily = font.family;
+        text.fontSize = font.size;
+        text.bold = font.style & 1;
+        text.italic = font.style & 2;
+        if (font.style & 12)
+            LeaveOut(element, QStringLiteral("underline and strike-out are not drawn"));
+        text.color = font.color;
+        text.alignment = Alignment(use);
+        const int frame = use.Text(u"Frame.Typ").toInt();
+        text.frame = frame == 15;
+        if (frame != 0 && frame != 15)
+            LeaveOut(element,
+                     QStringLiteral("a frame on some sides only (Frame.Typ=%1) is not drawn")
+                         .arg(frame));
+        for (const QStringView colour : {u"Color", u"Fill.BackColor"}) {
+            if (const std::optional<QString> value = use.Take(colour)) {
+                if (const std::optional<QColor> fill = Fr3Color(*value))
+                    text.fill = *fill;
+            }
+        }
+        QString format;
+        const QString kind = use.Text(u"DisplayFormat.Kind");
+        const QString formatText = use.Text(u"DisplayFormat.FormatStr");
+        use.Take(u"DisplayFormat.DecimalSeparator");
+        if (!formatText.isEmpty() || !kind.isEmpty()) {
+            const std::optional<QString> ours = Fr3DisplayFormat(kind, formatText);
+            if (ours)
+                format = *ours;
+            else
+                LeaveOut(element, QStringLiteral("the display format %1 \"%2\" is not applied")
+                                      .arg(kind, formatText));
+        }
+        QString source = MemoText(use);
+        use.Take(u"DataSet");
+        use.Take(u"DataSetName");
+        const QString dataField = element.Value(u"DataField");
+        if (source.isEmpty() && !dataField.isEmpty())
+            source = u'[' + dataField + u']';
+        const bool expressions = Flag(use, u"AllowExpressions", true);
+        const QString delimiters = use.Text(u"ExpressionDelimiters", QStringLiteral("[,]"));
+        const qsizetype comma = delimiters.indexOf(u',');
+        if (!expressions) {
+            text.text = source.replace(u'[', QStringLiteral("[["));
+        } else if (comma <= 0 || comma == delimiters.size() - 1) {
+            LeaveOut(element, QStringLiteral("the expression delimiters \"%1\" are not understood")
+                                  .arg(delimiters));
+            text.text = source.replace(u'[', QStringLiteral("[["));
+        } else {
+            const TFr3Translation translation =
+                TranslateFr3Text(source, QStringView(delimiters).left(comma),
+                                 QStringView(delimiters).sliced(comma + 1), format);
+            text.text = translation.text;
+            for (const QString& problem : translation.problems)
+                LeaveOut(element, QStringLiteral("%1 is not understood").arg(problem));
+        }
+        const std::optional<TConditionalText> highlight = Highlight(element, text);
+        ReportUnused(use);
+        if (highlight)
+            return *highlight;
+        return text;
+    }
+
+    static Qt::Alignment Alignment(TUse& use)
+    {
+        Qt::Alignment alignment;
+        const QString horizontal = use.Text(u"HAlign", QStringLiteral("haLeft"));
+        if (horizontal == u"haRight")
+            alignment = Qt::AlignRight;
+        else if (horizontal == u"haCenter")
+            alignment = Qt::AlignHCenter;
+        else if (horizontal == u"haBlock")
+            alignment = Qt::AlignJustify;
+        else
+            alignment = Qt::AlignLeft;
+        const QString vertical = use.Text(u"VAlign", QStringLiteral("vaTop"));
+        if (vertical == u"vaBottom")
+            alignment |= Qt::AlignBottom;
+        else if (vertical == u"vaCenter")
+            alignment |= Qt::AlignVCenter;
+        else
+            alignment |= Qt::AlignTop;
+        return alignment;
+    }
+
+    // "Highlight.Condition" with the font and fill it sets; the engine keeps
+    // the object's own where it names none.
+    std::optional<TConditionalText> Highlight(const TFr3Element& element, const TTextObject& text)
+    {
+        const QString condition = element.Value(u"Highlight.Condition");
+        if (condition.trimmed().isEmpty())
+            return std::nullopt;
+        const TFr3Translation translated = TranslateFr3Expression(condition);
+        TConditionalText highlight;
+        try {
+            highlight.condition = ParseCondition(translated.text);
+        } catch (const ReportError&) {
+            LeaveOut(element,
+                     QStringLiteral("the highlight condition %1 is not understood").arg(condition));
+            return std::nullopt;
+        }
+        highlight.text = text;
+        if (const std::optional<QColor> color = Fr3Color(element.Value(u"Highlight.Font.Color"));
+            color && color->isValid())
+            highlight.color = *color;
+        for (const QStringView fill : {u"Highlight.Color", u"Highlight.Fill.BackColor"}) {
+            if (const std::optional<QColor> color = Fr3Color(element.Value(fill));
+                color && color->isValid())
+                highlight.fill = *color;
+        }
+        if (const QString* style = element.Find(u"Highlight.Font.Style"))
+            highlight.bold = (style->toInt() & 1) != 0;
+        return highlight;
+    }
+
+    TLineObject Line(const TFr3Element& element)
+    {
+        TUse use(element);
+        // Width and height may be below zero: the line runs from the corner at Left/Top.
+        const double left = Pixels(use, u"Left");
+        const double top = Pixels(use, u"Top");
+        const double width = Pixels(use, u"Width");
+        const double height = Pixels(use, u"Height");
+        TLineObject line;
+        line.from = QPointF(left, top);
+        const bool diagonal = Flag(use, u"Diagonal", false);
+        if (diagonal)
+            line.to = QPointF(left + width, top + height);
+        else if (std::abs(width) >= std::abs(height))
+            line.to = QPointF(left + width, top);
+        else
+            line.to = QPointF(left, top + height);
+        if (const std::optional<double> pixels = Fr3Number(use.Text(u"Frame.Width")))
+            line.thickness = PixelsToMillimetres(*pixels);
+        else
+            line.thickness = PixelsToMillimetres(1);
+        if (const std::optional<QColor> color = Fr3Color(use.Text(u"Frame.Color"));
+            color && color->isValid())
+            line.color = *color;
+        use.Take(u"Color");
+        ReportUnused(use);
+        return line;
+    }
+
+    const TFr3Element& root_;
+    const TSideQueryLookup& sideQueries_;
+    TTemplateReading reading_;
+    QHash<QString, QString> dataSetNames_; // by case-folded component or user name
+    TFontDefaults pageFont_;
+    const QHash<QString, const TFr3Element*>* bandsByName_ = nullptr;
+    std::optional<TReportBand> pendingHeader_;
+    QList<TGroupBand> pendingGroups_;
+    std::vector<size_t> openData_; // the open data bands: the body's index, then each detail's
+};
+
+} // namespace
+
+TTemplateReading ReadFr3Template(const QByteArray& xml, const TSideQueryLookup& sideQueries)
+{
+    const TFr3Element root = ReadFr3Elements(xml);
+    if (root.kind != u"TfrxReport")
+        throw ReportError(QStringLiteral("line %1: \"%2\" is not a TfrxReport template")
+                              .arg(root.line)
+                              .arg(root.kind));
+    return TFr3Reader(root, sideQueries).Read();
+}

@@ -1,0 +1,232 @@
+#include "Fr3TemplateReader.h"
+
+#include "QtPrinters.h"
+#include "ReportError.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A plant's daily report as the engine's designer writes it, with a decimal comma.
+const char* const Daily = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TfrxReport Version="6.9" ReportOptions.Name="Daily" ScriptLanguage="PascalScript" ScriptText.Text="begin&#13;&#10;  MasterData1.Visible := True;&#13;&#10;end.">
+  <Datasets>
+    <item DataSet="Units" DataSetName="U"/>
+    <item DataSet="Counters" DataSetName="C"/>
+    <item DataSet="frxUserDataSet1" DataSetName="Extra"/>
+  </Datasets>
+  <Variables>
+    <item Name=" Plant"/>
+    <item Name="Shop" Value="'Цех ''1'''"/>
+    <item Name="Limit" Value="100"/>
+    <item Name="Computed" Value="&#60;Shop&#62; + 'x'"/>
+  </Variables>
+  <TfrxDataPage Name="Data" Height="1000" Width="1000">
+    <TfrxADODatabase Name="PlantDb" ConnectionString="Provider=SQLOLEDB"/>
+    <TfrxADOQuery Name="Units" UserName="U" Database="PlantDb" SQL.Text="SELECT id, name FROM units ORDER BY id"/>
+    <TfrxADOQuery Name="Counters" UserName="C" Database="PlantDb" SQL.Text="SELECT * FROM counters WHERE unit_id = :UNIT AND hour &#62;= :FROM_HOUR">
+      <Parameters>
+        <item Name="UNIT" DataType="ftInteger" Expression="&#60;U.&#34;ID&#34;&#62;"/>
+        <item Name="FROM_HOUR" DataType="ftInteger" Expression="8"/>
+      </Parameters>
+    </TfrxADOQuery>
+  </TfrxDataPage>
+  <TfrxReportPage Name="Page1" PaperWidth="297" PaperHeight="210" PaperSize="9" Orientation="poLandscape" LeftMargin="10" RightMargin="10" TopMargin="15,5" BottomMargin="10" Font.Name="Tahoma" Font.Height="-16">
+    <TfrxPageFooter Name="PageFooter1" Height="22,67718" Top="400" Width="1046,92979">
+      <TfrxSysMemoView Name="SysMemo1" Left="0" Top="0" Width="200" Height="18,89765" Text="Page [Page#] of [TotalPages#]"/>
+    </TfrxPageFooter>
+    <TfrxMasterData Name="MasterData1" Height="18,89765" Top="100" Width="1046,92979" DataSet="Units" DataSetName="U" OnBeforePrint="MasterData1OnBeforePrint">
+      <TfrxMemoView Name="Memo2" Left="3,77953" Top="0" Width="377,953" Height="18,89765" Font.Charset="204" Font.Color="255" Font.Height="-13" Font.Name="Arial" Font.Style="1" Frame.Typ="15" HAlign="haRight" VAlign="vaCenter" Color="-16777201" ParentFont="False" Text="[U.&#34;NAME&#34;]"/>
+      <TfrxBarCodeView Name="BarCode1" Left="400" Top="0" Width="100" Height="18" Text="[U.&#34;ID&#34;]"/>
+    </TfrxMasterData>
+    <TfrxReportTitle Name="ReportTitle1" Height="37,7953" Top="18,89765" Width="1046,92979" Child="Child1">
+      <TfrxMemoView Name="Memo1" Left="0" Top="0" Width="400" Height="37,7953" Memo.UTF8W="Report of [&#60;Shop&#62;]"/>
+    </TfrxReportTitle>
+    <TfrxChild Name="Child1" Height="18,89765" Top="60" Width="1046,92979">
+      <TfrxLineView Name="Line1" Left="0" Top="3,77953" Width="718,1107" Height="0" Frame.Width="2" Frame.Color="16711680"/>
+    </TfrxChild>
+    <TfrxGroupHeader Name="GroupHeader1" Height="18,89765" Top="130" Width="1046,92979" Condition="C.&#34;DAY&#34;" ReprintOnNewPage="True">
+      <TfrxMemoView Name="Memo3" Left="0" Top="0" Width="200" Height="18,89765" DisplayFormat.FormatStr="dd.mm.yyyy" DisplayFormat.Kind="fkDateTime" Text="[C.&#34;DAY&#34;]"/>
+    </TfrxGroupHeader>
+    <TfrxDetailData Name="DetailData1" Height="18,89765" Top="160" Width="1046,92979" DataSet="Counters" DataSetName="C">
+      <TfrxMemoView Name="Memo4" Left="0" Top="0" Width="100" Height="18,89765" DisplayFormat.FormatStr="%2.2n" DisplayFormat.Kind="fkNumeric" Highlight.Font.Color="255" Highlight.Color="65535" Highlight.Condition="&#60;C.&#34;FACT&#34;&#62; &#60; &#60;C.&#34;PLAN&#34;&#62;" Text="[&#60;C.&#34;FACT&#34;&#62;]"/>
+    </TfrxDetailData>
+    <TfrxGroupFooter Name="GroupFooter1" Height="18,89765" Top="190" Width="1046,92979">
+      <TfrxMemoView Name="Memo5" Left="0" Top="0" Width="100" Height="18,89765" Text="[SUM(&#60;C.&#34;FACT&#34;&#62;,DetailData1)]"/>
+    </TfrxGroupFooter>
+    <TfrxFooter Name="Footer2" Height="18,89765" Top="205" Width="1046,92979">
+      <TfrxMemoView Name="Memo8" Left="0" Top="0" Width="100" Height="18,89765" Text="[SUM(&#60;C.&#34;FACT&#34;&#62;,DetailData1)]"/>
+    </TfrxFooter>
+    <TfrxFooter Name="Footer1" Height="18,89765" Top="220" Width="1046,92979">
+      <TfrxMemoView Name="Memo6" Left="0" Top="0" Width="100" Height="18,89765" Frame.Typ="8" Text="[COUNT(MasterData1)] units"/>
+    </TfrxFooter>
+    <TfrxReportSummary Name="ReportSummary1" Height="18,89765" Top="300" Width="1046,92979">
+      <TfrxMemoView Name="Memo7" Left="0" Top="0" Width="100" Height="18,89765" Text="[Extra.&#34;X&#34;]"/>
+    </TfrxReportSummary>
+    <TfrxMasterData Name="MasterData2" Height="18,89765" Top="250" Width="1046,92979" DataSet="frxUserDataSet1" DataSetName="Extra"/>
+  </TfrxReportPage>
+</TfrxReport>
+)";
+
+QStringList LeftOutTexts(const TTemplateReading& reading)
+{
+    QStringList texts;
+    for (const TLeftOut& item : reading.leftOut)
+        texts << LeftOutLine(item);
+    return texts;
+}
+
+TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
+{
+    const TTemplateReading reading = ReadFr3Template(Daily);
+    const TReportTemplate& report = reading.report;
+    EXPECT_EQ(report.name, "Daily");
+    EXPECT_EQ(report.pageSize, QSizeF(297, 210));
+    EXPECT_EQ(report.margins, QMarginsF(10, 15.5, 10, 10));
+    EXPECT_EQ(report.variables.Find(u"Shop"), QStringLiteral("Цех '1'"));
+    EXPECT_EQ(report.variables.Find(u"Limit"), QStringLiteral("100"));
+    EXPECT_EQ(report.variables.Find(u"FROM_HOUR"), QStringLiteral("8"));
+    EXPECT_FALSE(report.variables.Find(u" Plant"));
+
+    ASSERT_EQ(report.dataSets.size(), 2);
+    EXPECT_EQ(report.dataSets[0],
+              (TDataSetDefinition{"U", "PlantDb", "SELECT id, name FROM units ORDER BY id"}));
+    EXPECT_EQ(report.dataSets[1].sql,
+              "SELECT * FROM counters WHERE unit_id = :ID AND hour >= :FROM_HOUR");
+    EXPECT_EQ(reading.dataSetsWithoutQuery, QStringList{"Extra"});
+
+    ASSERT_TRUE(report.pageFooter);
+    EXPECT_NEAR(report.pageFooter->height, 6, 1e-4);
+    EXPECT_EQ(std::get<TTextObject>(report.pageFooter->objects[0]).text,
+              "Page [Page] of [TotalPages]");
+    EXPECT_EQ(std::get<TTextObject>(report.pageFooter->objects[0]).fontFamily, "Tahoma");
+    EXPECT_EQ(std::get<TTextObject>(report.pageFooter->objects[0]).fontSize, 12);
+
+    // Title (with its child below it), the master bands, the summary: by kind, not by Top.
+    ASSERT_EQ(report.body.size(), 4);
+    const auto& title = std::get<TReportBand>(report.body[0]);
+    EXPECT_NEAR(title.height, 15, 1e-3);
+    ASSERT_EQ(title.objects.size(), 2);
+    EXPECT_EQ(std::get<TTextObject>(title.objects[0]).text, "Report of [Shop]");
+    const auto& line = std::get<TLineObject>(title.objects[1]);
+    EXPECT_NEAR(line.from.y(), 11, 1e-3);
+    EXPECT_NEAR(line.to.x(), 190, 1e-3);
+    EXPECT_EQ(line.color, QColor(0, 0, 255));
+    EXPECT_NEAR(line.thickness, 2 * 25.4 / 96, 1e-9);
+
+    const auto& master = std::get<TDataBand>(report.body[1]);
+    EXPECT_EQ(master.dataSet, "U");
+    ASSERT_EQ(master.row.objects.size(), 2);
+    const auto& name = std::get<TTextObject>(master.row.objects[0]);
+    EXPECT_EQ(name.text, "[NAME]");
+    EXPECT_NEAR(name.bounds.left(), 1, 1e-3);
+    EXPECT_NEAR(name.bounds.width(), 100, 1e-3);
+    EXPECT_EQ(name.fontFamily, "Arial");
+    EXPECT_EQ(name.fontSize, 9.75);
+    EXPECT_TRUE(name.bold);
+    EXPECT_FALSE(name.italic);
+    EXPECT_EQ(name.color, QColor(255, 0, 0));
+    EXPECT_EQ(name.fill, QColor(0xf0, 0xf0, 0xf0));
+    EXPECT_TRUE(name.frame);
+    EXPECT_EQ(name.alignment, Qt::AlignRight | Qt::AlignVCenter);
+    const auto& placeholder = std::get<TTextObject>(master.row.objects[1]);
+    EXPECT_EQ(placeholder.text, "BarCode1");
+    EXPECT_TRUE(placeholder.frame);
+    ASSERT_TRUE(master.footer);
+    EXPECT_EQ(std::get<TTextObject>(master.footer->objects[0]).text, "[COUNT()] units");
+
+    ASSERT_EQ(master.details.size(), 1u);
+    const TDataBand& detail = master.details[0];
+    EXPECT_EQ(detail.dataSet, "C");
+    ASSERT_EQ(detail.groups.size(), 1);
+    EXPECT_EQ(detail.groups[0].field, "DAY");
+    EXPECT_TRUE(detail.groups[0].repeatHeader);
+    EXPECT_EQ(std::get<TTextObject>(detail.groups[0].header->objects[0]).text, "[DAY:dd.MM.yyyy]");
+    EXPECT_EQ(std::get<TTextObject>(detail.groups[0].footer->objects[0]).text, "[SUM(FACT)]");
+    ASSERT_TRUE(detail.footer);
+    EXPECT_EQ(std::get<TTextObject>(detail.footer->objects[0]).text, "[SUM(FACT)]");
+    const auto& fact = std::get<TConditionalText>(detail.row.objects[0]);
+    EXPECT_EQ(fact.text.text, "[FACT:#,##0.00]");
+    EXPECT_EQ(fact.condition.left, "FACT");
+    EXPECT_EQ(fact.condition.op, TCondition::Operator::Less);
+    EXPECT_EQ(fact.condition.right, "PLAN");
+    EXPECT_EQ(fact.color, QColor(255, 0, 0));
+    EXPECT_EQ(fact.fill, QColor(255, 255, 0));
+
+    EXPECT_EQ(std::get<TTextObject>(std::get<TReportBand>(report.body[3]).objects[0]).text, "[X]");
+    EXPECT_EQ(std::get<TDataBand>(report.body[2]).dataSet, "Extra");
+
+    EXPECT_EQ(LeftOutTexts(reading),
+              (QStringList{
+                  "line 2: TfrxReport: the script (ScriptText) is not run",
+                  "line 6: Extra: the data set Extra has no query: the host program filled it",
+                  "line 12: Computed: the variable Computed = <Shop> + 'x' is not computed: it "
+                  "is empty unless the run sets it",
+                  "line 28: MasterData1: the event handler OnBeforePrint "
+                  "(MasterData1OnBeforePrint) is not run",
+                  "line 30: BarCode1: the object kind TfrxBarCodeView is drawn as a placeholder",
+                  "line 51: Memo6: a frame on some sides only (Frame.Typ=8) is not drawn",
+              }));
+}
+
+QString ReadError(const QByteArray& xml)
+{
+    try {
+        ReadFr3Template(xml);
+    } catch (const ReportError& error) {
+        return error.Message();
+    }
+    return QStringLiteral("(accepted)");
+}
+
+TEST(Fr3TemplateReaderTest, RefusesWhatIsNoTemplate)
+{
+    const QByteArray laughs = R"(<?xml version="1.0"?>
+<!DOCTYPE TfrxReport [
+ <!ENTITY a "aaaaaaaaaa">
+ <!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">
+ <!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">
+]>
+<TfrxReport><TfrxReportPage Name="P"><TfrxReportTitle Name="T" Height="10"><TfrxMemoView Name="M" Text="&c;"/></TfrxReportTitle></TfrxReportPage></TfrxReport>)";
+    QByteArray deep = "<TfrxReport>";
+    for (int i = 0; i < 100; ++i)
+        deep += "<a>";
+    const struct {
+        QByteArray xml;
+        const char* error;
+    } cases[] = {
+        {laughs, "line 6: a template declares no document type"},
+        {deep, "line 1: elements nest 32 deep at most"},
+        {"<Report/>", "line 1: \"Report\" is not a TfrxReport template"},
+        {"<TfrxReport>", "line 1: Premature end of document."},
+        {"<TfrxReport/>", "the template has no page (TfrxReportPage)"},
+        {R"(<TfrxReport><TfrxReportPage Name="P" PaperHeight="20" TopMargin="10" BottomMargin="10"/></TfrxReport>)",
+         "line 1: the margins, page header and page footer leave no room on the page"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadError(c.xml), c.error);
+}
+
+TEST(Fr3TemplateReaderTest, DataSetsWithNoQueryTakeTheQueryKeptBesideTheTemplate)
+{
+    const QByteArray xml = R"(<TfrxReport>
+<Datasets><item DataSet="frxDBDataset1" DataSetName="Rows"/><item DataSet="x" DataSetName="Bad"/></Datasets>
+<TfrxReportPage Name="P"/></TfrxReport>)";
+    const TTemplateReading reading =
+        ReadFr3Template(xml, [](const QString& name) -> std::optional<QString> {
+            if (name == u"Rows")
+                return QStringLiteral("-- connection: plant\nSELECT 1 AS one\n");
+            if (name == u"Bad")
+                return QStringLiteral("SELECT 2");
+            return std::nullopt;
+        });
+    ASSERT_EQ(reading.report.dataSets.size(), 1);
+    EXPECT_EQ(reading.report.dataSets[0], (TDataSetDefinition{"Rows", "plant", "SELECT 1 AS one"}));
+    EXPECT_EQ(reading.dataSetsWithoutQuery, QStringList{"Bad"});
+    EXPECT_EQ(LeftOutTexts(reading),
+              (QStringList{
+                  "line 2: Bad: the query kept for Bad does not begin with \"-- connection: NAME\"",
+                  "line 2: Bad: the data set Bad has no query: the host program filled it"}));
+}
+
+} // namespace
