@@ -218,10 +218,11 @@ TLineObject ReadLine(QXmlStreamReader& reader)
     return line;
 }
 
-void WriteText(QXmlStreamWriter& writer, const TTextObject& text)
+} // namespace
+
+void WriteTextAttributes(QXmlStreamWriter& writer, const TTextObject& text)
 {
     const TTextObject defaults;
-    writer.writeStartElement(QStringLiteral("Text"));
     writer.writeAttribute(QStringLiteral("Left"), NumberText(text.bounds.left()));
     writer.writeAttribute(QStringLiteral("Top"), NumberText(text.bounds.top()));
     writer.writeAttribute(QStringLiteral("Width"), NumberText(text.bounds.width()));
@@ -244,6 +245,10 @@ void WriteText(QXmlStreamWriter& writer, const TTextObject& text)
         writer.writeAttribute(QStringLiteral("Color"), ColorText(text.color));
     if (text.fill.isValid())
         writer.writeAttribute(QStringLiteral("Fill"), ColorText(text.fill));
+}
+
+void WriteTextContents(QXmlStreamWriter& writer, const TTextObject& text)
+{
     // A parser turns a bare carriage return into a line feed, a reference keeps it.
     const QStringList pieces = XmlSafeText(text.text).split(u'\r');
     for (qsizetype i = 0; i < pieces.size(); ++i) {
@@ -251,6 +256,15 @@ void WriteText(QXmlStreamWriter& writer, const TTextObject& text)
             writer.writeEntityReference(QStringLiteral("#13"));
         writer.writeCharacters(pieces[i]);
     }
+}
+
+namespace {
+
+void WriteText(QXmlStreamWriter& writer, const TTextObject& text)
+{
+    writer.writeStartElement(QStringLiteral("Text"));
+    WriteTextAttributes(writer, text);
+    WriteTextContents(writer, text);
     writer.writeEndElement();
 }
 

@@ -48,6 +48,10 @@ private:
 const QList<QStringView>& TextAttributeNames();
 TTextObject ReadText(QXmlStreamReader& reader, const TAttributes& a);
 
+// The attributes and the contents of a Text element, for elements that add their own attributes.
+void WriteTextAttributes(QXmlStreamWriter& writer, const TTextObject& text);
+void WriteTextContents(QXmlStreamWriter& writer, const TTextObject& text);
+
 // The word of a chart kind in files: "Bar" or "Line"; std::nullopt when the
 // attribute holds no such word (letter case ignored).
 QString ChartKindWord(TChartKind kind);

@@ -42,6 +42,7 @@ struct TPlacedBand {
 };
 
 struct TPageContent {
+    const TTemplatePage* page;
     std::vector<TPlacedBand> bands;
     std::vector<TRowRef> rows; // the rows printed on the page
 };
@@ -70,20 +71,23 @@ class TReportLayout {
 public:
     TReportLayout(const TReportTemplate& report, const TReportVariables& variables,
                   TDataSource* data, qint64 maxPages)
-        : report_(report), variables_(variables), data_(data), maxPages_(maxPages),
-          bodyTop_(report.margins.top() + (report.pageHeader ? report.pageHeader->height : 0)),
-          bodyBottom_(report.pageSize.height() - report.margins.bottom() -
-                      (report.pageFooter ? report.pageFooter->height : 0)),
-          top_(bodyTop_), pages_(1)
+        : report_(report), variables_(variables), data_(data), maxPages_(maxPages)
     {}
 
-    void PlaceBody()
+    void PlacePages()
     {
-        for (const TBodyBand& band : report_.body) {
-            if (const auto* data = std::get_if<TDataBand>(&band))
-                PlaceRun(*data, TopLevelTable(*data), nullptr);
-            else
-                Place(std::get<TReportBand>(band), nullptr);
+        for (const TTemplatePage& page : report_.pages) {
+            page_ = &page;
+            bodyTop_ = page.margins.top() + (page.pageHeader ? page.pageHeader->height : 0);
+            bodyBottom_ = page.size.height() - page.margins.bottom() -
+                          (page.pageFooter ? page.pageFooter->height : 0);
+            NewPage();
+            for (const TBodyBand& band : page.body) {
+                if (const auto* data = std::get_if<TDataBand>(&band))
+                    PlaceRun(*data, TopLevelTable(*data), nullptr);
+                else
+                    Place(std::get<TReportBand>(band), nullptr);
+            }
         }
     }
 
@@ -110,7 +114,7 @@ private:
         if (Exceeds(static_cast<qint64>(pages_.size()) + 1, maxPages_))
             throw LimitError(
                 QStringLiteral("the report runs to more than %1 pages, the limit").arg(maxPages_));
-        pages_.emplace_back();
+        pages_.push_back({page_, {}, {}});
         top_ = bodyTop_;
     }
 
@@ -245,9 +249,10 @@ private:
     const TReportVariables& variables_;
     TDataSource* data_;
     const qint64 maxPages_;
-    const double bodyTop_;
-    const double bodyBottom_;
-    double top_;
+    const TTemplatePage* page_ = nullptr; // the one being placed
+    double bodyTop_ = 0;
+    double bodyBottom_ = 0;
+    double top_ = 0;
     std::vector<TPageContent> pages_;
     std::vector<TRowRef> allRows_;
     std::deque<TDataTable> tables_;
@@ -268,16 +273,18 @@ public:
 
     TReportPage Fill(const TPageContent& content, int pageNumber)
     {
+        const TTemplatePage& source = *content.page;
         TReportPage page;
-        page.size = report_.pageSize;
+        page.size = source.size;
+        const double left = source.margins.left();
         const TPlace pageBand{nullptr, pageNumber, &content.rows};
-        if (report_.pageHeader)
-            Add(page, *report_.pageHeader, report_.margins.top(), pageBand);
+        if (source.pageHeader)
+            Add(page, *source.pageHeader, {left, source.margins.top()}, pageBand);
         for (const TPlacedBand& band : content.bands)
-            Add(page, *band.band, band.top, {band.context, pageNumber, nullptr});
-        if (report_.pageFooter)
-            Add(page, *report_.pageFooter,
-                report_.pageSize.height() - report_.margins.bottom() - report_.pageFooter->height,
+            Add(page, *band.band, {left, band.top}, {band.context, pageNumber, nullptr});
+        if (source.pageFooter)
+            Add(page, *source.pageFooter,
+                {left, source.size.height() - source.margins.bottom() - source.pageFooter->height},
                 pageBand);
         return page;
     }
@@ -290,9 +297,8 @@ private:
         const std::vector<TRowRef>* pageRows; // set in the page header and footer
     };
 
-    void Add(TReportPage& page, const TReportBand& band, double top, const TPlace& place)
+    void Add(TReportPage& page, const TReportBand& band, const QPointF& offset, const TPlace& place)
     {
-        const QPointF offset(report_.margins.left(), top);
         const TPlaceholderLookup text = [&](QStringView placeholder) -> std::optional<QString> {
             const qsizetype colon = placeholder.indexOf(u':');
             const QStringView name = colon < 0 ? placeholder : placeholder.left(colon);
@@ -450,11 +456,13 @@ TPreparedReport BuildReport(const TReportTemplate& report, const TReportVariable
                             const QDateTime& runTime, TDataSource* data,
                             const TReportLimits& limits)
 {
+    if (report.pages.isEmpty())
+        throw ReportError(QStringLiteral("the template has no page"));
     TReportVariables variables = report.variables;
     variables.Merge(values);
 
     TReportLayout layout(report, variables, data, limits.pages);
-    layout.PlaceBody();
+    layout.PlacePages();
 
     const auto& pages = layout.Pages();
     TPageFiller filler(report, variables, runTime, layout, limits.chartPoints);

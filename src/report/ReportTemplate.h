@@ -73,6 +73,8 @@ using TTemplateObject = std::variant<TTextObject, TLineObject, TConditionalText,
 struct TReportBand {
     double height = 0;
     QList<TTemplateObject> objects;
+
+    friend bool operator==(const TReportBand&, const TReportBand&) = default;
 };
 
 // Rows that share the value of `field` (in consecutive rows) form a group,
@@ -82,6 +84,8 @@ struct TGroupBand {
     std::optional<TReportBand> header;
     bool repeatHeader = false; // on every page the group runs onto
     std::optional<TReportBand> footer;
+
+    friend bool operator==(const TGroupBand&, const TGroupBand&) = default;
 };
 
 // A band printed once per row: the rows of a data set, or of a table handed
@@ -98,9 +102,21 @@ struct TDataBand {
     TReportBand row;
     std::vector<TDataBand> details;
     std::optional<TReportBand> footer;
+
+    friend bool operator==(const TDataBand&, const TDataBand&) = default;
 };
 
 using TBodyBand = std::variant<TReportBand, TDataBand>;
+
+// A page of the template with its paper, margins and bands. The pages of a
+// template print one after another, each from a new sheet.
+struct TTemplatePage {
+    QSizeF size{210, 297};
+    QMarginsF margins{10, 10, 10, 10};
+    std::optional<TReportBand> pageHeader;
+    std::optional<TReportBand> pageFooter;
+    QList<TBodyBand> body; // in order, top to bottom
+};
 
 struct TReportTemplate {
     QString name;
@@ -109,11 +125,7 @@ struct TReportTemplate {
     QString locale;             // empty: the system's regional settings
     TReportVariables variables; // the template's defaults
     QList<TDataSetDefinition> dataSets;
-    QSizeF pageSize{210, 297};
-    QMarginsF margins{10, 10, 10, 10};
-    std::optional<TReportBand> pageHeader;
-    std::optional<TReportBand> pageFooter;
-    QList<TBodyBand> body; // in order, top to bottom
+    QList<TTemplatePage> pages;
 
     const TDataSetDefinition* FindDataSet(QStringView dataSetName) const
     {
@@ -123,4 +135,6 @@ struct TReportTemplate {
         }
         return nullptr;
     }
+
+    friend bool operator==(const TReportTemplate&, const TReportTemplate&) = default;
 };

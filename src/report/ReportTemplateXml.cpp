@@ -218,39 +218,39 @@ TDataSetDefinition ReadDataSet(QXmlStreamReader& reader, const TReportTemplate& 
     return dataSet;
 }
 
-void ReadPage(QXmlStreamReader& reader, TReportTemplate& report)
+TTemplatePage ReadPage(QXmlStreamReader& reader, const TReportTemplate& report)
 {
     const TAttributes a(reader, {u"Width", u"Height", u"LeftMargin", u"TopMargin", u"RightMargin",
                                  u"BottomMargin"});
-    report.pageSize = QSizeF(a.Length(u"Width", report.pageSize.width()),
-                             a.Length(u"Height", report.pageSize.height()));
-    report.margins = QMarginsF(a.Length(u"LeftMargin", report.margins.left()),
-                               a.Length(u"TopMargin", report.margins.top()),
-                               a.Length(u"RightMargin", report.margins.right()),
-                               a.Length(u"BottomMargin", report.margins.bottom()));
+    TTemplatePage page;
+    page.size =
+        QSizeF(a.Length(u"Width", page.size.width()), a.Length(u"Height", page.size.height()));
+    page.margins = QMarginsF(a.Length(u"LeftMargin", page.margins.left()),
+                             a.Length(u"TopMargin", page.margins.top()),
+                             a.Length(u"RightMargin", page.margins.right()),
+                             a.Length(u"BottomMargin", page.margins.bottom()));
     const QString owner = QStringLiteral("a page");
     while (reader.readNextStartElement()) {
         if (reader.name() == u"PageHeader")
-            ReadOnce(reader, report, report.pageHeader, owner);
+            ReadOnce(reader, report, page.pageHeader, owner);
         else if (reader.name() == u"PageFooter")
-            ReadOnce(reader, report, report.pageFooter, owner);
+            ReadOnce(reader, report, page.pageFooter, owner);
         else if (reader.name() == u"Band")
-            report.body.append(ReadBand(reader, report));
+            page.body.append(ReadBand(reader, report));
         else if (reader.name() == u"Data")
-            report.body.append(ReadDataBand(reader, report, 0));
+            page.body.append(ReadDataBand(reader, report, 0));
         else
             FailAt(reader, QStringLiteral("a page cannot hold %1").arg(Quoted(reader.name())));
     }
     if (reader.hasError())
         FailAt(reader, reader.errorString());
-    const double bodyHeight = report.pageSize.height() - report.margins.top() -
-                              report.margins.bottom() -
-                              (report.pageHeader ? report.pageHeader->height : 0) -
-                              (report.pageFooter ? report.pageFooter->height : 0);
-    if (report.pageSize.width() <= report.margins.left() + report.margins.right() ||
-        bodyHeight <= 0)
-        throw ReportError(
+    const double bodyHeight = page.size.height() - page.margins.top() - page.margins.bottom() -
+                              (page.pageHeader ? page.pageHeader->height : 0) -
+                              (page.pageFooter ? page.pageFooter->height : 0);
+    if (page.size.width() <= page.margins.left() + page.margins.right() || bodyHeight <= 0)
+        a.Fail(
             QStringLiteral("the margins, page header and page footer leave no room on the page"));
+    return page;
 }
 
 } // namespace
@@ -271,24 +271,23 @@ TReportTemplate ReadReportTemplate(const QByteArray& xml)
     report.locale = a.Text(u"Locale");
     if (!report.locale.isEmpty() && QLocale(report.locale).name() == u"C" && report.locale != u"C")
         a.Fail(QStringLiteral("%1 names no locale such as \"ru_RU\"").arg(Quoted(report.locale)));
-    bool hasPage = false;
     while (reader.readNextStartElement()) {
+        const bool hasPage = !report.pages.isEmpty();
         if (reader.name() == u"Variable" && !hasPage) {
             const TAttributes variable(reader, {u"Name", u"Value"});
             report.variables.Set(variable.RequiredText(u"Name"), variable.Text(u"Value"));
             SkipToEndOfElement(reader);
         } else if (reader.name() == u"DataSet" && !hasPage) {
             report.dataSets << ReadDataSet(reader, report);
-        } else if (reader.name() == u"Page" && !hasPage) {
-            ReadPage(reader, report);
-            hasPage = true;
+        } else if (reader.name() == u"Page") {
+            report.pages << ReadPage(reader, report);
         } else {
             FailAt(reader, QStringLiteral("%1 is out of place here").arg(Quoted(reader.name())));
         }
     }
     if (reader.hasError())
         FailAt(reader, reader.errorString());
-    if (!hasPage)
+    if (report.pages.isEmpty())
         throw ReportError(QStringLiteral("the template has no page"));
     return report;
 }

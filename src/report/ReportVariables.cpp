@@ -2,16 +2,25 @@
 
 void TReportVariables::Set(const QString& name, const QString& value)
 {
-    values_.insert(name.toCaseFolded(), value);
+    const QString key = name.toCaseFolded();
+    const auto found = indexes_.constFind(key);
+    if (found != indexes_.constEnd()) {
+        entries_[*found].value = value;
+        return;
+    }
+    indexes_.insert(key, entries_.size());
+    entries_.append({name, value});
 }
 
 void TReportVariables::Merge(const TReportVariables& other)
 {
-    values_.insert(other.values_);
+    for (const TEntry& entry : other.entries_)
+        Set(entry.name, entry.value);
 }
 
 std::optional<QString> TReportVariables::Find(QStringView name) const
 {
-    const auto found = values_.constFind(name.toString().toCaseFolded());
-    return found == values_.constEnd() ? std::nullopt : std::optional<QString>(*found);
+    const auto found = indexes_.constFind(name.toString().toCaseFolded());
+    return found == indexes_.constEnd() ? std::nullopt
+                                        : std::optional<QString>(entries_[*found].value);
 }

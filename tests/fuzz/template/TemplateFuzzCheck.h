@@ -5,5 +5,6 @@
 #include <string>
 
 // Reads data as a report template: it is taken or refused with a ReportError,
-// nothing else. Returns what went wrong, if anything.
+// nothing else, and what is taken is written back to a template that reads
+// the same. Returns what went wrong, if anything.
 std::optional<std::string> CheckReportTemplate(QByteArrayView data);

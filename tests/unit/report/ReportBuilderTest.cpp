@@ -17,12 +17,14 @@ TReportBand Band(double height, const QString& text)
 // 60 mm for the body, room for six 10 mm rows.
 TReportTemplate SmallPage()
 {
+    TTemplatePage page;
+    page.size = QSizeF(100, 100);
+    page.margins = QMarginsF(10, 10, 10, 10);
+    page.pageHeader = Band(10, QStringLiteral("P[Page]/[TotalPages]"));
+    page.pageFooter = Band(10, QStringLiteral("F"));
     TReportTemplate report;
     report.name = QStringLiteral("Small");
-    report.pageSize = QSizeF(100, 100);
-    report.margins = QMarginsF(10, 10, 10, 10);
-    report.pageHeader = Band(10, QStringLiteral("P[Page]/[TotalPages]"));
-    report.pageFooter = Band(10, QStringLiteral("F"));
+    report.pages << page;
     return report;
 }
 
@@ -69,10 +71,10 @@ TEST_P(PaginationTest, PutsEveryBandOnceInOrder)
     const Layout& layout = GetParam();
     TReportTemplate report = SmallPage();
     if (layout.title > 0)
-        report.body << Band(layout.title, QStringLiteral("T"));
-    report.body << Rows(layout.header);
+        report.pages[0].body << Band(layout.title, QStringLiteral("T"));
+    report.pages[0].body << Rows(layout.header);
     if (layout.summary > 0)
-        report.body << Band(layout.summary, QStringLiteral("S"));
+        report.pages[0].body << Band(layout.summary, QStringLiteral("S"));
     TReportVariables values;
     values.Set(QStringLiteral("Rows"), RowTable(layout.rows));
 
@@ -123,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReportBuilderTest, PlacesObjectsRelativeToMarginAndBand)
 {
     TReportTemplate report = SmallPage();
-    report.body << TReportBand{20,
-                               {Text(5, 3, 40, 6, QStringLiteral("title")), Line(0, 19, 80, 19)}};
-    report.body << Rows();
+    report.pages[0].body << TReportBand{
+        20, {Text(5, 3, 40, 6, QStringLiteral("title")), Line(0, 19, 80, 19)}};
+    report.pages[0].body << Rows();
     TReportVariables values;
     values.Set(QStringLiteral("Rows"), RowTable(2));
 
@@ -155,8 +157,8 @@ TEST_P(PlaceholderLookupTest, FindsTheNearestValue)
 {
     const Lookup& lookup = GetParam();
     TReportTemplate report = SmallPage();
-    report.pageHeader.reset();
-    report.pageFooter.reset();
+    report.pages[0].pageHeader.reset();
+    report.pages[0].pageFooter.reset();
     report.variables.Set(QStringLiteral("Shop"), QStringLiteral("template shop"));
     report.variables.Set(QStringLiteral("Rows"), QStringLiteral("template row"));
     report.dateFormat = QStringLiteral("dd.MM.yyyy");
@@ -165,9 +167,9 @@ TEST_P(PlaceholderLookupTest, FindsTheNearestValue)
     data.columns = QStringList{QStringLiteral("Unit"), QStringLiteral("Shop")};
     data.row = Band(5, QString::fromUtf8(lookup.text));
     if (lookup.inRow)
-        report.body << data;
+        report.pages[0].body << data;
     else
-        report.body << Band(5, QString::fromUtf8(lookup.text));
+        report.pages[0].body << Band(5, QString::fromUtf8(lookup.text));
     TReportVariables values;
     for (const auto& [name, value] : lookup.values)
         values.Set(QString::fromUtf8(name), QString::fromUtf8(value));
@@ -197,10 +199,41 @@ INSTANTIATE_TEST_SUITE_P(
                true}),
     [](const testing::TestParamInfo<Lookup>& test) { return test.param.name; });
 
+TEST(ReportBuilderTest, PrintsEachTemplatePageFromANewSheetWithItsOwnPaperAndBands)
+{
+    TReportTemplate report = SmallPage();
+    report.pages[0].body << Rows();
+    TTemplatePage narrow;
+    narrow.size = QSizeF(80, 50);
+    narrow.margins = QMarginsF(5, 5, 5, 5);
+    narrow.pageFooter = Band(5, QStringLiteral("G[Page]/[TotalPages]"));
+    narrow.body << Band(5, QStringLiteral("B"));
+    TTemplatePage empty;
+    empty.pageHeader = Band(5, QStringLiteral("C"));
+    report.pages << narrow << empty;
+    TReportVariables values;
+    values.Set(QStringLiteral("Rows"), RowTable(7));
+
+    const TPreparedReport prepared = BuildReport(report, values, RunTime);
+
+    EXPECT_EQ(PageTexts(prepared),
+              (QList<QStringList>{{"P1/4", "R1", "R2", "R3", "R4", "R5", "R6", "F"},
+                                  {"P2/4", "R7", "F"},
+                                  {"B", "G3/4"},
+                                  {"C"}}));
+    ASSERT_EQ(prepared.pages.size(), 4);
+    EXPECT_EQ(prepared.pages[1].size, QSizeF(100, 100));
+    EXPECT_EQ(prepared.pages[2].size, QSizeF(80, 50));
+    EXPECT_EQ(prepared.pages[2].objects,
+              (QList<TReportObject>{Text(5, 5, 50, 5, QStringLiteral("B")),
+                                    Text(5, 40, 50, 5, QStringLiteral("G3/4"))}));
+    EXPECT_EQ(prepared.pages[3].size, QSizeF(210, 297));
+}
+
 TEST(ReportBuilderTest, DataBandWithoutRowsLeavesNothing)
 {
     TReportTemplate report = SmallPage();
-    report.body << Rows(10) << Band(5, QStringLiteral("after"));
+    report.pages[0].body << Rows(10) << Band(5, QStringLiteral("after"));
     const TPreparedReport prepared = BuildReport(report, TReportVariables(), RunTime);
     EXPECT_EQ(PageTexts(prepared), (QList<QStringList>{{"P1/1", "after", "F"}}));
     EXPECT_EQ(prepared.name, "Small");

@@ -50,15 +50,16 @@ line two </Text>
     EXPECT_EQ(report.dateFormat, "yyyy-MM-dd");
     EXPECT_EQ(report.timeFormat, "HH.mm");
     EXPECT_EQ(report.variables.Find(u"shop"), QStringLiteral("Цех 1"));
-    EXPECT_EQ(report.pageSize, QSizeF(297, 210));
-    EXPECT_EQ(report.margins, QMarginsF(5, 6, 7, 8));
-    ASSERT_TRUE(report.pageHeader && report.pageFooter);
-    EXPECT_EQ(report.pageHeader->height, 12);
-    EXPECT_TRUE(report.pageHeader->objects.isEmpty());
-    EXPECT_EQ(report.pageFooter->objects.size(), 1);
-    ASSERT_EQ(report.body.size(), 2);
+    ASSERT_EQ(report.pages.size(), 1);
+    EXPECT_EQ(report.pages[0].size, QSizeF(297, 210));
+    EXPECT_EQ(report.pages[0].margins, QMarginsF(5, 6, 7, 8));
+    ASSERT_TRUE(report.pages[0].pageHeader && report.pages[0].pageFooter);
+    EXPECT_EQ(report.pages[0].pageHeader->height, 12);
+    EXPECT_TRUE(report.pages[0].pageHeader->objects.isEmpty());
+    EXPECT_EQ(report.pages[0].pageFooter->objects.size(), 1);
+    ASSERT_EQ(report.pages[0].body.size(), 2);
 
-    const auto& title = std::get<TReportBand>(report.body[0]);
+    const auto& title = std::get<TReportBand>(report.pages[0].body[0]);
     EXPECT_EQ(title.height, 20);
     TTextObject text = Text(1, 2, 30, 4, QStringLiteral(" Title\nline two "));
     text.fontFamily = QStringLiteral("DejaVu Serif");
@@ -72,7 +73,7 @@ line two </Text>
     line.color = Qt::red;
     EXPECT_EQ(title.objects, (QList<TTemplateObject>{text, line}));
 
-    const auto& data = std::get<TDataBand>(report.body[1]);
+    const auto& data = std::get<TDataBand>(report.pages[0].body[1]);
     EXPECT_EQ(data.source, "Rows");
     EXPECT_EQ(data.columns, (QStringList{"Unit", "Value"}));
     ASSERT_TRUE(data.header);
@@ -85,10 +86,27 @@ TEST(ReportTemplateXmlTest, LeavesOutAttributesAtTheirDefaults)
 {
     const TReportTemplate report = ReadReportTemplate(
         WithPage(R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1"/></Band>)"));
-    EXPECT_EQ(report.pageSize, QSizeF(210, 297));
-    EXPECT_EQ(report.margins, QMarginsF(10, 10, 10, 10));
-    EXPECT_EQ(std::get<TReportBand>(report.body[0]).objects.first(),
+    ASSERT_EQ(report.pages.size(), 1);
+    EXPECT_EQ(report.pages[0].size, QSizeF(210, 297));
+    EXPECT_EQ(report.pages[0].margins, QMarginsF(10, 10, 10, 10));
+    EXPECT_EQ(std::get<TReportBand>(report.pages[0].body[0]).objects.first(),
               TTemplateObject(Text(0, 0, 1, 1, QString())));
+}
+
+TEST(ReportTemplateXmlTest, ReadsPagesInOrder)
+{
+    const TReportTemplate report = ReadReportTemplate(R"(<Report>
+  <Page Width="297" Height="210"><Band Height="5"/></Page>
+  <Page TopMargin="20"><PageHeader Height="8"/><Band Height="6"/><Band Height="7"/></Page>
+</Report>)");
+    ASSERT_EQ(report.pages.size(), 2);
+    EXPECT_EQ(report.pages[0].size, QSizeF(297, 210));
+    EXPECT_FALSE(report.pages[0].pageHeader);
+    EXPECT_EQ(report.pages[0].body.size(), 1);
+    EXPECT_EQ(report.pages[1].size, QSizeF(210, 297));
+    EXPECT_EQ(report.pages[1].margins, QMarginsF(10, 20, 10, 10));
+    EXPECT_TRUE(report.pages[1].pageHeader);
+    EXPECT_EQ(report.pages[1].body.size(), 2);
 }
 
 struct Fault {
@@ -112,7 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"NotXml", "<Report><Page></Report>", "line 1"},
         Fault{"OtherRoot", "<Template/>", "\"Template\" is not a report template"},
         Fault{"NoPage", "<Report/>", "has no page"},
-        Fault{"TwoPages", "<Report><Page/><Page/></Report>", "\"Page\" is out of place"},
+        Fault{"DataSetAfterPage",
+              "<Report><Page/><DataSet Name=\"a\" Connection=\"b\">SELECT 1</DataSet></Report>",
+              "\"DataSet\" is out of place"},
+        Fault{
+            "NoRoomOnSecondPage",
+            "<Report><Page/>\n<Page Height=\"30\" TopMargin=\"15\" BottomMargin=\"15\"/></Report>",
+            "line 2, column 52: the margins, page header and page footer leave no room"},
         Fault{"UnknownBand", WithPage("<Table/>"),
               "line 3, column 8: a page cannot hold \"Table\""},
         Fault{"MisspeltAttribute",

@@ -1,0 +1,88 @@
+#include "ReportTemplateXmlWriter.h"
+
+#include "ReportTemplateXml.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+TReportTemplate ReadBack(const TReportTemplate& report)
+{
+    return ReadReportTemplate(WriteReportTemplateXml(report));
+}
+
+TEST(ReportTemplateXmlWriterTest, EveryExampleReadsBackTheSame)
+{
+    const QDir examples(QStringLiteral(TASKVANE_EXAMPLES_DIR));
+    const QStringList files = examples.entryList({QStringLiteral("*.fr3")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const TReportTemplate report = LoadReportTemplate(examples.filePath(file));
+        EXPECT_EQ(ReadBack(report), report);
+    }
+}
+
+TEST(ReportTemplateXmlWriterTest, KeepsWhatTheDefaultsWouldLose)
+{
+    const TReportTemplate report = ReadReportTemplate(R"(<Report Name="R &amp; D" Locale="de_DE"
+        DateFormat="yyyy-MM-dd" TimeFormat="HH.mm">
+  <Variable Name="Shop" Value="Цех &quot;1&quot;"/>
+  <Variable Name="day" Value=""/>
+  <DataSet Name="Units" Connection="plant">SELECT id, name FROM units WHERE id &lt; :Limit</DataSet>
+  <DataSet Name="Hours" Connection="plant">SELECT fact, plan FROM counters WHERE unit_id = :id</DataSet>
+  <Page Width="297" Height="210" LeftMargin="0" TopMargin="6.25" RightMargin="7" BottomMargin="8">
+    <PageHeader Height="12"><Text Left="0" Top="0" Width="50" Height="5">[Page]&#13;of [TotalPages]</Text></PageHeader>
+    <Band Height="20">
+      <Text Left="-1.5" Top="2" Width="30" Height="4" Font="DejaVu Serif" Size="12.5" Bold="true"
+            Italic="true" Align="Justify" VAlign="Bottom" Frame="true" Color="#80102030" Fill="yellow">  two
+  lines  </Text>
+      <Line X1="0" Y1="19" X2="180" Y2="19.5" Thickness="0" Color="#ff0000"/>
+      <Chart Left="0" Top="0" Width="100" Height="40" Type="Line" DataSet="Hours" Category="plan"
+             CategoryFormat="HH" Title="[Shop]" XTitle="x" YTitle="y" Legend="false">
+        <Series Field="fact" Title="Fact" Color="#3366cc" Type="Bar"/>
+        <Series Field="plan"/>
+      </Chart>
+    </Band>
+    <Data Height="6" DataSet="Units">
+      <Header Height="7"/>
+      <Group Field="name" RepeatHeader="true">
+        <Header Height="8"><Text Left="0" Top="0" Width="50" Height="5">[name]</Text></Header>
+      </Group>
+      <Group Field="id"><Footer Height="3"/></Group>
+      <Text Left="0" Top="0" Width="20" Height="5" Condition="name = 'it''s &lt;x&gt;'" ConditionBold="false">[name]</Text>
+      <Text Left="20" Top="0" Width="20" Height="5" Condition="id &gt;= 10" ConditionFill="#ffd6d6"
+            ConditionColor="#c00000" ConditionBold="true">[id]</Text>
+      <Text Left="40" Top="0" Width="20" Height="5" Condition="id &lt;&gt; Limit">[id]</Text>
+      <Data Height="5" DataSet="Hours"><Text Left="0" Top="0" Width="20" Height="5">[fact]</Text></Data>
+      <Footer Height="4"/>
+    </Data>
+    <Data Height="5" Source="Rows" Columns="A;B;;C"/>
+    <Data Height="5" Source="Bare"/>
+    <PageFooter Height="9"/>
+  </Page>
+</Report>)");
+    const QByteArray written = WriteReportTemplateXml(report);
+    EXPECT_EQ(ReadReportTemplate(written), report) << written.toStdString();
+    // Spelling and order of the variables are kept, not only their values.
+    const TReportTemplate again = ReadReportTemplate(written);
+    ASSERT_EQ(again.variables.Entries().size(), 2);
+    EXPECT_EQ(again.variables.Entries()[0].name, QStringLiteral("Shop"));
+    EXPECT_EQ(again.variables.Entries()[1].name, QStringLiteral("day"));
+}
+
+TEST(ReportTemplateXmlWriterTest, TextsXmlCannotCarryAreReplacedNotWrittenBroken)
+{
+    TReportTemplate report;
+    TTextObject text;
+    text.bounds = QRectF(0, 0, 10, 5);
+    text.text = QStringLiteral("a\u0001b");
+    report.body.append(TReportBand{10, {text}});
+    const TReportTemplate again = ReadBack(report);
+    const auto& band = std::get<TReportBand>(again.body.first());
+    EXPECT_EQ(std::get<TTextObject>(band.objects.first()).text, QStringLiteral("a\uFFFDb"));
+}
+
+} // namespace
