@@ -116,6 +116,8 @@ struct TTemplatePage {
     std::optional<TReportBand> pageHeader;
     std::optional<TReportBand> pageFooter;
     QList<TBodyBand> body; // in order, top to bottom
+
+    friend bool operator==(const TTemplatePage&, const TTemplatePage&) = default;
 };
 
 struct TReportTemplate {

@@ -153,11 +153,11 @@ void WriteDataBand(QXmlStreamWriter& writer, const TDataBand& data)
     writer.writeEndElement();
 }
 
-void WritePage(QXmlStreamWriter& writer, const TReportTemplate& report)
+void WritePage(QXmlStreamWriter& writer, const TTemplatePage& report)
 {
     writer.writeStartElement(QStringLiteral("Page"));
-    WriteNumber(writer, QStringLiteral("Width"), report.pageSize.width());
-    WriteNumber(writer, QStringLiteral("Height"), report.pageSize.height());
+    WriteNumber(writer, QStringLiteral("Width"), report.size.width());
+    WriteNumber(writer, QStringLiteral("Height"), report.size.height());
     WriteNumber(writer, QStringLiteral("LeftMargin"), report.margins.left());
     WriteNumber(writer, QStringLiteral("TopMargin"), report.margins.top());
     WriteNumber(writer, QStringLiteral("RightMargin"), report.margins.right());
@@ -202,7 +202,8 @@ QByteArray WriteReportTemplateXml(const TReportTemplate& report)
         writer.writeCharacters(XmlSafeText(dataSet.sql));
         writer.writeEndElement();
     }
-    WritePage(writer, report);
+    for (const TTemplatePage& page : report.pages)
+        WritePage(writer, page);
     writer.writeEndElement();
     writer.writeEndDocument();
     return xml;

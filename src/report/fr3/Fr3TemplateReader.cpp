@@ -167,10 +167,7 @@ public:
             if (child.kind == u"Variables") {
                 ReadVariables(child);
             } else if (child.kind == u"TfrxReportPage") {
-                if (pageRead)
-                    LeaveOut(child, QStringLiteral("a further page is not printed"));
-                else
-                    ReadPage(child);
+                ReadPage(child);
                 pageRead = true;
             } else if (child.kind != u"TfrxDataPage" && child.kind != u"Datasets") {
                 LeaveOut(child,
@@ -454,11 +451,15 @@ private:
     void ReadPage(const TFr3Element& page)
     {
         TUse use(page);
-        TReportTemplate& report = reading_.report;
+        page_ = TTemplatePage();
+        openData_.clear();
+        pendingHeader_.reset();
+        pendingGroups_.clear();
+        TTemplatePage& report = page_;
         QSizeF size(Millimetres(use, u"PaperWidth", 210), Millimetres(use, u"PaperHeight", 297));
         if (use.Text(u"Orientation") == u"poLandscape" && size.width() < size.height())
             size.transpose();
-        report.pageSize = size;
+        report.size = size;
         report.margins =
             QMarginsF(Millimetres(use, u"LeftMargin", 10), Millimetres(use, u"TopMargin", 10),
                       Millimetres(use, u"RightMargin", 10), Millimetres(use, u"BottomMargin", 10));
@@ -499,16 +500,17 @@ private:
         if (summary)
             report.body.append(*summary);
         bandsByName_ = nullptr;
-        const double bodyHeight = report.pageSize.height() - report.margins.top() -
+        const double bodyHeight = report.size.height() - report.margins.top() -
                                   report.margins.bottom() -
                                   (report.pageHeader ? report.pageHeader->height : 0) -
                                   (report.pageFooter ? report.pageFooter->height : 0);
-        if (report.pageSize.width() <= report.margins.left() + report.margins.right() ||
+        if (report.size.width() <= report.margins.left() + report.margins.right() ||
             bodyHeight <= 0)
             throw ReportError(
                 QStringLiteral(
                     "line %1: the margins, page header and page footer leave no room on the page")
                     .arg(page.line));
+        reading_.report.pages.append(std::move(page_));
     }
 
     // The band with the chain of its child bands, joined into one: each child
@@ -552,7 +554,7 @@ private:
 
     TDataBand& OpenData(size_t level)
     {
-        TDataBand* data = &std::get<TDataBand>(reading_.report.body[openData_[0]]);
+        TDataBand* data = &std::get<TDataBand>(page_.body[openData_[0]]);
         for (size_t i = 1; i <= level; ++i)
             data = &data->details[openData_[i]];
         return *data;
@@ -562,7 +564,7 @@ private:
                    std::optional<TReportBand>& summary)
     {
         const QString& kind = element.kind;
-        TReportTemplate& report = reading_.report;
+        TTemplatePage& report = page_;
         const auto once = [&](std::optional<TReportBand>& slot) {
             if (slot)
                 LeaveOut(element, QStringLiteral("a second %1 is not printed").arg(kind));
@@ -646,8 +648,8 @@ private:
                          "a detail band with no master band above it is printed as a master band"));
         }
         if (depth == 0 || openData_.empty() || depth > openData_.size()) {
-            reading_.report.body.append(std::move(data));
-            openData_ = {static_cast<size_t>(reading_.report.body.size() - 1)};
+            page_.body.append(std::move(data));
+            openData_ = {static_cast<size_t>(page_.body.size() - 1)};
             return;
         }
         openData_.resize(depth);
@@ -895,6 +897,7 @@ private:
     const TSideQueryLookup& sideQueries_;
     TTemplateReading reading_;
     QHash<QString, QString> dataSetNames_; // by case-folded component or user name
+    TTemplatePage page_;                   // the page being read
     TFontDefaults pageFont_;
     const QHash<QString, const TFr3Element*>* bandsByName_ = nullptr;
     std::optional<TReportBand> pendingHeader_;

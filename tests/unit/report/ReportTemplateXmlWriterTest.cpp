@@ -79,9 +79,10 @@ TEST(ReportTemplateXmlWriterTest, TextsXmlCannotCarryAreReplacedNotWrittenBroken
     TTextObject text;
     text.bounds = QRectF(0, 0, 10, 5);
     text.text = QStringLiteral("a\u0001b");
-    report.body.append(TReportBand{10, {text}});
+    report.pages.append(TTemplatePage());
+    report.pages[0].body.append(TReportBand{10, {text}});
     const TReportTemplate again = ReadBack(report);
-    const auto& band = std::get<TReportBand>(again.body.first());
+    const auto& band = std::get<TReportBand>(again.pages[0].body.first());
     EXPECT_EQ(std::get<TTextObject>(band.objects.first()).text, QStringLiteral("a\uFFFDb"));
 }
 

@@ -79,32 +79,33 @@ QStringList LeftOutTexts(const TTemplateReading& reading)
 TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
 {
     const TTemplateReading reading = ReadFr3Template(Daily);
-    const TReportTemplate& report = reading.report;
-    EXPECT_EQ(report.name, "Daily");
-    EXPECT_EQ(report.pageSize, QSizeF(297, 210));
-    EXPECT_EQ(report.margins, QMarginsF(10, 15.5, 10, 10));
-    EXPECT_EQ(report.variables.Find(u"Shop"), QStringLiteral("Цех '1'"));
-    EXPECT_EQ(report.variables.Find(u"Limit"), QStringLiteral("100"));
-    EXPECT_EQ(report.variables.Find(u"FROM_HOUR"), QStringLiteral("8"));
-    EXPECT_FALSE(report.variables.Find(u" Plant"));
+    EXPECT_EQ(reading.report.name, "Daily");
+    ASSERT_EQ(reading.report.pages.size(), 1);
+    const TTemplatePage& page = reading.report.pages[0];
+    EXPECT_EQ(page.size, QSizeF(297, 210));
+    EXPECT_EQ(page.margins, QMarginsF(10, 15.5, 10, 10));
+    EXPECT_EQ(reading.report.variables.Find(u"Shop"), QStringLiteral("Цех '1'"));
+    EXPECT_EQ(reading.report.variables.Find(u"Limit"), QStringLiteral("100"));
+    EXPECT_EQ(reading.report.variables.Find(u"FROM_HOUR"), QStringLiteral("8"));
+    EXPECT_FALSE(reading.report.variables.Find(u" Plant"));
 
-    ASSERT_EQ(report.dataSets.size(), 2);
-    EXPECT_EQ(report.dataSets[0],
+    ASSERT_EQ(reading.report.dataSets.size(), 2);
+    EXPECT_EQ(reading.report.dataSets[0],
               (TDataSetDefinition{"U", "PlantDb", "SELECT id, name FROM units ORDER BY id"}));
-    EXPECT_EQ(report.dataSets[1].sql,
+    EXPECT_EQ(reading.report.dataSets[1].sql,
               "SELECT * FROM counters WHERE unit_id = :ID AND hour >= :FROM_HOUR");
     EXPECT_EQ(reading.dataSetsWithoutQuery, QStringList{"Extra"});
 
-    ASSERT_TRUE(report.pageFooter);
-    EXPECT_NEAR(report.pageFooter->height, 6, 1e-4);
-    EXPECT_EQ(std::get<TTextObject>(report.pageFooter->objects[0]).text,
+    ASSERT_TRUE(page.pageFooter);
+    EXPECT_NEAR(page.pageFooter->height, 6, 1e-4);
+    EXPECT_EQ(std::get<TTextObject>(page.pageFooter->objects[0]).text,
               "Page [Page] of [TotalPages]");
-    EXPECT_EQ(std::get<TTextObject>(report.pageFooter->objects[0]).fontFamily, "Tahoma");
-    EXPECT_EQ(std::get<TTextObject>(report.pageFooter->objects[0]).fontSize, 12);
+    EXPECT_EQ(std::get<TTextObject>(page.pageFooter->objects[0]).fontFamily, "Tahoma");
+    EXPECT_EQ(std::get<TTextObject>(page.pageFooter->objects[0]).fontSize, 12);
 
     // Title (with its child below it), the master bands, the summary: by kind, not by Top.
-    ASSERT_EQ(report.body.size(), 4);
-    const auto& title = std::get<TReportBand>(report.body[0]);
+    ASSERT_EQ(page.body.size(), 4);
+    const auto& title = std::get<TReportBand>(page.body[0]);
     EXPECT_NEAR(title.height, 15, 1e-3);
     ASSERT_EQ(title.objects.size(), 2);
     EXPECT_EQ(std::get<TTextObject>(title.objects[0]).text, "Report of [Shop]");
@@ -114,7 +115,7 @@ TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
     EXPECT_EQ(line.color, QColor(0, 0, 255));
     EXPECT_NEAR(line.thickness, 2 * 25.4 / 96, 1e-9);
 
-    const auto& master = std::get<TDataBand>(report.body[1]);
+    const auto& master = std::get<TDataBand>(page.body[1]);
     EXPECT_EQ(master.dataSet, "U");
     ASSERT_EQ(master.row.objects.size(), 2);
     const auto& name = std::get<TTextObject>(master.row.objects[0]);
@@ -153,8 +154,8 @@ TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
     EXPECT_EQ(fact.color, QColor(255, 0, 0));
     EXPECT_EQ(fact.fill, QColor(255, 255, 0));
 
-    EXPECT_EQ(std::get<TTextObject>(std::get<TReportBand>(report.body[3]).objects[0]).text, "[X]");
-    EXPECT_EQ(std::get<TDataBand>(report.body[2]).dataSet, "Extra");
+    EXPECT_EQ(std::get<TTextObject>(std::get<TReportBand>(page.body[3]).objects[0]).text, "[X]");
+    EXPECT_EQ(std::get<TDataBand>(page.body[2]).dataSet, "Extra");
 
     EXPECT_EQ(LeftOutTexts(reading),
               (QStringList{
@@ -205,6 +206,25 @@ TEST(Fr3TemplateReaderTest, RefusesWhatIsNoTemplate)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadError(c.xml), c.error);
+}
+
+TEST(Fr3TemplateReaderTest, PagesPrintOneAfterAnother)
+{
+    const TTemplateReading reading = ReadFr3Template(R"(<TfrxReport>
+<TfrxReportPage Name="Cover" PaperWidth="148" PaperHeight="210">
+  <TfrxReportTitle Name="T1" Height="37,7953"><TfrxMemoView Name="M1" Text="Cover"/></TfrxReportTitle>
+</TfrxReportPage>
+<TfrxReportPage Name="Body" Orientation="poLandscape" PaperWidth="210" PaperHeight="297" LeftMargin="5">
+  <TfrxReportTitle Name="T2" Height="37,7953"><TfrxMemoView Name="M2" Text="Body"/></TfrxReportTitle>
+</TfrxReportPage>
+</TfrxReport>)");
+    ASSERT_EQ(reading.report.pages.size(), 2);
+    EXPECT_EQ(reading.report.pages[0].size, QSizeF(148, 210));
+    EXPECT_EQ(reading.report.pages[1].size, QSizeF(297, 210)) << "landscape";
+    EXPECT_EQ(reading.report.pages[1].margins.left(), 5);
+    const auto& title = std::get<TReportBand>(reading.report.pages[1].body[0]);
+    EXPECT_EQ(std::get<TTextObject>(title.objects[0]).text, "Body");
+    EXPECT_TRUE(reading.leftOut.isEmpty());
 }
 
 TEST(Fr3TemplateReaderTest, DataSetsWithNoQueryTakeTheQueryKeptBesideTheTemplate)
