@@ -189,7 +189,8 @@ private:
 
     static QString NameOf(const TFr3Element& element)
     {
-        const QString name = element.Value(u"Name");
+        const QString name =
+            element.Value(element.kind == u"TfrxReport" ? u"ReportOptions.Name" : u"Name");
         return name.isEmpty() ? element.kind : name;
     }
 

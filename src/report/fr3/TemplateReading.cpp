@@ -39,12 +39,14 @@ void RequireQueries(const TTemplateReading& reading)
 {
     if (reading.dataSetsWithoutQuery.isEmpty())
         return;
-    const QString names = reading.dataSetsWithoutQuery.join(QStringLiteral(", "));
+    QStringList files;
+    for (const QString& name : reading.dataSetsWithoutQuery)
+        files << name + QStringLiteral(".sql");
     throw DataError(QStringLiteral("the data set(s) %1 have no query in the template: the program "
                                    "that used it filled them; keep a query for each beside the "
-                                   "template as NAME.sql, its first line \"-- connection: "
-                                   "CONNECTION\"")
-                        .arg(names),
+                                   "template (%2), its first line \"-- connection: NAME\"")
+                        .arg(reading.dataSetsWithoutQuery.join(QStringLiteral(", ")),
+                             files.join(QStringLiteral(", "))),
                     reading.dataSetsWithoutQuery.first());
 }
 

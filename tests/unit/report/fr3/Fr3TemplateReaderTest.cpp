@@ -159,7 +159,7 @@ TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
 
     EXPECT_EQ(LeftOutTexts(reading),
               (QStringList{
-                  "line 2: TfrxReport: the script (ScriptText) is not run",
+                  "line 2: Daily: the script (ScriptText) is not run",
                   "line 6: Extra: the data set Extra has no query: the host program filled it",
                   "line 12: Computed: the variable Computed = <Shop> + 'x' is not computed: it "
                   "is empty unless the run sets it",
