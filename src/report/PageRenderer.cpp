@@ -4,6 +4,8 @@
 #include "PageScale.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPen>
 #include <algorithm>
@@ -76,4 +78,21 @@ void PaintPage(QPainter& painter, const TReportPage& page, const QPointF& origin
 QSizeF PageSizeInPixels(const TReportPage& page, double pixelsPerMm)
 {
     return page.size * pixelsPerMm;
+}
+
+double NeededTextHeight(const TTextObject& text)
+{
+    if (text.text.isEmpty())
+        return 0;
+    // Unhinted metrics break lines at the same words at every scale, so one
+    // fine scale stands for the screen, the printer and PDF.
+    constexpr double PixelsPerMm = 20;
+    const QImage device(1, 1, QImage::Format_ARGB32);
+    const TPageScale scale(QPointF(), PixelsPerMm);
+    const QFontMetricsF metrics(ScaledFont(text, scale, device), &device);
+    const double width = std::max((text.bounds.width() - 2 * TextPaddingMm) * PixelsPerMm, 1.0);
+    const QRectF needed = metrics.boundingRect(
+        QRectF(0, 0, width, 1e6),
+        static_cast<int>(text.alignment & Qt::AlignHorizontal_Mask) | Qt::TextWordWrap, text.text);
+    return needed.height() / PixelsPerMm;
 }

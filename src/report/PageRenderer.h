@@ -14,3 +14,7 @@ void PaintPage(QPainter& painter, const TReportPage& page, const QPointF& origin
 
 // The page's size in device pixels at that scale.
 QSizeF PageSizeInPixels(const TReportPage& page, double pixelsPerMm);
+
+// The height in millimetres a text needs to show all its lines at its width,
+// as PaintPage lays them out.
+double NeededTextHeight(const TTextObject& text);

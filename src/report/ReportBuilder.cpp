@@ -1,5 +1,6 @@
 #include "ReportBuilder.h"
 
+#include "BandStretch.h"
 #include "ChartData.h"
 #include "LimitError.h"
 #include "Placeholders.h"
@@ -10,7 +11,9 @@
 #include <QHash>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -39,10 +42,15 @@ struct TPlacedBand {
     const TReportBand* band;
     double top;
     const TContext* context; // nullptr: outside the data bands
+    TBandShape shape;
 };
 
+// A sheet as laid out.
 struct TPageContent {
-    const TTemplatePage* page;
+    const TTemplatePage* page = nullptr;
+    bool firstOfRun = false; // the first sheet its template page prints
+    double bodyTop = 0;
+    double bodyBottom = 0;
     std::vector<TPlacedBand> bands;
     std::vector<TRowRef> rows; // the rows printed on the page
 };
@@ -67,28 +75,45 @@ bool SameValue(const QVariant& a, const QVariant& b)
     return a.isNull() ? b.isNull() : (!b.isNull() && a == b);
 }
 
+double Height(const std::optional<TReportBand>& band)
+{
+    return band ? band->HeightWithChildren() : 0;
+}
+
+TDataTable CountedTable(qsizetype count)
+{
+    TDataTable table;
+    table.rows.fill(QVariantList(), count);
+    return table;
+}
+
 class TReportLayout {
 public:
+    // The shape of a band that stretches, filled for its data on the given page.
+    using TShaper = std::function<TBandShape(const TReportBand&, const TContext*, int page)>;
+
     TReportLayout(const TReportTemplate& report, const TReportVariables& variables,
                   TDataSource* data, qint64 maxPages)
         : report_(report), variables_(variables), data_(data), maxPages_(maxPages)
     {}
 
-    void PlacePages()
+    void PlacePages(const TShaper& shaper)
     {
+        shaper_ = &shaper;
         for (const TTemplatePage& page : report_.pages) {
             page_ = &page;
-            bodyTop_ = page.margins.top() + (page.pageHeader ? page.pageHeader->height : 0);
-            bodyBottom_ = page.size.height() - page.margins.bottom() -
-                          (page.pageFooter ? page.pageFooter->height : 0);
-            NewPage();
+            NewPage(true);
             for (const TBodyBand& band : page.body) {
-                if (const auto* data = std::get_if<TDataBand>(&band))
+                if (const auto* data = std::get_if<TDataBand>(&band)) {
                     PlaceRun(*data, TopLevelTable(*data), nullptr);
-                else
-                    Place(std::get<TReportBand>(band), nullptr);
+                } else {
+                    const auto& plain = std::get<TReportBand>(band);
+                    BreakBefore(plain);
+                    Place(plain, nullptr);
+                }
             }
         }
+        shaper_ = nullptr;
     }
 
     const std::vector<TPageContent>& Pages() const { return pages_; }
@@ -106,29 +131,92 @@ public:
     }
 
 private:
-    bool Fits(double height) const { return top_ + height <= bodyBottom_ + Tolerance; }
-    bool PageIsEmpty() const { return top_ == bodyTop_; }
+    // Where the layout stood, to lay a part out again from there.
+    struct TMark {
+        size_t pages;
+        size_t bands; // of the last of those pages
+        size_t rows;  // likewise
+        size_t allRows;
+        double top;
+    };
 
-    void NewPage()
+    bool Fits(double height) const { return top_ + height <= pages_.back().bodyBottom + Tolerance; }
+    bool PageIsEmpty() const { return pages_.back().bands.empty(); }
+
+    void NewPage(bool firstOfRun = false)
     {
         if (Exceeds(static_cast<qint64>(pages_.size()) + 1, maxPages_))
             throw LimitError(
                 QStringLiteral("the report runs to more than %1 pages, the limit").arg(maxPages_));
-        pages_.push_back({page_, {}, {}});
-        top_ = bodyTop_;
+        const TTemplatePage& page = *page_;
+        TPageContent content{&page, firstOfRun, 0, 0, {}, {}};
+        // The page footer's room is kept on every sheet, since the last is known only at the end.
+        content.bodyTop = page.margins.top() + Height(page.columnHeader);
+        if (!firstOfRun || page.pageHeaderOn.first)
+            content.bodyTop += Height(page.pageHeader);
+        content.bodyBottom = page.size.height() - page.margins.bottom() - Height(page.pageFooter) -
+                             Height(page.columnFooter);
+        top_ = content.bodyTop;
+        pages_.push_back(std::move(content));
     }
 
-    // A band too tall for any page goes on a page of its own and runs off it.
-    void Place(const TReportBand& band, const TContext* context)
+    void BreakBefore(const TReportBand& band)
     {
-        if (!Fits(band.height) && !PageIsEmpty())
+        if (band.startNewPage && !PageIsEmpty())
             NewPage();
-        pages_.back().bands.push_back({&band, top_, context});
-        top_ += band.height;
-        if (context && context->printsRow) {
+    }
+
+    TBandShape Shape(const TReportBand& band, const TContext* context) const
+    {
+        if (band.stretch.empty())
+            return {band.height, {}};
+        return (*shaper_)(band, context, static_cast<int>(pages_.size()));
+    }
+
+    // A band too tall for any page goes on a page of its own and runs off it;
+    // its children follow it.
+    void Place(const TReportBand& band, const TContext* context,
+               std::optional<TBandShape> measured = std::nullopt, bool countsRow = true)
+    {
+        TBandShape shape = measured ? std::move(*measured) : Shape(band, context);
+        if (!Fits(shape.height) && !PageIsEmpty())
+            NewPage();
+        const double height = shape.height;
+        pages_.back().bands.push_back({&band, top_, context, std::move(shape)});
+        top_ += height;
+        if (countsRow && context && context->printsRow) {
             pages_.back().rows.push_back({context->table, context->row});
             allRows_.push_back({context->table, context->row});
         }
+        for (const TReportBand& child : band.children)
+            Place(child, context, std::nullopt, false);
+    }
+
+    TMark Mark() const
+    {
+        const TPageContent& page = pages_.back();
+        return {pages_.size(), page.bands.size(), page.rows.size(), allRows_.size(), top_};
+    }
+
+    // Whether what was placed since `mark` began below other bands and ran
+    // onto another page, so that it might fit on one from a new page.
+    bool SpillsOver(const TMark& mark) const
+    {
+        return pages_.size() > mark.pages && mark.bands > 0 &&
+               pages_[mark.pages - 1].bands.size() > mark.bands;
+    }
+
+    void Rewind(const TMark& mark)
+    {
+        pages_.erase(pages_.begin() + static_cast<std::ptrdiff_t>(mark.pages), pages_.end());
+        TPageContent& page = pages_.back();
+        page.bands.erase(page.bands.begin() + static_cast<std::ptrdiff_t>(mark.bands),
+                         page.bands.end());
+        page.rows.erase(page.rows.begin() + static_cast<std::ptrdiff_t>(mark.rows),
+                        page.rows.end());
+        allRows_.erase(allRows_.begin() + static_cast<std::ptrdiff_t>(mark.allRows),
+                       allRows_.end());
+        top_ = mark.top;
     }
 
     const TContext* Context(TContext context)
@@ -162,8 +250,20 @@ private:
     {
         if (!data.dataSet.isEmpty())
             return DataSetTable(data.dataSet);
-        tables_.push_back(InlineTable(data, variables_.Find(data.source).value_or(QString())));
+        if (data.rowCount > 0)
+            tables_.push_back(CountedTable(data.rowCount));
+        else
+            tables_.push_back(InlineTable(data, variables_.Find(data.source).value_or(QString())));
         return tables_.back();
+    }
+
+    const TDataTable& DetailTable(const TDataBand& detail, const TContext* master)
+    {
+        if (detail.rowCount > 0) {
+            tables_.push_back(CountedTable(detail.rowCount));
+            return tables_.back();
+        }
+        return Fetch(detail.dataSet, master);
     }
 
     // The first group level whose value differs between two rows; the
@@ -201,57 +301,101 @@ private:
         if (count == 0)
             return;
         const QList<qsizetype> columns = GroupColumns(data, table);
+        const auto levels = static_cast<size_t>(columns.size());
         const TContext* run = Context({&table, 0, false, 0, count, master});
-        std::vector<const TContext*> open(static_cast<size_t>(columns.size()), nullptr);
+        std::vector<const TContext*> open(levels, nullptr);
+        // A group kept together: where it began, to lay it out again from a new page once.
+        struct TKept {
+            qsizetype row;
+            TMark mark;
+            size_t headedPage;
+        };
+        std::vector<std::optional<TKept>> kept(levels);
+        std::set<std::pair<size_t, qsizetype>> laidOutAgain; // (level, first row)
         size_t headedPage = 0; // the page (from 1) whose rows of this run are headed
+        if (data.header)
+            BreakBefore(*data.header);
         for (qsizetype i = 0; i < count; ++i) {
             const qsizetype opening = i == 0 ? 0 : ChangedLevel(table, columns, i - 1, i);
-            double needed = data.row.height;
-            if (headedPage != pages_.size() && data.header)
-                needed += data.header->height;
+            bool groupBreaksPage = false;
             for (qsizetype level = opening; level < columns.size(); ++level) {
                 qsizetype end = i + 1;
                 while (end < count && ChangedLevel(table, columns, i, end) > level)
                     ++end;
-                open[static_cast<size_t>(level)] = Context({&table, i, false, i, end, master});
-                if (const auto& header = data.groups[level].header)
-                    needed += header->height;
-            }
-            if (!Fits(needed) && !PageIsEmpty())
-                NewPage();
-            // The first row on a page, however the page began, is headed again.
-            const bool headed = headedPage != pages_.size();
-            headedPage = pages_.size();
-            if (headed && data.header)
-                Place(*data.header, run);
-            for (qsizetype level = 0; level < columns.size(); ++level) {
+                const auto index = static_cast<size_t>(level);
+                open[index] = Context({&table, i, false, i, end, master});
                 const TGroupBand& group = data.groups[level];
-                const bool repeated = headed && level < opening && group.repeatHeader;
-                if (group.header && (level >= opening || repeated))
-                    Place(*group.header, open[static_cast<size_t>(level)]);
+                groupBreaksPage |= i > 0 && group.header && group.header->startNewPage;
+                kept[index].reset();
+                if (group.keepTogether && !laidOutAgain.contains({index, i}))
+                    kept[index] = TKept{i, Mark(), headedPage};
             }
             const TContext* row = Context({&table, i, true, 0, count, master});
-            Place(data.row, row);
-            for (const TDataBand& detail : data.details)
-                PlaceRun(detail, Fetch(detail.dataSet, row), row);
+            const auto placeRow = [&] {
+                TBandShape rowShape = Shape(data.row, row);
+                double needed = rowShape.height + data.row.HeightWithChildren() - data.row.height;
+                if (headedPage != pages_.size())
+                    needed += Height(data.header);
+                for (qsizetype level = opening; level < columns.size(); ++level)
+                    needed += Height(data.groups[level].header);
+                const bool breaks = groupBreaksPage || (i > 0 && data.row.startNewPage);
+                if ((breaks || !Fits(needed)) && !PageIsEmpty())
+                    NewPage();
+                // The first row on a page, however the page began, is headed again.
+                const bool headed = headedPage != pages_.size();
+                headedPage = pages_.size();
+                if (headed && data.header)
+                    Place(*data.header, run);
+                for (qsizetype level = 0; level < columns.size(); ++level) {
+                    const TGroupBand& group = data.groups[level];
+                    const bool repeated = headed && level < opening && group.repeatHeader;
+                    if (group.header && (level >= opening || repeated))
+                        Place(*group.header, open[static_cast<size_t>(level)]);
+                }
+                Place(data.row, row, std::move(rowShape));
+                for (const TDataBand& detail : data.details)
+                    PlaceRun(detail, DetailTable(detail, row), row);
+            };
+            const TMark rowMark = Mark();
+            const size_t rowHeadedPage = headedPage;
+            placeRow();
+            if (data.keepTogether && SpillsOver(rowMark)) {
+                Rewind(rowMark);
+                headedPage = rowHeadedPage;
+                NewPage();
+                placeRow();
+            }
             const qsizetype closing = i + 1 == count ? 0 : ChangedLevel(table, columns, i, i + 1);
             for (qsizetype level = columns.size() - 1; level >= closing; --level) {
-                const TContext* group = open[static_cast<size_t>(level)];
-                if (const auto& footer = data.groups[level].footer)
+                const auto index = static_cast<size_t>(level);
+                const TContext* group = open[index];
+                if (const auto& footer = data.groups[level].footer) {
+                    BreakBefore(*footer);
                     Place(*footer, Context({&table, i, false, group->first, group->end, master}));
+                }
+                if (kept[index] && SpillsOver(kept[index]->mark)) {
+                    const TKept again = *kept[index];
+                    Rewind(again.mark);
+                    headedPage = again.headedPage;
+                    NewPage();
+                    laidOutAgain.insert({index, again.row});
+                    i = again.row - 1;
+                    break;
+                }
             }
         }
-        if (data.footer)
+        if (data.footer) {
+            BreakBefore(*data.footer);
             Place(*data.footer, Context({&table, count - 1, false, 0, count, master}));
+        }
     }
 
     const TReportTemplate& report_;
     const TReportVariables& variables_;
     TDataSource* data_;
     const qint64 maxPages_;
+    const TShaper* shaper_ = nullptr;
     const TTemplatePage* page_ = nullptr; // the one being placed
-    double bodyTop_ = 0;
-    double bodyBottom_ = 0;
     double top_ = 0;
     std::vector<TPageContent> pages_;
     std::vector<TRowRef> allRows_;
@@ -268,23 +412,44 @@ public:
         : report_(report), variables_(variables), layout_(layout), maxChartPoints_(maxChartPoints),
           formatter_(report.locale.isEmpty() ? QLocale() : QLocale(report.locale),
                      report.dateFormat, report.timeFormat),
-          runTime_(runTime), totalPages_(static_cast<qlonglong>(layout.Pages().size()))
+          runTime_(runTime)
     {}
 
-    TReportPage Fill(const TPageContent& content, int pageNumber)
+    void SetTotalPages(qlonglong totalPages) { totalPages_ = totalPages; }
+
+    // Measured while the pages are laid out, before their number is known.
+    TBandShape Shape(const TReportBand& band, const TContext* context, int pageNumber)
+    {
+        TReportPage scratch;
+        Add(scratch, band, QPointF(), {context, pageNumber, nullptr});
+        return StretchBand(band, scratch.objects);
+    }
+
+    TReportPage Fill(const TPageContent& content, int pageNumber, bool lastOfRun)
     {
         const TTemplatePage& source = *content.page;
         TReportPage page;
         page.size = source.size;
         const double left = source.margins.left();
         const TPlace pageBand{nullptr, pageNumber, &content.rows};
-        if (source.pageHeader)
-            Add(page, *source.pageHeader, {left, source.margins.top()}, pageBand);
+        const auto printedOn = [&](const TTemplatePage::TSheets& sheets) {
+            return (sheets.first || !content.firstOfRun) && (sheets.last || !lastOfRun);
+        };
+        const bool hasRows = !content.rows.empty();
+        if (source.pageHeader && printedOn(source.pageHeaderOn))
+            AddFixed(page, *source.pageHeader, {left, source.margins.top()}, pageBand);
+        if (source.columnHeader && hasRows)
+            AddFixed(page, *source.columnHeader,
+                     {left, content.bodyTop - Height(source.columnHeader)}, pageBand);
         for (const TPlacedBand& band : content.bands)
-            Add(page, *band.band, {left, band.top}, {band.context, pageNumber, nullptr});
-        if (source.pageFooter)
-            Add(page, *source.pageFooter,
-                {left, source.size.height() - source.margins.bottom() - source.pageFooter->height},
+            Add(page, *band.band, {left, band.top}, {band.context, pageNumber, nullptr},
+                &band.shape);
+        if (source.columnFooter && hasRows)
+            AddFixed(page, *source.columnFooter, {left, content.bodyBottom}, pageBand);
+        if (source.pageFooter && printedOn(source.pageFooterOn))
+            AddFixed(
+                page, *source.pageFooter,
+                {left, source.size.height() - source.margins.bottom() - Height(source.pageFooter)},
                 pageBand);
         return page;
     }
@@ -297,8 +462,22 @@ private:
         const std::vector<TRowRef>* pageRows; // set in the page header and footer
     };
 
-    void Add(TReportPage& page, const TReportBand& band, const QPointF& offset, const TPlace& place)
+    // A band at a fixed place, with its children below it.
+    void AddFixed(TReportPage& page, const TReportBand& band, QPointF offset, const TPlace& place)
     {
+        Add(page, band, offset, place);
+        offset.ry() += band.height;
+        for (const TReportBand& child : band.children) {
+            AddFixed(page, child, offset, place);
+            offset.ry() += child.HeightWithChildren();
+        }
+    }
+
+    // shape: where stretching moved the band's objects; nullptr: as designed.
+    void Add(TReportPage& page, const TReportBand& band, const QPointF& offset, const TPlace& place,
+             const TBandShape* shape = nullptr)
+    {
+        const qsizetype first = page.objects.size();
         const TPlaceholderLookup text = [&](QStringView placeholder) -> std::optional<QString> {
             const qsizetype colon = placeholder.indexOf(u':');
             const QStringView name = colon < 0 ? placeholder : placeholder.left(colon);
@@ -340,6 +519,8 @@ private:
                 page.objects.append(std::move(placed));
             }
         }
+        if (shape)
+            Reshape(page.objects, first, *shape);
     }
 
     static TTextObject Placed(const TTextObject& text, const QPointF& offset,
@@ -436,7 +617,7 @@ private:
     const qint64 maxChartPoints_;
     const TValueFormatter formatter_;
     const QDateTime runTime_;
-    const qlonglong totalPages_;
+    qlonglong totalPages_ = 0; // while measuring, before the layout is done
     // Totals over a table's rows, computed once however many bands show them.
     struct TTotalKey {
         const TDataTable* table;
@@ -462,14 +643,19 @@ TPreparedReport BuildReport(const TReportTemplate& report, const TReportVariable
     variables.Merge(values);
 
     TReportLayout layout(report, variables, data, limits.pages);
-    layout.PlacePages();
+    TPageFiller filler(report, variables, runTime, layout, limits.chartPoints);
+    layout.PlacePages([&filler](const TReportBand& band, const TContext* context, int page) {
+        return filler.Shape(band, context, page);
+    });
 
     const auto& pages = layout.Pages();
-    TPageFiller filler(report, variables, runTime, layout, limits.chartPoints);
+    filler.SetTotalPages(static_cast<qlonglong>(pages.size()));
     TPreparedReport prepared;
     prepared.name = report.name;
     prepared.pages.reserve(static_cast<qsizetype>(pages.size()));
-    for (size_t i = 0; i < pages.size(); ++i)
-        prepared.pages.append(filler.Fill(pages[i], static_cast<int>(i + 1)));
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const bool lastOfRun = i + 1 == pages.size() || pages[i + 1].firstOfRun;
+        prepared.pages.append(filler.Fill(pages[i], static_cast<int>(i + 1), lastOfRun));
+    }
     return prepared;
 }

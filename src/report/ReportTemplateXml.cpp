@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QXmlStreamReader>
+#include <cmath>
 
 namespace {
 
@@ -24,11 +25,25 @@ void CheckDataSet(const TAttributes& a, const TReportTemplate& report, const QSt
                    .arg(Quoted(name)));
 }
 
-TTemplateObject ReadTemplateText(QXmlStreamReader& reader)
+std::optional<TStretch> ReadStretch(const TAttributes& a)
+{
+    const QString word = a.Text(u"Stretch", QStringLiteral("false"));
+    if (word == u"false")
+        return std::nullopt;
+    if (word == u"true")
+        return TStretch::ToText;
+    if (word == u"Band")
+        return TStretch::ToBand;
+    a.Fail(QStringLiteral("\"Stretch\" must be true, false or Band"));
+}
+
+TTemplateObject ReadTemplateText(QXmlStreamReader& reader, std::optional<TStretch>& stretch)
 {
     QList<QStringView> names = TextAttributeNames();
-    names << u"Condition" << u"ConditionFill" << u"ConditionColor" << u"ConditionBold";
+    names << u"Condition" << u"ConditionFill" << u"ConditionColor" << u"ConditionBold"
+          << u"Stretch";
     const TAttributes a(reader, names);
+    stretch = ReadStretch(a);
     if (!a.Has(u"Condition")) {
         if (a.Has(u"ConditionFill") || a.Has(u"ConditionColor") || a.Has(u"ConditionBold"))
             a.Fail(QStringLiteral("a conditional style needs the attribute \"Condition\""));
@@ -96,17 +111,30 @@ TChartTemplate ReadChartTemplate(QXmlStreamReader& reader, const TReportTemplate
     return chart;
 }
 
-// Reads the objects of the element the reader stands on; `nested` may take
-// other child elements and tells whether it did.
+bool TakesNoOtherElement(QXmlStreamReader&)
+{
+    return false;
+}
+
+// Reads the objects and child bands of the element the reader stands on into
+// `band`; `nested` may take other child elements and tells whether it did.
 template <typename Nested>
-QList<TTemplateObject> ReadObjects(QXmlStreamReader& reader, const TReportTemplate& report,
-                                   Nested&& nested)
+void ReadObjects(QXmlStreamReader& reader, const TReportTemplate& report, TReportBand& band,
+                 Nested&& nested)
 {
     const QString owner = reader.name().toString();
-    QList<TTemplateObject> objects;
+    QList<TTemplateObject>& objects = band.objects;
     while (reader.readNextStartElement()) {
         if (reader.name() == u"Text") {
-            objects << ReadTemplateText(reader);
+            std::optional<TStretch> stretch;
+            objects << ReadTemplateText(reader, stretch);
+            if (stretch)
+                band.stretch[objects.size() - 1] = *stretch;
+        } else if (reader.name() == u"Child" && owner != u"Child") {
+            const TAttributes a(reader, {u"Height"});
+            TReportBand& child = band.children.emplace_back();
+            child.height = a.Length(u"Height");
+            ReadObjects(reader, report, child, TakesNoOtherElement);
         } else if (reader.name() == u"Chart") {
             objects << ReadChartTemplate(reader, report);
         } else if (reader.name() == u"Line") {
@@ -120,15 +148,16 @@ QList<TTemplateObject> ReadObjects(QXmlStreamReader& reader, const TReportTempla
     }
     if (reader.hasError())
         FailAt(reader, reader.errorString());
-    return objects;
 }
 
+// A band of the body, which may begin a new page.
 TReportBand ReadBand(QXmlStreamReader& reader, const TReportTemplate& report)
 {
-    const TAttributes a(reader, {u"Height"});
+    const TAttributes a(reader, {u"Height", u"StartNewPage"});
     TReportBand band;
     band.height = a.Length(u"Height");
-    band.objects = ReadObjects(reader, report, [](QXmlStreamReader&) { return false; });
+    band.startNewPage = a.Flag(u"StartNewPage", false);
+    ReadObjects(reader, report, band, TakesNoOtherElement);
     return band;
 }
 
@@ -140,12 +169,34 @@ void ReadOnce(QXmlStreamReader& reader, const TReportTemplate& report,
     band = ReadBand(reader, report);
 }
 
+// A band at a fixed place of the page: it neither stretches nor begins a page.
+void ReadPageBand(QXmlStreamReader& reader, const TReportTemplate& report,
+                  std::optional<TReportBand>& band, TTemplatePage::TSheets* sheets)
+{
+    const QString element = reader.name().toString();
+    if (band)
+        FailAt(reader, QStringLiteral("a page has one %1 at most").arg(Quoted(element)));
+    QList<QStringView> names{u"Height"};
+    if (sheets)
+        names << u"PrintOnFirstPage" << u"PrintOnLastPage";
+    const TAttributes a(reader, names);
+    band.emplace().height = a.Length(u"Height");
+    if (sheets) {
+        sheets->first = a.Flag(u"PrintOnFirstPage", true);
+        sheets->last = a.Flag(u"PrintOnLastPage", true);
+    }
+    ReadObjects(reader, report, *band, TakesNoOtherElement);
+    if (!band->stretch.empty())
+        a.Fail(QStringLiteral("texts of %1 cannot stretch").arg(Quoted(element)));
+}
+
 TGroupBand ReadGroup(QXmlStreamReader& reader, const TReportTemplate& report)
 {
-    const TAttributes a(reader, {u"Field", u"RepeatHeader"});
+    const TAttributes a(reader, {u"Field", u"RepeatHeader", u"KeepTogether"});
     TGroupBand group;
     group.field = a.RequiredText(u"Field");
     group.repeatHeader = a.Flag(u"RepeatHeader", false);
+    group.keepTogether = a.Flag(u"KeepTogether", false);
     const QString owner = QStringLiteral("a group");
     while (reader.readNextStartElement()) {
         if (reader.name() == u"Header")
@@ -160,6 +211,9 @@ TGroupBand ReadGroup(QXmlStreamReader& reader, const TReportTemplate& report)
     return group;
 }
 
+// A band repeated more often than this is a typing error, and would only fill the page limit.
+constexpr int MostRows = 100'000;
+
 // Far beyond any report, near enough to keep a malformed file from exhausting the stack.
 constexpr int DeepestDetail = 8;
 
@@ -169,13 +223,26 @@ TDataBand ReadDataBand(QXmlStreamReader& reader, const TReportTemplate& report, 
     const bool detail = depth > 0;
     if (depth > DeepestDetail)
         FailAt(reader, QStringLiteral("details nest %1 deep at most").arg(DeepestDetail));
-    const TAttributes a(reader, {u"Height", u"Source", u"Columns", u"DataSet"});
+    const TAttributes a(reader, {u"Height", u"Source", u"Columns", u"DataSet", u"RowCount",
+                                 u"KeepTogether", u"StartNewPage"});
     TDataBand data;
     data.row.height = a.Length(u"Height");
-    if (a.Has(u"Source") == a.Has(u"DataSet") || (detail && !a.Has(u"DataSet")))
-        a.Fail(detail ? QStringLiteral("a detail band needs the attribute \"DataSet\"")
-                      : QStringLiteral("a data band needs either \"Source\" or \"DataSet\""));
-    if (a.Has(u"DataSet")) {
+    data.row.startNewPage = a.Flag(u"StartNewPage", false);
+    data.keepTogether = a.Flag(u"KeepTogether", false);
+    if (a.Has(u"Source") + a.Has(u"DataSet") + a.Has(u"RowCount") != 1 ||
+        (detail && a.Has(u"Source")))
+        a.Fail(detail ? QStringLiteral("a detail band needs either \"DataSet\" or \"RowCount\"")
+                      : QStringLiteral(
+                            "a data band needs one of \"Source\", \"DataSet\" or \"RowCount\""));
+    if (a.Has(u"RowCount")) {
+        const double count = a.Number(u"RowCount");
+        if (count < 1 || count > MostRows || count != std::floor(count))
+            a.Fail(
+                QStringLiteral("\"RowCount\" must be a whole number from 1 to %1").arg(MostRows));
+        data.rowCount = static_cast<qsizetype>(count);
+        if (a.Has(u"Columns"))
+            a.Fail(QStringLiteral("rows counted by \"RowCount\" have no columns"));
+    } else if (a.Has(u"DataSet")) {
         if (a.Has(u"Columns"))
             a.Fail(QStringLiteral("the columns of a data set are its query's"));
         data.dataSet = a.Text(u"DataSet");
@@ -186,7 +253,7 @@ TDataBand ReadDataBand(QXmlStreamReader& reader, const TReportTemplate& report, 
             data.columns = a.Text(u"Columns").split(u';');
     }
     const QString owner = QStringLiteral("a data band");
-    data.row.objects = ReadObjects(reader, report, [&](QXmlStreamReader& r) {
+    ReadObjects(reader, report, data.row, [&](QXmlStreamReader& r) {
         if (r.name() == u"Header")
             ReadOnce(r, report, data.header, owner);
         else if (r.name() == u"Footer")
@@ -229,12 +296,15 @@ TTemplatePage ReadPage(QXmlStreamReader& reader, const TReportTemplate& report)
                              a.Length(u"TopMargin", page.margins.top()),
                              a.Length(u"RightMargin", page.margins.right()),
                              a.Length(u"BottomMargin", page.margins.bottom()));
-    const QString owner = QStringLiteral("a page");
     while (reader.readNextStartElement()) {
         if (reader.name() == u"PageHeader")
-            ReadOnce(reader, report, page.pageHeader, owner);
+            ReadPageBand(reader, report, page.pageHeader, &page.pageHeaderOn);
         else if (reader.name() == u"PageFooter")
-            ReadOnce(reader, report, page.pageFooter, owner);
+            ReadPageBand(reader, report, page.pageFooter, &page.pageFooterOn);
+        else if (reader.name() == u"ColumnHeader")
+            ReadPageBand(reader, report, page.columnHeader, nullptr);
+        else if (reader.name() == u"ColumnFooter")
+            ReadPageBand(reader, report, page.columnFooter, nullptr);
         else if (reader.name() == u"Band")
             page.body.append(ReadBand(reader, report));
         else if (reader.name() == u"Data")
@@ -244,12 +314,15 @@ TTemplatePage ReadPage(QXmlStreamReader& reader, const TReportTemplate& report)
     }
     if (reader.hasError())
         FailAt(reader, reader.errorString());
-    const double bodyHeight = page.size.height() - page.margins.top() - page.margins.bottom() -
-                              (page.pageHeader ? page.pageHeader->height : 0) -
-                              (page.pageFooter ? page.pageFooter->height : 0);
+    double bodyHeight = page.size.height() - page.margins.top() - page.margins.bottom();
+    for (const auto* band :
+         {&page.pageHeader, &page.pageFooter, &page.columnHeader, &page.columnFooter}) {
+        if (*band)
+            bodyHeight -= (*band)->HeightWithChildren();
+    }
     if (page.size.width() <= page.margins.left() + page.margins.right() || bodyHeight <= 0)
-        a.Fail(
-            QStringLiteral("the margins, page header and page footer leave no room on the page"));
+        a.Fail(QStringLiteral(
+            "the margins, page and column headers and footers leave no room on the page"));
     return page;
 }
 

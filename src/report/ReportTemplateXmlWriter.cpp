@@ -46,10 +46,39 @@ QString ConditionText(const TCondition& condition)
     return QStringLiteral("%1 %2 %3").arg(condition.left, OperatorText(condition.op), right);
 }
 
-void WriteConditionalText(QXmlStreamWriter& writer, const TConditionalText& text)
+void WriteFlag(QXmlStreamWriter& writer, const QString& name, bool value, bool fallback)
+{
+    if (value != fallback)
+        writer.writeAttribute(name, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void WriteStretch(QXmlStreamWriter& writer, std::optional<TStretch> stretch)
+{
+    if (stretch)
+        writer.writeAttribute(QStringLiteral("Stretch"), *stretch == TStretch::ToText
+                                                             ? QStringLiteral("true")
+                                                             : QStringLiteral("Band"));
+}
+
+void WriteText(QXmlStreamWriter& writer, const TTextObject& text, std::optional<TStretch> stretch)
+{
+    if (!stretch) {
+        WriteObject(writer, text);
+        return;
+    }
+    writer.writeStartElement(QStringLiteral("Text"));
+    WriteTextAttributes(writer, text);
+    WriteStretch(writer, stretch);
+    WriteTextContents(writer, text);
+    writer.writeEndElement();
+}
+
+void WriteConditionalText(QXmlStreamWriter& writer, const TConditionalText& text,
+                          std::optional<TStretch> stretch)
 {
     writer.writeStartElement(QStringLiteral("Text"));
     WriteTextAttributes(writer, text.text);
+    WriteStretch(writer, stretch);
     writer.writeAttribute(QStringLiteral("Condition"), XmlSafeText(ConditionText(text.condition)));
     if (text.fill.isValid())
         writer.writeAttribute(QStringLiteral("ConditionFill"), text.fill.name(QColor::HexArgb));
@@ -92,84 +121,110 @@ void WriteChartTemplate(QXmlStreamWriter& writer, const TChartTemplate& chart)
     writer.writeEndElement();
 }
 
-void WriteTemplateObject(QXmlStreamWriter& writer, const TTemplateObject& object)
+// stretch: only texts carry it in files.
+void WriteTemplateObject(QXmlStreamWriter& writer, const TTemplateObject& object,
+                         std::optional<TStretch> stretch)
 {
     if (const auto* text = std::get_if<TTextObject>(&object))
-        WriteObject(writer, *text);
+        WriteText(writer, *text, stretch);
     else if (const auto* line = std::get_if<TLineObject>(&object))
         WriteObject(writer, *line);
     else if (const auto* conditional = std::get_if<TConditionalText>(&object))
-        WriteConditionalText(writer, *conditional);
+        WriteConditionalText(writer, *conditional, stretch);
     else
         WriteChartTemplate(writer, std::get<TChartTemplate>(object));
 }
 
-void WriteObjects(QXmlStreamWriter& writer, const QList<TTemplateObject>& objects)
+// The objects of the band and its children.
+void WriteObjects(QXmlStreamWriter& writer, const TReportBand& band)
 {
-    for (const TTemplateObject& object : objects)
-        WriteTemplateObject(writer, object);
+    for (qsizetype i = 0; i < band.objects.size(); ++i) {
+        const auto stretch = band.stretch.find(i);
+        WriteTemplateObject(writer, band.objects[i],
+                            stretch == band.stretch.end() ? std::nullopt
+                                                          : std::optional(stretch->second));
+    }
+    for (const TReportBand& child : band.children) {
+        writer.writeStartElement(QStringLiteral("Child"));
+        WriteNumber(writer, QStringLiteral("Height"), child.height);
+        WriteObjects(writer, child);
+        writer.writeEndElement();
+    }
 }
 
-void WriteBand(QXmlStreamWriter& writer, const QString& element, const TReportBand& band)
+void WriteBand(QXmlStreamWriter& writer, const QString& element, const TReportBand& band,
+               const TTemplatePage::TSheets* sheets = nullptr)
 {
     writer.writeStartElement(element);
     WriteNumber(writer, QStringLiteral("Height"), band.height);
-    WriteObjects(writer, band.objects);
+    WriteFlag(writer, QStringLiteral("StartNewPage"), band.startNewPage, false);
+    if (sheets) {
+        WriteFlag(writer, QStringLiteral("PrintOnFirstPage"), sheets->first, true);
+        WriteFlag(writer, QStringLiteral("PrintOnLastPage"), sheets->last, true);
+    }
+    WriteObjects(writer, band);
     writer.writeEndElement();
 }
 
 void WriteBand(QXmlStreamWriter& writer, const QString& element,
-               const std::optional<TReportBand>& band)
+               const std::optional<TReportBand>& band,
+               const TTemplatePage::TSheets* sheets = nullptr)
 {
     if (band)
-        WriteBand(writer, element, *band);
+        WriteBand(writer, element, *band, sheets);
 }
 
 void WriteDataBand(QXmlStreamWriter& writer, const TDataBand& data)
 {
     writer.writeStartElement(QStringLiteral("Data"));
     WriteNumber(writer, QStringLiteral("Height"), data.row.height);
-    if (data.dataSet.isEmpty()) {
+    if (data.rowCount > 0) {
+        writer.writeAttribute(QStringLiteral("RowCount"), QString::number(data.rowCount));
+    } else if (data.dataSet.isEmpty()) {
         writer.writeAttribute(QStringLiteral("Source"), XmlSafeText(data.source));
         if (!data.columns.isEmpty())
             writer.writeAttribute(QStringLiteral("Columns"), XmlSafeText(data.columns.join(u';')));
     } else {
         writer.writeAttribute(QStringLiteral("DataSet"), XmlSafeText(data.dataSet));
     }
+    WriteFlag(writer, QStringLiteral("KeepTogether"), data.keepTogether, false);
+    WriteFlag(writer, QStringLiteral("StartNewPage"), data.row.startNewPage, false);
     WriteBand(writer, QStringLiteral("Header"), data.header);
     for (const TGroupBand& group : data.groups) {
         writer.writeStartElement(QStringLiteral("Group"));
         writer.writeAttribute(QStringLiteral("Field"), XmlSafeText(group.field));
-        if (group.repeatHeader)
-            writer.writeAttribute(QStringLiteral("RepeatHeader"), QStringLiteral("true"));
+        WriteFlag(writer, QStringLiteral("RepeatHeader"), group.repeatHeader, false);
+        WriteFlag(writer, QStringLiteral("KeepTogether"), group.keepTogether, false);
         WriteBand(writer, QStringLiteral("Header"), group.header);
         WriteBand(writer, QStringLiteral("Footer"), group.footer);
         writer.writeEndElement();
     }
-    WriteObjects(writer, data.row.objects);
+    WriteObjects(writer, data.row);
     for (const TDataBand& detail : data.details)
         WriteDataBand(writer, detail);
     WriteBand(writer, QStringLiteral("Footer"), data.footer);
     writer.writeEndElement();
 }
 
-void WritePage(QXmlStreamWriter& writer, const TTemplatePage& report)
+void WritePage(QXmlStreamWriter& writer, const TTemplatePage& page)
 {
     writer.writeStartElement(QStringLiteral("Page"));
-    WriteNumber(writer, QStringLiteral("Width"), report.size.width());
-    WriteNumber(writer, QStringLiteral("Height"), report.size.height());
-    WriteNumber(writer, QStringLiteral("LeftMargin"), report.margins.left());
-    WriteNumber(writer, QStringLiteral("TopMargin"), report.margins.top());
-    WriteNumber(writer, QStringLiteral("RightMargin"), report.margins.right());
-    WriteNumber(writer, QStringLiteral("BottomMargin"), report.margins.bottom());
-    WriteBand(writer, QStringLiteral("PageHeader"), report.pageHeader);
-    for (const TBodyBand& band : report.body) {
+    WriteNumber(writer, QStringLiteral("Width"), page.size.width());
+    WriteNumber(writer, QStringLiteral("Height"), page.size.height());
+    WriteNumber(writer, QStringLiteral("LeftMargin"), page.margins.left());
+    WriteNumber(writer, QStringLiteral("TopMargin"), page.margins.top());
+    WriteNumber(writer, QStringLiteral("RightMargin"), page.margins.right());
+    WriteNumber(writer, QStringLiteral("BottomMargin"), page.margins.bottom());
+    WriteBand(writer, QStringLiteral("PageHeader"), page.pageHeader, &page.pageHeaderOn);
+    WriteBand(writer, QStringLiteral("ColumnHeader"), page.columnHeader);
+    for (const TBodyBand& band : page.body) {
         if (const auto* data = std::get_if<TDataBand>(&band))
             WriteDataBand(writer, *data);
         else
             WriteBand(writer, QStringLiteral("Band"), std::get<TReportBand>(band));
     }
-    WriteBand(writer, QStringLiteral("PageFooter"), report.pageFooter);
+    WriteBand(writer, QStringLiteral("ColumnFooter"), page.columnFooter);
+    WriteBand(writer, QStringLiteral("PageFooter"), page.pageFooter, &page.pageFooterOn);
     writer.writeEndElement();
 }
 

@@ -109,6 +109,56 @@ TEST(ReportTemplateXmlTest, ReadsPagesInOrder)
     EXPECT_EQ(report.pages[1].body.size(), 2);
 }
 
+TEST(ReportTemplateXmlTest, ReadsBandOptions)
+{
+    const TReportTemplate report = ReadReportTemplate(WithPage(R"(
+<PageHeader Height="8" PrintOnFirstPage="false"/>
+<PageFooter Height="9" PrintOnLastPage="false"><Child Height="3"/></PageFooter>
+<ColumnHeader Height="4"/>
+<ColumnFooter Height="5"/>
+<Band Height="10" StartNewPage="true">
+  <Text Left="0" Top="0" Width="20" Height="5">fixed</Text>
+  <Text Left="0" Top="5" Width="20" Height="5" Stretch="true">grows</Text>
+  <Text Left="20" Top="0" Width="20" Height="10" Stretch="Band">cell</Text>
+  <Child Height="6"><Text Left="0" Top="0" Width="20" Height="6" Stretch="true">more</Text></Child>
+  <Child Height="7"/>
+</Band>
+<Data Height="5" RowCount="3" KeepTogether="true" StartNewPage="1">
+  <Group Field="a" KeepTogether="true"><Header Height="5" StartNewPage="true"/></Group>
+  <Data Height="4" RowCount="2"/>
+</Data>)"));
+    ASSERT_EQ(report.pages.size(), 1);
+    const TTemplatePage& page = report.pages[0];
+    EXPECT_FALSE(page.pageHeaderOn.first);
+    EXPECT_TRUE(page.pageHeaderOn.last);
+    EXPECT_TRUE(page.pageFooterOn.first);
+    EXPECT_FALSE(page.pageFooterOn.last);
+    ASSERT_TRUE(page.pageFooter && page.columnHeader && page.columnFooter);
+    EXPECT_EQ(page.pageFooter->HeightWithChildren(), 12);
+    EXPECT_EQ(page.columnHeader->height, 4);
+    EXPECT_EQ(page.columnFooter->height, 5);
+
+    const auto& band = std::get<TReportBand>(page.body[0]);
+    EXPECT_TRUE(band.startNewPage);
+    EXPECT_EQ(band.stretch,
+              (std::map<qsizetype, TStretch>{{1, TStretch::ToText}, {2, TStretch::ToBand}}));
+    ASSERT_EQ(band.children.size(), 2);
+    EXPECT_EQ(band.children[0].height, 6);
+    EXPECT_EQ(band.children[0].stretch, (std::map<qsizetype, TStretch>{{0, TStretch::ToText}}));
+    EXPECT_EQ(band.children[1].height, 7);
+    EXPECT_EQ(band.HeightWithChildren(), 23);
+
+    const auto& data = std::get<TDataBand>(page.body[1]);
+    EXPECT_EQ(data.rowCount, 3);
+    EXPECT_TRUE(data.keepTogether);
+    EXPECT_TRUE(data.row.startNewPage);
+    ASSERT_EQ(data.groups.size(), 1);
+    EXPECT_TRUE(data.groups[0].keepTogether);
+    EXPECT_TRUE(data.groups[0].header->startNewPage);
+    ASSERT_EQ(data.details.size(), 1);
+    EXPECT_EQ(data.details[0].rowCount, 2);
+}
+
 struct Fault {
     const char* name;
     QByteArray xml;
@@ -136,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{
             "NoRoomOnSecondPage",
             "<Report><Page/>\n<Page Height=\"30\" TopMargin=\"15\" BottomMargin=\"15\"/></Report>",
-            "line 2, column 52: the margins, page header and page footer leave no room"},
+            "line 2, column 52: the margins, page and column headers and footers leave no room"},
         Fault{"UnknownBand", WithPage("<Table/>"),
               "line 3, column 8: a page cannot hold \"Table\""},
         Fault{"MisspeltAttribute",
@@ -179,7 +229,34 @@ INSTANTIATE_TEST_SUITE_P(
               WithPage(R"(<Band Height="5"><Line X1="0" Y1="0" X2="1" Y2="1">x</Line></Band>)"),
               "\"Line\" cannot hold text"},
         Fault{"DataWithoutSource", WithPage(R"(<Data Height="5"/>)"),
-              "a data band needs either \"Source\" or \"DataSet\""},
+              "a data band needs one of \"Source\", \"DataSet\" or \"RowCount\""},
+        Fault{"SourceAndRowCount", WithPage(R"(<Data Height="5" Source="R" RowCount="2"/>)"),
+              "a data band needs one of"},
+        Fault{"FractionalRowCount", WithPage(R"(<Data Height="5" RowCount="2.5"/>)"),
+              "\"RowCount\" must be a whole number from 1 to 100000"},
+        Fault{"ZeroRowCount", WithPage(R"(<Data Height="5" RowCount="0"/>)"),
+              "\"RowCount\" must be a whole number"},
+        Fault{"CountedRowsWithColumns", WithPage(R"(<Data Height="5" RowCount="2" Columns="a"/>)"),
+              "rows counted by \"RowCount\" have no columns"},
+        Fault{"ChildInChild",
+              WithPage(R"(<Band Height="5"><Child Height="5"><Child Height="5"/></Child></Band>)"),
+              "\"Child\" cannot hold \"Child\""},
+        Fault{
+            "StretchWord",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Stretch="yes"/></Band>)"),
+            "\"Stretch\" must be true, false or Band"},
+        Fault{
+            "StretchInPageFooter",
+            WithPage(
+                R"(<PageFooter Height="5"><Text Left="0" Top="0" Width="1" Height="1" Stretch="true"/></PageFooter>)"),
+            "texts of \"PageFooter\" cannot stretch"},
+        Fault{"StartNewPageOnPageHeader",
+              WithPage(R"(<PageHeader Height="5" StartNewPage="true"/>)"),
+              "\"PageHeader\" has no attribute \"StartNewPage\""},
+        Fault{"TwoColumnHeaders",
+              WithPage(R"(<ColumnHeader Height="5"/><ColumnHeader Height="5"/>)"),
+              "a page has one \"ColumnHeader\" at most"},
         Fault{"TwoDataHeaders",
               WithPage(
                   R"(<Data Height="5" Source="R"><Header Height="1"/><Header Height="1"/></Data>)"),
@@ -188,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
               "<Report><DataSet Name=\"D\" Connection=\"c\">SELECT 1</DataSet><Page><Data "
               "Height=\"5\" DataSet=\"D\"><Data Height=\"5\" Source=\"R\"/></Data></Page>"
               "</Report>",
-              "a detail band needs the attribute \"DataSet\""},
+              "a detail band needs either \"DataSet\" or \"RowCount\""},
         Fault{"UnknownDataSet", WithPage(R"(<Data Height="5" DataSet="Nothing"/>)"),
               "there is no data set \"Nothing\""},
         Fault{"DataSetAfterThePage",
@@ -224,6 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
               "\"Band\" cannot hold \"Header\""},
         Fault{"TwoPageHeaders", WithPage(R"(<PageHeader Height="1"/><PageHeader Height="1"/>)"),
               "one \"PageHeader\" at most"},
+        Fault{"NoRoomLeftByColumnBands",
+              "<Report><Page Height=\"50\"><ColumnHeader Height=\"15\"><Child Height=\"10\"/>"
+              "</ColumnHeader><ColumnFooter Height=\"5\"/></Page></Report>",
+              "leave no room"},
         Fault{"NoRoomLeft",
               "<Report><Page Height=\"50\"><PageHeader Height=\"15\"/><PageFooter "
               "Height=\"15\"/></Page></Report>",

@@ -73,6 +73,43 @@ TEST(ReportTemplateXmlWriterTest, KeepsWhatTheDefaultsWouldLose)
     EXPECT_EQ(again.variables.Entries()[1].name, QStringLiteral("day"));
 }
 
+TEST(ReportTemplateXmlWriterTest, KeepsPagesAndHowTheirBandsPrint)
+{
+    const TReportTemplate report = ReadReportTemplate(R"(<Report>
+  <Page Width="297" Height="210">
+    <PageHeader Height="8" PrintOnFirstPage="false"><Child Height="2"/></PageHeader>
+    <ColumnHeader Height="4"><Text Left="0" Top="0" Width="20" Height="4">[COUNT()]</Text></ColumnHeader>
+    <Band Height="10" StartNewPage="true">
+      <Line X1="0" Y1="0" X2="10" Y2="0"/>
+      <Text Left="0" Top="1" Width="20" Height="5" Stretch="true">grows</Text>
+      <Text Left="20" Top="1" Width="20" Height="5" Stretch="Band" Condition="a = 1"
+            ConditionBold="true">cell</Text>
+      <Child Height="6">
+        <Text Left="0" Top="0" Width="20" Height="6" Stretch="true">more</Text>
+      </Child>
+      <Child Height="7"/>
+    </Band>
+    <Data Height="5" Source="Rows" Columns="a" KeepTogether="true" StartNewPage="true">
+      <Group Field="a" KeepTogether="true" RepeatHeader="true">
+        <Header Height="5" StartNewPage="true"><Child Height="1"/></Header>
+        <Footer Height="5" StartNewPage="true"/>
+      </Group>
+      <Text Left="0" Top="0" Width="20" Height="5" Stretch="true">[a]</Text>
+      <Child Height="3"/>
+      <Data Height="4" RowCount="2"/>
+      <Footer Height="5" StartNewPage="true"/>
+    </Data>
+    <Data Height="5" RowCount="100000"/>
+    <ColumnFooter Height="4"/>
+    <PageFooter Height="9" PrintOnFirstPage="false" PrintOnLastPage="false"/>
+  </Page>
+  <Page><Band Height="5"/></Page>
+  <Page TopMargin="0"><PageHeader Height="8" PrintOnLastPage="false"/></Page>
+</Report>)");
+    const QByteArray written = WriteReportTemplateXml(report);
+    EXPECT_EQ(ReadReportTemplate(written), report) << written.toStdString();
+}
+
 TEST(ReportTemplateXmlWriterTest, TextsXmlCannotCarryAreReplacedNotWrittenBroken)
 {
     TReportTemplate report;
@@ -82,7 +119,7 @@ TEST(ReportTemplateXmlWriterTest, TextsXmlCannotCarryAreReplacedNotWrittenBroken
     report.pages.append(TTemplatePage());
     report.pages[0].body.append(TReportBand{10, {text}});
     const TReportTemplate again = ReadBack(report);
-    const auto& band = std::get<TReportBand>(again.pages[0].body.first());
+    const auto& band = std::get<TReportBand>(again.pages.first().body.first());
     EXPECT_EQ(std::get<TTextObject>(band.objects.first()).text, QStringLiteral("a\uFFFDb"));
 }
 
