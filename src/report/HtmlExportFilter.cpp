@@ -15,6 +15,7 @@ constexpr char StyleSheet[] = R"(
 body { background: #808080; margin: 0; padding: 8px 0; }
 .page { position: relative; background: #fff; margin: 0 auto 8px; overflow: hidden; }
 .page svg, .page img { position: absolute; left: 0; top: 0; }
+.picture { position: absolute; overflow: hidden; }
 .text { position: absolute; box-sizing: border-box; overflow: hidden; white-space: pre-wrap;
         overflow-wrap: break-word; padding: 0 1mm; display: flex; flex-direction: column; }
 )";
@@ -24,13 +25,17 @@ QString Mm(double value)
     return NumberText(value) + QStringLiteral("mm");
 }
 
-QString TextStyle(const TTextObject& text)
+QStringList Placement(const QRectF& bounds)
+{
+    return {QStringLiteral("left:%1").arg(Mm(bounds.left())),
+            QStringLiteral("top:%1").arg(Mm(bounds.top())),
+            QStringLiteral("width:%1").arg(Mm(bounds.width())),
+            QStringLiteral("height:%1").arg(Mm(bounds.height()))};
+}
+
+QStringList Look(const TTextObject& text)
 {
     QStringList style{
-        QStringLiteral("left:%1").arg(Mm(text.bounds.left())),
-        QStringLiteral("top:%1").arg(Mm(text.bounds.top())),
-        QStringLiteral("width:%1").arg(Mm(text.bounds.width())),
-        QStringLiteral("height:%1").arg(Mm(text.bounds.height())),
         QStringLiteral("font-family:'%1'").arg(QString(text.fontFamily).remove(u'\'')),
         QStringLiteral("font-size:%1pt").arg(NumberText(text.fontSize)),
         QStringLiteral("color:%1").arg(text.color.name()),
@@ -39,10 +44,33 @@ QString TextStyle(const TTextObject& text)
         style << QStringLiteral("font-weight:bold");
     if (text.italic)
         style << QStringLiteral("font-style:italic");
+    QStringList lines;
+    if (text.underline)
+        lines << QStringLiteral("underline");
+    if (text.strikeOut)
+        lines << QStringLiteral("line-through");
+    if (!lines.isEmpty())
+        style << QStringLiteral("text-decoration:") + lines.join(u' ');
+    if (!text.wordWrap)
+        style << QStringLiteral("white-space:pre;overflow-wrap:normal");
     if (text.fill.isValid())
         style << QStringLiteral("background:%1").arg(text.fill.name());
-    if (text.frame)
-        style << QStringLiteral("border:0.2mm solid %1").arg(text.color.name());
+    const QString frame =
+        QStringLiteral("%1 solid %2")
+            .arg(Mm(text.frameWidth),
+                 (text.frameColor.isValid() ? text.frameColor : text.color).name());
+    for (const auto& [edge, side] :
+         {std::pair{Qt::LeftEdge, "left"}, std::pair{Qt::TopEdge, "top"},
+          std::pair{Qt::RightEdge, "right"}, std::pair{Qt::BottomEdge, "bottom"}}) {
+        if (text.frame & edge)
+            style << QStringLiteral("border-%1:%2").arg(QLatin1String(side), frame);
+    }
+    return style;
+}
+
+QStringList Alignment(const TTextObject& text)
+{
+    QStringList style;
     if (text.alignment & Qt::AlignHCenter)
         style << QStringLiteral("text-align:center");
     else if (text.alignment & Qt::AlignRight)
@@ -53,10 +81,80 @@ QString TextStyle(const TTextObject& text)
         style << QStringLiteral("justify-content:center");
     else if (text.alignment & Qt::AlignBottom)
         style << QStringLiteral("justify-content:flex-end");
-    return style.join(u';');
+    return style;
 }
 
-void WriteLines(QXmlStreamWriter& writer, const TReportPage& page)
+// A turned text sits in a box of its own, turned about the centre of the
+// text's bounds, inside an unturned one that carries the frame and fill.
+void WriteText(QXmlStreamWriter& writer, const TTextObject& text)
+{
+    writer.writeStartElement(QStringLiteral("div"));
+    writer.writeAttribute(QStringLiteral("class"), QStringLiteral("text"));
+    QStringList style = Placement(text.bounds) + Look(text);
+    if (text.rotation == 0) {
+        writer.writeAttribute(QStringLiteral("style"), (style + Alignment(text)).join(u';'));
+    } else {
+        writer.writeAttribute(QStringLiteral("style"),
+                              (style << QStringLiteral("padding:0")).join(u';'));
+        const QSizeF size =
+            text.rotation == 180 ? text.bounds.size() : text.bounds.size().transposed();
+        QRectF turned(QPointF(), size);
+        turned.moveCenter(QPointF(text.bounds.width() / 2, text.bounds.height() / 2));
+        writer.writeStartElement(QStringLiteral("div"));
+        writer.writeAttribute(QStringLiteral("class"), QStringLiteral("text"));
+        writer.writeAttribute(QStringLiteral("style"),
+                              (Placement(turned) + Alignment(text)
+                               << QStringLiteral("transform:rotate(-%1deg)").arg(text.rotation))
+                                  .join(u';'));
+    }
+    // Always written, even empty: HTML knows no self-closed div.
+    writer.writeCharacters(XmlSafeText(text.text));
+    if (text.rotation != 0)
+        writer.writeEndElement();
+    writer.writeEndElement();
+}
+
+void WriteShape(QXmlStreamWriter& writer, const TShapeObject& shape)
+{
+    const QRectF& r = shape.bounds;
+    switch (shape.kind) {
+    case TShapeKind::Rectangle:
+    case TShapeKind::RoundedRectangle:
+        writer.writeEmptyElement(QStringLiteral("rect"));
+        writer.writeAttribute(QStringLiteral("x"), NumberText(r.x()));
+        writer.writeAttribute(QStringLiteral("y"), NumberText(r.y()));
+        writer.writeAttribute(QStringLiteral("width"), NumberText(r.width()));
+        writer.writeAttribute(QStringLiteral("height"), NumberText(r.height()));
+        if (shape.kind == TShapeKind::RoundedRectangle)
+            writer.writeAttribute(QStringLiteral("rx"), NumberText(shape.CornerRadius()));
+        break;
+    case TShapeKind::Ellipse:
+        writer.writeEmptyElement(QStringLiteral("ellipse"));
+        writer.writeAttribute(QStringLiteral("cx"), NumberText(r.center().x()));
+        writer.writeAttribute(QStringLiteral("cy"), NumberText(r.center().y()));
+        writer.writeAttribute(QStringLiteral("rx"), NumberText(r.width() / 2));
+        writer.writeAttribute(QStringLiteral("ry"), NumberText(r.height() / 2));
+        break;
+    case TShapeKind::Triangle:
+    case TShapeKind::Diamond: {
+        QStringList points;
+        for (const QPointF& corner : shape.Polygon())
+            points << NumberText(corner.x()) + u',' + NumberText(corner.y());
+        writer.writeEmptyElement(QStringLiteral("polygon"));
+        writer.writeAttribute(QStringLiteral("points"), points.join(u' '));
+        break;
+    }
+    }
+    writer.writeAttribute(QStringLiteral("fill"),
+                          shape.fill.isValid() ? shape.fill.name() : QStringLiteral("none"));
+    if (shape.thickness > 0) {
+        writer.writeAttribute(QStringLiteral("stroke"), shape.color.name());
+        writer.writeAttribute(QStringLiteral("stroke-width"), NumberText(shape.thickness));
+    }
+}
+
+// Lines and shapes, in the order of the page.
+void WriteDrawing(QXmlStreamWriter& writer, const TReportPage& page)
 {
     writer.writeStartElement(QStringLiteral("svg"));
     writer.writeDefaultNamespace(QStringLiteral("http://www.w3.org/2000/svg"));
@@ -66,6 +164,8 @@ void WriteLines(QXmlStreamWriter& writer, const TReportPage& page)
                           QStringLiteral("0 0 %1 %2")
                               .arg(NumberText(page.size.width()), NumberText(page.size.height())));
     for (const TReportObject& object : page.objects) {
+        if (const auto* shape = std::get_if<TShapeObject>(&object))
+            WriteShape(writer, *shape);
         const auto* line = std::get_if<TLineObject>(&object);
         if (!line)
             continue;
@@ -119,6 +219,24 @@ void WriteChart(QXmlStreamWriter& writer, const TChartObject& chart)
                                    Mm(chart.bounds.width()), Mm(chart.bounds.height())));
 }
 
+// The file's own bytes, cut to the bounds as the painter cuts them.
+void WritePicture(QXmlStreamWriter& writer, const TPictureObject& picture)
+{
+    writer.writeStartElement(QStringLiteral("div"));
+    writer.writeAttribute(QStringLiteral("class"), QStringLiteral("picture"));
+    writer.writeAttribute(QStringLiteral("style"), Placement(picture.bounds).join(u';'));
+    writer.writeEmptyElement(QStringLiteral("img"));
+    writer.writeAttribute(QStringLiteral("src"),
+                          QStringLiteral("data:%1;base64,%2")
+                              .arg(picture.picture.MimeType(),
+                                   QString::fromLatin1(picture.picture.Bytes().toBase64())));
+    writer.writeAttribute(QStringLiteral("alt"), QString());
+    writer.writeAttribute(
+        QStringLiteral("style"),
+        Placement(picture.ImageRect().translated(-picture.bounds.topLeft())).join(u';'));
+    writer.writeEndElement();
+}
+
 void WritePage(QXmlStreamWriter& writer, const TReportPage& page)
 {
     writer.writeStartElement(QStringLiteral("div"));
@@ -126,21 +244,16 @@ void WritePage(QXmlStreamWriter& writer, const TReportPage& page)
     writer.writeAttribute(
         QStringLiteral("style"),
         QStringLiteral("width:%1;height:%2").arg(Mm(page.size.width()), Mm(page.size.height())));
-    WriteLines(writer, page);
+    WriteDrawing(writer, page);
     for (const TReportObject& object : page.objects) {
-        if (const auto* chart = std::get_if<TChartObject>(&object))
+        if (const auto* picture = std::get_if<TPictureObject>(&object))
+            WritePicture(writer, *picture);
+        else if (const auto* chart = std::get_if<TChartObject>(&object))
             WriteChart(writer, *chart);
     }
     for (const TReportObject& object : page.objects) {
-        const auto* text = std::get_if<TTextObject>(&object);
-        if (!text)
-            continue;
-        writer.writeStartElement(QStringLiteral("div"));
-        writer.writeAttribute(QStringLiteral("class"), QStringLiteral("text"));
-        writer.writeAttribute(QStringLiteral("style"), TextStyle(*text));
-        // Always written, even empty: HTML knows no self-closed div.
-        writer.writeCharacters(XmlSafeText(text->text));
-        writer.writeEndElement();
+        if (const auto* text = std::get_if<TTextObject>(&object))
+            WriteText(writer, *text);
     }
     writer.writeEndElement();
 }

@@ -64,13 +64,61 @@ QString ColorText(const QColor& color)
     return color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
 }
 
+constexpr std::pair<QStringView, Qt::Edge> EdgeWords[] = {{u"Left", Qt::LeftEdge},
+                                                          {u"Top", Qt::TopEdge},
+                                                          {u"Right", Qt::RightEdge},
+                                                          {u"Bottom", Qt::BottomEdge}};
+
+// "true" or "false", or the framed sides named one by one: "Left,Bottom".
+Qt::Edges ReadFrame(const TAttributes& a)
+{
+    const QString text = a.Text(u"Frame");
+    if (text.isEmpty() || text == u"true" || text == u"false" || text == u"1" || text == u"0")
+        return a.Flag(u"Frame", false) ? AllEdges : Qt::Edges();
+    Qt::Edges edges;
+    for (const QStringView side : QStringView(text).split(u',')) {
+        const auto word = std::find_if(std::begin(EdgeWords), std::end(EdgeWords), [&](auto& w) {
+            return side.trimmed().compare(w.first, Qt::CaseInsensitive) == 0;
+        });
+        if (word == std::end(EdgeWords))
+            a.Fail(QStringLiteral("\"%1\" is not a side of a frame (Left, Top, Right, Bottom)")
+                       .arg(side.trimmed()));
+        edges |= word->second;
+    }
+    return edges;
+}
+
+QString FrameText(Qt::Edges edges)
+{
+    if (edges == AllEdges)
+        return QStringLiteral("true");
+    QStringList sides;
+    for (const auto& [word, edge] : EdgeWords) {
+        if (edges & edge)
+            sides << word.toString();
+    }
+    return sides.join(u',');
+}
+
+int ReadRotation(const TAttributes& a)
+{
+    const double degrees = a.Number(u"Rotation", 0);
+    for (const int allowed : {0, 90, 180, 270}) {
+        if (degrees == allowed)
+            return allowed;
+    }
+    a.Fail(QStringLiteral("a text turns by 0, 90, 180 or 270 degrees, not %1")
+               .arg(a.Text(u"Rotation")));
+}
+
 } // namespace
 
 const QList<QStringView>& TextAttributeNames()
 {
-    static const QList<QStringView> names{u"Left",  u"Top",   u"Width",  u"Height", u"Font",
-                                          u"Size",  u"Bold",  u"Italic", u"Align",  u"VAlign",
-                                          u"Frame", u"Color", u"Fill"};
+    static const QList<QStringView> names{
+        u"Left",   u"Top",        u"Width",      u"Height", u"Font",   u"Size",     u"Bold",
+        u"Italic", u"Underline",  u"StrikeOut",  u"Align",  u"VAlign", u"WordWrap", u"Rotation",
+        u"Frame",  u"FrameWidth", u"FrameColor", u"Color",  u"Fill"};
     return names;
 }
 
@@ -85,8 +133,14 @@ TTextObject ReadText(QXmlStreamReader& reader, const TAttributes& a)
         a.Fail(QStringLiteral("the font size must be above zero"));
     text.bold = a.Flag(u"Bold", false);
     text.italic = a.Flag(u"Italic", false);
+    text.underline = a.Flag(u"Underline", false);
+    text.strikeOut = a.Flag(u"StrikeOut", false);
     text.alignment = a.Alignment(u"Align", u"VAlign");
-    text.frame = a.Flag(u"Frame", false);
+    text.wordWrap = a.Flag(u"WordWrap", text.wordWrap);
+    text.rotation = ReadRotation(a);
+    text.frame = ReadFrame(a);
+    text.frameWidth = a.Length(u"FrameWidth", text.frameWidth);
+    text.frameColor = a.Color(u"FrameColor", QColor());
     text.color = a.Color(u"Color", text.color);
     text.fill = a.Color(u"Fill", QColor());
     text.text = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
@@ -235,12 +289,24 @@ void WriteTextAttributes(QXmlStreamWriter& writer, const TTextObject& text)
         writer.writeAttribute(QStringLiteral("Bold"), QStringLiteral("true"));
     if (text.italic)
         writer.writeAttribute(QStringLiteral("Italic"), QStringLiteral("true"));
+    if (text.underline)
+        writer.writeAttribute(QStringLiteral("Underline"), QStringLiteral("true"));
+    if (text.strikeOut)
+        writer.writeAttribute(QStringLiteral("StrikeOut"), QStringLiteral("true"));
     if (text.alignment & Qt::AlignHorizontal_Mask & ~Qt::AlignLeft)
         writer.writeAttribute(QStringLiteral("Align"), HorizontalWord(text.alignment));
     if (text.alignment & Qt::AlignVertical_Mask & ~Qt::AlignTop)
         writer.writeAttribute(QStringLiteral("VAlign"), VerticalWord(text.alignment));
+    if (!text.wordWrap)
+        writer.writeAttribute(QStringLiteral("WordWrap"), QStringLiteral("false"));
+    if (text.rotation != defaults.rotation)
+        writer.writeAttribute(QStringLiteral("Rotation"), QString::number(text.rotation));
     if (text.frame)
-        writer.writeAttribute(QStringLiteral("Frame"), QStringLiteral("true"));
+        writer.writeAttribute(QStringLiteral("Frame"), FrameText(text.frame));
+    if (text.frameWidth != defaults.frameWidth)
+        writer.writeAttribute(QStringLiteral("FrameWidth"), NumberText(text.frameWidth));
+    if (text.frameColor.isValid())
+        writer.writeAttribute(QStringLiteral("FrameColor"), ColorText(text.frameColor));
     if (text.color != defaults.color)
         writer.writeAttribute(QStringLiteral("Color"), ColorText(text.color));
     if (text.fill.isValid())
@@ -283,14 +349,129 @@ void WriteLine(QXmlStreamWriter& writer, const TLineObject& line)
     writer.writeEndElement();
 }
 
+void WriteBounds(QXmlStreamWriter& writer, const QRectF& bounds)
+{
+    writer.writeAttribute(QStringLiteral("Left"), NumberText(bounds.left()));
+    writer.writeAttribute(QStringLiteral("Top"), NumberText(bounds.top()));
+    writer.writeAttribute(QStringLiteral("Width"), NumberText(bounds.width()));
+    writer.writeAttribute(QStringLiteral("Height"), NumberText(bounds.height()));
+}
+
+constexpr std::pair<TShapeKind, QStringView> ShapeWords[] = {
+    {TShapeKind::Rectangle, u"Rectangle"},
+    {TShapeKind::RoundedRectangle, u"RoundedRectangle"},
+    {TShapeKind::Ellipse, u"Ellipse"},
+    {TShapeKind::Triangle, u"Triangle"},
+    {TShapeKind::Diamond, u"Diamond"}};
+
+void WriteShape(QXmlStreamWriter& writer, const TShapeObject& shape)
+{
+    const TShapeObject defaults;
+    writer.writeStartElement(QStringLiteral("Shape"));
+    WriteBounds(writer, shape.bounds);
+    if (shape.kind != defaults.kind) {
+        for (const auto& [kind, word] : ShapeWords) {
+            if (kind == shape.kind)
+                writer.writeAttribute(QStringLiteral("Type"), word.toString());
+        }
+    }
+    if (shape.thickness != defaults.thickness)
+        writer.writeAttribute(QStringLiteral("Thickness"), NumberText(shape.thickness));
+    if (shape.color != defaults.color)
+        writer.writeAttribute(QStringLiteral("Color"), ColorText(shape.color));
+    if (shape.fill.isValid())
+        writer.writeAttribute(QStringLiteral("Fill"), ColorText(shape.fill));
+    writer.writeEndElement();
+}
+
+// Lines of base64 as mail and PEM files have them, so that a file stays easy to edit.
+constexpr qsizetype Base64LineLength = 76;
+
+void WritePicture(QXmlStreamWriter& writer, const TPictureObject& picture)
+{
+    const TPictureObject defaults;
+    writer.writeStartElement(QStringLiteral("Picture"));
+    WriteBounds(writer, picture.bounds);
+    if (picture.stretch != defaults.stretch)
+        writer.writeAttribute(QStringLiteral("Stretch"),
+                              picture.stretch ? QStringLiteral("true") : QStringLiteral("false"));
+    if (picture.keepAspectRatio != defaults.keepAspectRatio)
+        writer.writeAttribute(QStringLiteral("KeepAspectRatio"), picture.keepAspectRatio
+                                                                     ? QStringLiteral("true")
+                                                                     : QStringLiteral("false"));
+    if (picture.center != defaults.center)
+        writer.writeAttribute(QStringLiteral("Center"),
+                              picture.center ? QStringLiteral("true") : QStringLiteral("false"));
+    const QByteArray base64 = picture.picture.Bytes().toBase64();
+    for (qsizetype at = 0; at < base64.size(); at += Base64LineLength)
+        writer.writeCharacters(u'\n' + QString::fromLatin1(base64.mid(at, Base64LineLength)));
+    writer.writeCharacters(QStringLiteral("\n"));
+    writer.writeEndElement();
+}
+
 } // namespace
+
+TShapeObject ReadShape(QXmlStreamReader& reader)
+{
+    const TAttributes a(
+        reader, {u"Left", u"Top", u"Width", u"Height", u"Type", u"Thickness", u"Color", u"Fill"});
+    TShapeObject shape;
+    shape.bounds = ReadBounds(a);
+    if (a.Has(u"Type")) {
+        const QString type = a.Text(u"Type");
+        const auto word = std::find_if(std::begin(ShapeWords), std::end(ShapeWords), [&](auto& w) {
+            return type.compare(w.second, Qt::CaseInsensitive) == 0;
+        });
+        if (word == std::end(ShapeWords))
+            a.Fail(QStringLiteral("\"%1\" is not a shape (Rectangle, RoundedRectangle, Ellipse, "
+                                  "Triangle or Diamond)")
+                       .arg(type));
+        shape.kind = word->first;
+    }
+    shape.thickness = a.Length(u"Thickness", shape.thickness);
+    shape.color = a.Color(u"Color", shape.color);
+    shape.fill = a.Color(u"Fill", QColor());
+    SkipToEndOfElement(reader);
+    return shape;
+}
+
+TPictureObject ReadPicture(QXmlStreamReader& reader)
+{
+    const TAttributes a(
+        reader, {u"Left", u"Top", u"Width", u"Height", u"Stretch", u"KeepAspectRatio", u"Center"});
+    TPictureObject picture;
+    picture.bounds = ReadBounds(a);
+    picture.stretch = a.Flag(u"Stretch", picture.stretch);
+    picture.keepAspectRatio = a.Flag(u"KeepAspectRatio", picture.keepAspectRatio);
+    picture.center = a.Flag(u"Center", picture.center);
+    // Errors in the contents name the start of the element, not its end far below.
+    const qint64 line = reader.lineNumber();
+    const qint64 column = reader.columnNumber();
+    QString base64 = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+    if (reader.hasError())
+        FailAt(reader, reader.errorString());
+    base64.removeIf([](QChar c) { return c.isSpace(); });
+    const auto bytes =
+        QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes || bytes.decoded.isEmpty())
+        FailAt(line, column,
+               QStringLiteral("a picture holds the bytes of its PNG, JPEG or BMP file in base64"));
+    try {
+        picture.picture = TPicture::Decode(*bytes);
+    } catch (const ReportError& error) {
+        FailAt(line, column, error.Message());
+    }
+    return picture;
+}
 
 void FailAt(const QXmlStreamReader& reader, const QString& message)
 {
-    throw ReportError(QStringLiteral("line %1, column %2: %3")
-                          .arg(reader.lineNumber())
-                          .arg(reader.columnNumber())
-                          .arg(message));
+    FailAt(reader.lineNumber(), reader.columnNumber(), message);
+}
+
+void FailAt(qint64 line, qint64 column, const QString& message)
+{
+    throw ReportError(QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(message));
 }
 
 void SkipToEndOfElement(QXmlStreamReader& reader)
@@ -413,6 +594,10 @@ bool ReadObject(QXmlStreamReader& reader, QList<TReportObject>& objects)
         objects.emplace_back(ReadLine(reader));
     else if (reader.name() == u"Chart")
         objects.emplace_back(ReadChart(reader));
+    else if (reader.name() == u"Shape")
+        objects.emplace_back(ReadShape(reader));
+    else if (reader.name() == u"Picture")
+        objects.emplace_back(ReadPicture(reader));
     else
         return false;
     return true;
@@ -424,8 +609,12 @@ void WriteObject(QXmlStreamWriter& writer, const TReportObject& object)
         WriteText(writer, *text);
     else if (const auto* line = std::get_if<TLineObject>(&object))
         WriteLine(writer, *line);
+    else if (const auto* chart = std::get_if<TChartObject>(&object))
+        WriteChart(writer, *chart);
+    else if (const auto* shape = std::get_if<TShapeObject>(&object))
+        WriteShape(writer, *shape);
     else
-        WriteChart(writer, std::get<TChartObject>(object));
+        WritePicture(writer, std::get<TPictureObject>(object));
 }
 
 QString NumberText(double value)

@@ -11,10 +11,11 @@
 #include <optional>
 
 // The XML shared by templates and prepared reports: checked attribute access,
-// errors that name their place, and the Text and Line elements.
+// errors that name their place, and the elements of the objects.
 
 // Throws ReportError with the reader's line and column in front of the message.
 [[noreturn]] void FailAt(const QXmlStreamReader& reader, const QString& message);
+[[noreturn]] void FailAt(qint64 line, qint64 column, const QString& message);
 
 // Fails on the reader's own error, or when the element holds anything but blanks.
 void SkipToEndOfElement(QXmlStreamReader& reader);
@@ -52,16 +53,20 @@ TTextObject ReadText(QXmlStreamReader& reader, const TAttributes& a);
 void WriteTextAttributes(QXmlStreamWriter& writer, const TTextObject& text);
 void WriteTextContents(QXmlStreamWriter& writer, const TTextObject& text);
 
+// The Shape and Picture elements the reader stands on, read up to their end.
+TShapeObject ReadShape(QXmlStreamReader& reader);
+TPictureObject ReadPicture(QXmlStreamReader& reader);
+
 // The word of a chart kind in files: "Bar" or "Line"; std::nullopt when the
 // attribute holds no such word (letter case ignored).
 QString ChartKindWord(TChartKind kind);
 std::optional<TChartKind> ChartKindOf(const QString& word);
 
-// Reads the Text, Line or Chart element the reader stands on, up to its end, into
+// Reads the Text, Line, Chart, Shape or Picture element the reader stands on, up to its end, into
 // `objects`; false, with nothing read, for any other element.
 bool ReadObject(QXmlStreamReader& reader, QList<TReportObject>& objects);
 
-// Writes a Text, Line or Chart element, leaving out attributes at their defaults.
+// Writes a Text, Line, Chart, Shape or Picture element, leaving out attributes at their defaults.
 void WriteObject(QXmlStreamWriter& writer, const TReportObject& object);
 
 // The text with every character XML 1.0 cannot carry replaced by U+FFFD, as

@@ -509,6 +509,14 @@ private:
                 placed.from += offset;
                 placed.to += offset;
                 page.objects.append(placed);
+            } else if (const auto* drawn = std::get_if<TShapeObject>(&object)) {
+                TShapeObject placed = *drawn;
+                placed.bounds.translate(offset);
+                page.objects.append(placed);
+            } else if (const auto* picture = std::get_if<TPictureObject>(&object)) {
+                TPictureObject placed = *picture;
+                placed.bounds.translate(offset);
+                page.objects.append(placed);
             } else {
                 const auto& chart = std::get<TChartTemplate>(object);
                 TChartObject placed =

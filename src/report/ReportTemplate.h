@@ -69,7 +69,8 @@ struct TChartTemplate {
     friend bool operator==(const TChartTemplate&, const TChartTemplate&) = default;
 };
 
-using TTemplateObject = std::variant<TTextObject, TLineObject, TConditionalText, TChartTemplate>;
+using TTemplateObject = std::variant<TTextObject, TLineObject, TConditionalText, TChartTemplate,
+                                     TShapeObject, TPictureObject>;
 
 // How an object of a band grows when the band is printed.
 enum class TStretch {

@@ -141,6 +141,10 @@ void ReadObjects(QXmlStreamReader& reader, const TReportTemplate& report, TRepor
             QList<TReportObject> line;
             ReadObject(reader, line);
             objects << std::get<TLineObject>(line.first());
+        } else if (reader.name() == u"Shape") {
+            objects << ReadShape(reader);
+        } else if (reader.name() == u"Picture") {
+            objects << ReadPicture(reader);
         } else if (!nested(reader)) {
             FailAt(reader,
                    QStringLiteral("%1 cannot hold %2").arg(Quoted(owner), Quoted(reader.name())));

@@ -131,8 +131,12 @@ void WriteTemplateObject(QXmlStreamWriter& writer, const TTemplateObject& object
         WriteObject(writer, *line);
     else if (const auto* conditional = std::get_if<TConditionalText>(&object))
         WriteConditionalText(writer, *conditional, stretch);
+    else if (const auto* chart = std::get_if<TChartTemplate>(&object))
+        WriteChartTemplate(writer, *chart);
+    else if (const auto* shape = std::get_if<TShapeObject>(&object))
+        WriteObject(writer, *shape);
     else
-        WriteChartTemplate(writer, std::get<TChartTemplate>(object));
+        WriteObject(writer, std::get<TPictureObject>(object));
 }
 
 // The objects of the band and its children.

@@ -4,6 +4,7 @@
 #include "Fr3Expression.h"
 #include "Fr3Formats.h"
 #include "Fr3Values.h"
+#include "Picture.h"
 #include "ReportError.h"
 #include "ReportValues.h"
 #include "SqlParameters.h"
@@ -80,9 +81,9 @@ bool IsHarmless(const QString& name)
         QStringLiteral("BinOtherPages"), QStringLiteral("Duplex"),
         QStringLiteral("HGuides.Text"),  QStringLiteral("VGuides.Text"),
         QStringLiteral("ColumnWidth"),   QStringLiteral("ColumnPositions.Text"),
-        QStringLiteral("Frame.Typ"),     QStringLiteral("AllowSplit"),
-        QStringLiteral("DataField"),     QStringLiteral("OutlineText"),
-        QStringLiteral("Visible"),       QStringLiteral("ExportIndex")};
+        QStringLiteral("AllowSplit"),    QStringLiteral("DataField"),
+        QStringLiteral("OutlineText"),   QStringLiteral("Visible"),
+        QStringLiteral("ExportIndex")};
     return names.contains(name) || name.startsWith(u"Highlight.");
 }
 
@@ -514,44 +515,36 @@ private:
         reading_.report.pages.append(std::move(page_));
     }
 
-    // The band with the chain of its child bands, joined into one: each child
-    // prints right below its parent.
+    // The band with its chain of child bands, each printed right below its parent.
     TReportBand Band(const TFr3Element& element, QSet<QString> seen = {})
     {
         TUse use(element);
         TReportBand band;
         band.height = Pixels(use, u"Height");
         const TFontDefaults font = Font(use, pageFont_);
+        band.startNewPage = Flag(use, u"StartNewPage", false);
+        // Read where the band's kind gives them a meaning; the band grows with
+        // its stretching objects whatever "Stretched" says.
         for (const QStringView handled :
-             {u"DataSet", u"DataSetName", u"Condition", u"ReprintOnNewPage", u"RowCount"})
+             {u"DataSet", u"DataSetName", u"Condition", u"ReprintOnNewPage", u"RowCount",
+              u"KeepTogether", u"PrintOnFirstPage", u"PrintOnLastPage", u"Stretched"})
             use.Take(handled);
         const QString childName = use.Text(u"Child");
         ReportUnused(use);
         ReportHandlers(element);
         for (const TFr3Element& object : element.children)
-            ReadObject(object, font, band.objects);
-        if (!childName.isEmpty() && !seen.contains(childName) && bandsByName_) {
-            seen.insert(element.Value(u"Name"));
-            if (const TFr3Element* child = bandsByName_->value(childName)) {
-                const TReportBand below = Band(*child, seen);
-                for (TTemplateObject object : below.objects) {
-                    std::visit([&](auto& o) { Shift(o, band.height); }, object);
-                    band.objects << object;
-                }
-                band.height += below.height;
-            }
+            ReadObject(object, font, band);
+        seen.insert(element.Value(u"Name"));
+        if (!childName.isEmpty() && bandsByName_) {
+            const TFr3Element* child = bandsByName_->value(childName);
+            if (!child || seen.contains(childName))
+                LeaveOut(element,
+                         QStringLiteral("the child band %1 is not printed").arg(childName));
+            else
+                band.children.push_back(Band(*child, seen));
         }
         return band;
     }
-
-    static void Shift(TTextObject& text, double dy) { text.bounds.translate(0, dy); }
-    static void Shift(TConditionalText& text, double dy) { text.text.bounds.translate(0, dy); }
-    static void Shift(TLineObject& line, double dy)
-    {
-        line.from.ry() += dy;
-        line.to.ry() += dy;
-    }
-    static void Shift(TChartTemplate& chart, double dy) { chart.bounds.translate(0, dy); }
 
     TDataBand& OpenData(size_t level)
     {
@@ -566,6 +559,11 @@ private:
     {
         const QString& kind = element.kind;
         TTemplatePage& report = page_;
+        const auto sheets = [&]() {
+            return TTemplatePage::TSheets{
+                Fr3Boolean(element.Value(u"PrintOnFirstPage")).value_or(true),
+                Fr3Boolean(element.Value(u"PrintOnLastPage")).value_or(true)};
+        };
         const auto once = [&](std::optional<TReportBand>& slot) {
             if (slot)
                 LeaveOut(element, QStringLiteral("a second %1 is not printed").arg(kind));
@@ -578,8 +576,14 @@ private:
             once(summary);
         } else if (kind == PageHeader) {
             once(report.pageHeader);
+            report.pageHeaderOn = sheets();
         } else if (kind == PageFooter) {
             once(report.pageFooter);
+            report.pageFooterOn = sheets();
+        } else if (kind == u"TfrxColumnHeader") {
+            once(report.columnHeader);
+        } else if (kind == u"TfrxColumnFooter") {
+            once(report.columnFooter);
         } else if (kind == Header) {
             if (pendingHeader_)
                 LeaveOut(element,
@@ -614,6 +618,7 @@ private:
             group.field = *field;
         }
         group.repeatHeader = Fr3Boolean(element.Value(u"ReprintOnNewPage")).value_or(false);
+        group.keepTogether = Fr3Boolean(element.Value(u"KeepTogether")).value_or(false);
         pendingGroups_ << group;
     }
 
@@ -626,15 +631,17 @@ private:
         if (reference.isEmpty())
             reference = element.Value(u"DataSet");
         data.dataSet = RequireDataSet(element, reference);
+        data.keepTogether = Fr3Boolean(element.Value(u"KeepTogether")).value_or(false);
         if (data.dataSet.isEmpty()) {
-            LeaveOut(element,
-                     Fr3Number(element.Value(u"RowCount")).value_or(0) > 0
-                         ? QStringLiteral(
-                               "a data band printed RowCount times with no data set is not printed")
-                         : QStringLiteral("a data band with no data set is not printed"));
-            pendingHeader_.reset();
-            pendingGroups_.clear();
-            return;
+            // Printed RowCount times; with neither, the engine prints it never.
+            const double rows = Fr3Number(element.Value(u"RowCount")).value_or(0);
+            data.rowCount = rows >= 1 && rows <= 1e6 ? static_cast<qsizetype>(rows) : 0;
+            if (data.rowCount == 0) {
+                LeaveOut(element, QStringLiteral("a data band with no data set is not printed"));
+                pendingHeader_.reset();
+                pendingGroups_.clear();
+                return;
+            }
         }
         data.header = std::exchange(pendingHeader_, std::nullopt);
         for (TGroupBand& group : pendingGroups_) {
@@ -688,22 +695,140 @@ private:
 
     // --- objects ---
 
-    void ReadObject(const TFr3Element& element, const TFontDefaults& font,
-                    QList<TTemplateObject>& objects)
+    void ReadObject(const TFr3Element& element, const TFontDefaults& font, TReportBand& band)
     {
         if (Fr3Boolean(element.Value(u"Visible")) == false)
             return;
         ReportHandlers(element);
+        QList<TTemplateObject>& objects = band.objects;
         if (element.kind == u"TfrxMemoView" || element.kind == u"TfrxSysMemoView") {
+            if (const std::optional<TStretch> stretch = Stretch(element))
+                band.stretch[objects.size()] = *stretch;
             objects << Memo(element, font);
         } else if (element.kind == u"TfrxLineView") {
             objects << Line(element);
+        } else if (element.kind == u"TfrxShapeView") {
+            objects << Shape(element);
+        } else if (element.kind == u"TfrxPictureView") {
+            objects << Picture(element);
         } else {
-            LeaveOut(
+            objects << Placeholder(
                 element,
                 QStringLiteral("the object kind %1 is drawn as a placeholder").arg(element.kind));
-            objects << Placeholder(element);
         }
+    }
+
+    // "StretchMode": smActualHeight grows with the text, smMaxHeight to the band's bottom.
+    std::optional<TStretch> Stretch(const TFr3Element& element)
+    {
+        const QString mode = element.Value(u"StretchMode");
+        if (mode == u"smActualHeight")
+            return TStretch::ToText;
+        if (mode == u"smMaxHeight")
+            return TStretch::ToBand;
+        if (!mode.isEmpty() && mode != u"smDontStretch")
+            LeaveOut(element, QStringLiteral("the stretch mode %1 is not carried out").arg(mode));
+        return std::nullopt;
+    }
+
+    static Qt::Edges FrameEdges(int typ)
+    {
+        Qt::Edges edges;
+        if (typ & 1)
+            edges |= Qt::LeftEdge;
+        if (typ & 2)
+            edges |= Qt::RightEdge;
+        if (typ & 4)
+            edges |= Qt::TopEdge;
+        if (typ & 8)
+            edges |= Qt::BottomEdge;
+        return edges;
+    }
+
+    // Frame.Width in pixels (1 when absent) and Frame.Color.
+    static void Pen(TUse& use, double& width, QColor& color)
+    {
+        const std::optional<double> pixels =
+            Fr3Number(use.Text(u"Frame.Width", QStringLiteral("1")));
+        width = PixelsToMillimetres(pixels && *pixels >= 0 ? *pixels : 1);
+        if (const std::optional<QColor> value = Fr3Color(use.Text(u"Frame.Color"));
+            value && value->isValid())
+            color = *value;
+    }
+
+    static std::optional<QColor> Fill(TUse& use)
+    {
+        std::optional<QColor> fill;
+        for (const QStringView colour : {u"Color", u"Fill.BackColor"}) {
+            if (const std::optional<QString> value = use.Take(colour)) {
+                if (const std::optional<QColor> color = Fr3Color(*value))
+                    fill = *color;
+            }
+        }
+        return fill;
+    }
+
+    TShapeObject Shape(const TFr3Element& element)
+    {
+        TUse use(element);
+        TShapeObject shape;
+        shape.bounds = Bounds(use);
+        const QString kind = use.Text(u"Shape", QStringLiteral("skRectangle"));
+        static const QHash<QString, TShapeKind> kinds{
+            {QStringLiteral("skRectangle"), TShapeKind::Rectangle},
+            {QStringLiteral("skRoundRectangle"), TShapeKind::RoundedRectangle},
+            {QStringLiteral("skEllipse"), TShapeKind::Ellipse},
+            {QStringLiteral("skTriangle"), TShapeKind::Triangle},
+            {QStringLiteral("skDiamond"), TShapeKind::Diamond}};
+        if (kinds.contains(kind))
+            shape.kind = kinds.value(kind);
+        else
+            LeaveOut(element, QStringLiteral("the shape %1 is drawn as a rectangle").arg(kind));
+        Pen(use, shape.thickness, shape.color);
+        if (const std::optional<QColor> fill = Fill(use))
+            shape.fill = *fill;
+        use.Take(u"Curve");
+        ReportUnused(use);
+        return shape;
+    }
+
+    // "Picture.PropData": the picture's class name (a length byte, then the
+    // name), perhaps its size, then the image file itself, all in hex.
+    TTemplateObject Picture(const TFr3Element& element)
+    {
+        TUse use(element);
+        TPictureObject picture;
+        picture.bounds = Bounds(use);
+        picture.stretch = Flag(use, u"Stretched", true);
+        picture.keepAspectRatio = Flag(use, u"KeepAspectRatio", true);
+        picture.center = Flag(use, u"Center", false);
+        use.Take(u"HightQuality");
+        use.Take(u"Transparent");
+        if (use.Text(u"Frame.Typ").toInt() != 0)
+            LeaveOut(element, QStringLiteral("the frame around a picture is not drawn"));
+        const QByteArray data = QByteArray::fromHex(use.Text(u"Picture.PropData").toLatin1());
+        ReportUnused(use);
+        if (data.isEmpty())
+            return Placeholder(element, QStringLiteral("the picture holds no image"));
+        QByteArray image = data;
+        const auto nameLength = static_cast<qsizetype>(static_cast<unsigned char>(data[0]));
+        if (nameLength > 0 && nameLength < data.size() && data[1] == 'T')
+            image = data.sliced(1 + nameLength);
+        for (qsizetype skip = 0; skip <= 8 && skip < image.size(); ++skip) {
+            const QByteArrayView rest = QByteArrayView(image).sliced(skip);
+            if (rest.startsWith("\x89PNG") || rest.startsWith("\xFF\xD8") ||
+                rest.startsWith("BM")) {
+                image = image.sliced(skip);
+                break;
+            }
+        }
+        try {
+            picture.picture = TPicture::Decode(image);
+        } catch (const ReportError& error) {
+            return Placeholder(element,
+                               QStringLiteral("the picture is not drawn: %1").arg(error.Message()));
+        }
+        return picture;
     }
 
     static QRectF Bounds(TUse& use)
@@ -712,13 +837,15 @@ private:
                       Pixels(use, u"Height"));
     }
 
-    TTextObject Placeholder(const TFr3Element& element)
+    // A framed text with the object's name, where the object cannot be drawn.
+    TTextObject Placeholder(const TFr3Element& element, const QString& why)
     {
+        LeaveOut(element, why);
         TUse use(element);
         TTextObject text;
         text.bounds = Bounds(use);
         text.text = NameOf(element).replace(u'[', QStringLiteral("[["));
-        text.frame = true;
+        text.frame = AllEdges;
         text.alignment = Qt::AlignCenter;
         text.fontSize = 8;
         return text;
@@ -755,22 +882,25 @@ private:
         text.fontSize = font.size;
         text.bold = font.style & 1;
         text.italic = font.style & 2;
-        if (font.style & 12)
-            LeaveOut(element, QStringLiteral("underline and strike-out are not drawn"));
+        text.underline = font.style & 4;
+        text.strikeOut = font.style & 8;
         text.color = font.color;
         text.alignment = Alignment(use);
-        const int frame = use.Text(u"Frame.Typ").toInt();
-        text.frame = frame == 15;
-        if (frame != 0 && frame != 15)
-            LeaveOut(element,
-                     QStringLiteral("a frame on some sides only (Frame.Typ=%1) is not drawn")
-                         .arg(frame));
-        for (const QStringView colour : {u"Color", u"Fill.BackColor"}) {
-            if (const std::optional<QString> value = use.Take(colour)) {
-                if (const std::optional<QColor> fill = Fr3Color(*value))
-                    text.fill = *fill;
-            }
+        text.frame = FrameEdges(use.Text(u"Frame.Typ").toInt());
+        Pen(use, text.frameWidth, text.frameColor);
+        if (const std::optional<QColor> fill = Fill(use))
+            text.fill = *fill;
+        text.wordWrap = Flag(use, u"WordWrap", true);
+        if (const std::optional<QString> rotation = use.Take(u"Rotation")) {
+            const int degrees = rotation->toInt();
+            if (degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270)
+                text.rotation = degrees;
+            else
+                LeaveOut(
+                    element,
+                    QStringLiteral("the rotation by %1 degrees is not carried out").arg(*rotation));
         }
+        use.Take(u"StretchMode");
         QString format;
         const QString kind = use.Text(u"DisplayFormat.Kind");
         const QString formatText = use.Text(u"DisplayFormat.FormatStr");
@@ -882,13 +1012,8 @@ private:
             line.to = QPointF(left + width, top);
         else
             line.to = QPointF(left, top + height);
-        if (const std::optional<double> pixels = Fr3Number(use.Text(u"Frame.Width")))
-            line.thickness = PixelsToMillimetres(*pixels);
-        else
-            line.thickness = PixelsToMillimetres(1);
-        if (const std::optional<QColor> color = Fr3Color(use.Text(u"Frame.Color"));
-            color && color->isValid())
-            line.color = *color;
+        Pen(use, line.thickness, line.color);
+        use.Take(u"Frame.Typ"); // a line is drawn whichever sides it names
         use.Take(u"Color");
         ReportUnused(use);
         return line;

@@ -28,13 +28,33 @@ TPreparedReport TwoPages()
               QSizeF(297, 210))}};
 }
 
+// A page of drawings: a text framed on its left, a turned text, a blue
+// ellipse and a picture (red left, green right).
+TPreparedReport Drawings()
+{
+    TTextObject framed = Text(10, 10, 30, 10, QStringLiteral("Рамка"));
+    framed.frame = Qt::LeftEdge;
+    framed.frameWidth = 1;
+    framed.frameColor = Qt::red;
+    TTextObject turned = Text(45, 10, 8, 40, QStringLiteral("1200"));
+    turned.rotation = 90;
+    TShapeObject ellipse;
+    ellipse.bounds = QRectF(60, 10, 30, 20);
+    ellipse.kind = TShapeKind::Ellipse;
+    ellipse.fill = Qt::blue;
+    return TPreparedReport{
+        QStringLiteral("Рисунки"),
+        {Page({framed, turned, ellipse, Picture(QRectF(10, 30, 30, 20), RedGreenImage(96))},
+              QSizeF(100, 60))}};
+}
+
 class ExportFilterTest : public testing::Test {
 protected:
-    QString Exported(const char* type)
+    QString Exported(const char* type, const TPreparedReport& report = TwoPages())
     {
         const QString fileName = folder.filePath(QStringLiteral("report.") + type);
         const TExportFilter* filter = FindExportFilter(QString::fromLatin1(type));
-        EXPECT_NO_THROW(filter->Export(TwoPages(), fileName));
+        EXPECT_NO_THROW(filter->Export(report, fileName));
         return fileName;
     }
 
@@ -130,6 +150,78 @@ TEST_F(ExportFilterTest, SpreadsheetPutsTextsIntoRowsAndColumns)
     EXPECT_EQ(rows, (QList<QStringList>{{"1:String:Оборудование", "2:String:Факт"},
                                         {"1:String:Печь \"1\" <A&B>", "2:Number:1200"},
                                         {"1:String:Компрессор", "2:String:7,5"}}));
+}
+
+TEST_F(ExportFilterTest, PdfDrawsFramesShapesAndPicturesAsTheScreenDoes)
+{
+    const QString pdf = Exported("pdf", Drawings());
+    // 254 dots to the inch: 10 pixels to the millimetre.
+    RunTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), pdf, folder.filePath(QStringLiteral("page"))});
+    const QImage page(folder.filePath(QStringLiteral("page.png")));
+    ASSERT_NEAR(page.width(), 1000, 1);
+    ASSERT_NEAR(page.height(), 600, 1);
+    const auto at = [&](double x, double y) {
+        return QColor(page.pixel(int(x * 10), int(y * 10)));
+    };
+    EXPECT_EQ(at(10.2, 15), QColor(Qt::red)) << "the framed left side";
+    EXPECT_EQ(at(40, 15), QColor(Qt::white)) << "no right side";
+    EXPECT_EQ(at(75, 20), QColor(Qt::blue)) << "the ellipse's middle";
+    EXPECT_EQ(at(61, 11), QColor(Qt::white)) << "outside the ellipse";
+    // The picture, stretched and keeping its shape: 30 × 15 mm from 10, 30.
+    EXPECT_GT(at(15, 37).red(), 240);
+    EXPECT_LT(at(15, 37).green(), 20);
+    EXPECT_GT(at(35, 37).green(), 240);
+    EXPECT_EQ(at(20, 47), QColor(Qt::white)) << "below the picture";
+}
+
+TEST_F(ExportFilterTest, HtmlShowsPicturesAsImagesAndDrawsShapesAndFrames)
+{
+    QXmlStreamReader html(ReadFile(Exported("html", Drawings())));
+    QStringList textStyles;
+    QStringList ellipses;
+    QString imageSource;
+    QString imageStyle;
+    while (!html.atEnd()) {
+        if (html.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = html.attributes();
+        if (html.name() == u"div" && attributes.value(QStringLiteral("class")) == u"text") {
+            textStyles << attributes.value(QStringLiteral("style")).toString();
+        } else if (html.name() == u"ellipse") {
+            QStringList values;
+            for (const char* name : {"cx", "cy", "rx", "ry", "fill"})
+                values << attributes.value(QString::fromLatin1(name)).toString();
+            ellipses << values.join(u' ');
+        } else if (html.name() == u"img" && imageSource.isEmpty()) {
+            imageSource = attributes.value(QStringLiteral("src")).toString();
+            imageStyle = attributes.value(QStringLiteral("style")).toString();
+        }
+    }
+    ASSERT_FALSE(html.hasError()) << html.errorString();
+    EXPECT_EQ(ellipses, QStringList("75 20 15 10 #0000ff"));
+    const QString prefix = QStringLiteral("data:image/png;base64,");
+    ASSERT_TRUE(imageSource.startsWith(prefix)) << imageSource.left(40);
+    EXPECT_EQ(QByteArray::fromBase64(imageSource.sliced(prefix.size()).toLatin1()),
+              ImageFile(RedGreenImage(96), "PNG"))
+        << "the picture's own file";
+    EXPECT_EQ(imageStyle, "left:0mm;top:0mm;width:30mm;height:15mm");
+    ASSERT_EQ(textStyles.size(), 3) << "the turned text sits in a box of its own";
+    EXPECT_TRUE(textStyles[0].contains(QStringLiteral("border-left:1mm solid #ff0000")))
+        << textStyles[0];
+    EXPECT_FALSE(textStyles[0].contains(QStringLiteral("border-top"))) << textStyles[0];
+    EXPECT_TRUE(textStyles[2].contains(QStringLiteral("transform:rotate(-90deg)")))
+        << textStyles[2];
+    EXPECT_TRUE(textStyles[2].contains(QStringLiteral("left:-16mm;top:16mm;width:40mm;height:8mm")))
+        << textStyles[2];
+}
+
+TEST_F(ExportFilterTest, SpreadsheetLeavesShapesAndPicturesOut)
+{
+    const QByteArray sheet = ReadFile(Exported("xls", Drawings()));
+    EXPECT_EQ(sheet.count("<Cell "), 2) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains("Рамка"));
 }
 
 // Writes part of a document, then fails.

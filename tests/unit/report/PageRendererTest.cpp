@@ -83,7 +83,7 @@ TEST(PageRendererTest, LinesFramesAndFillsAreDrawn)
     TLineObject line = Line(10, 30, 90, 30);
     line.thickness = 0.5;
     TTextObject framed = Text(10, 5, 20, 10, QString());
-    framed.frame = true;
+    framed.frame = AllEdges;
     TTextObject filled = Text(50, 5, 20, 10, QString());
     filled.fill = Qt::blue;
     const QImage image = Render(Page({line, framed, filled}, QSizeF(100, 40)), Scale);
@@ -146,6 +146,189 @@ TEST(PageRendererTest, ChartsDrawBarsAndLinesInTheirSeriesColours)
                     .intersected(InkBounds(image))
                     .isEmpty())
         << "nothing is drawn outside the chart";
+}
+
+// Colours of the painted page, loose enough for antialiased edges.
+bool IsBlue(QRgb pixel)
+{
+    return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
+
+bool IsWhite(QRgb pixel)
+{
+    return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240;
+}
+
+bool IsBlack(QRgb pixel)
+{
+    return qRed(pixel) < 100 && qGreen(pixel) < 100 && qBlue(pixel) < 100;
+}
+
+QRgb PixelAtMm(const QImage& image, double xMm, double yMm, double scale)
+{
+    return image.pixel(static_cast<int>(xMm * scale), static_cast<int>(yMm * scale));
+}
+
+TEST(PageRendererTest, FramesOnlyTheChosenSidesInTheirWidthAndColour)
+{
+    constexpr double Scale = 4;
+    TTextObject text = Text(10, 10, 40, 20, QString());
+    text.frame = Qt::LeftEdge | Qt::BottomEdge;
+    text.frameWidth = 1;
+    text.frameColor = Qt::red;
+    const QImage image = Render(Page({text}, QSizeF(60, 40)), Scale);
+    const auto at = [&](double x, double y) {
+        return PixelAtMm(image, x, y, Scale);
+    };
+
+    EXPECT_EQ(at(9.7, 20), qRgb(255, 0, 0)) << "the left side, half its width outside";
+    EXPECT_EQ(at(10.3, 20), qRgb(255, 0, 0)) << "and half inside";
+    EXPECT_EQ(at(10.8, 20), qRgb(255, 255, 255)) << "no wider than 1 mm";
+    EXPECT_EQ(at(30, 29.8), qRgb(255, 0, 0)) << "the bottom side";
+    EXPECT_EQ(at(9.7, 30.3), qRgb(255, 0, 0)) << "the corner is closed";
+    EXPECT_EQ(at(30, 10), qRgb(255, 255, 255)) << "no top side";
+    EXPECT_EQ(at(50, 20), qRgb(255, 255, 255)) << "no right side";
+}
+
+struct Turn {
+    const char* name;
+    int rotation;
+    QRectF bounds;
+    QPointF inkNear; // where the start of the text lands, in millimetres
+};
+
+class TextRotationTest : public testing::TestWithParam<Turn> {};
+
+TEST_P(TextRotationTest, TextRunsInItsDirectionFromItsStart)
+{
+    constexpr double Scale = 4;
+    TTextObject text = Text(GetParam().bounds.x(), GetParam().bounds.y(), GetParam().bounds.width(),
+                            GetParam().bounds.height(), QStringLiteral("ЖЖЖ"));
+    text.rotation = GetParam().rotation;
+    const QImage image = Render(Page({text}, QSizeF(80, 80)), Scale);
+
+    const QRect ink = InkBounds(image);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(QRectF(Scale * GetParam().bounds.topLeft(), Scale * GetParam().bounds.size())
+                    .contains(QRectF(ink)));
+    const bool upright = GetParam().rotation % 180 == 0;
+    EXPECT_EQ(ink.width() > ink.height(), upright)
+        << ink.width() << "x" << ink.height() << ": the line runs along the turned box";
+    EXPECT_NEAR(ink.center().x() / Scale, GetParam().inkNear.x(), upright ? 12 : 4);
+    EXPECT_NEAR(ink.center().y() / Scale, GetParam().inkNear.y(), upright ? 4 : 12);
+}
+
+// "ЖЖЖ" is about 10 mm long: at the start of its 60 mm box, at the top of its reading direction.
+INSTANTIATE_TEST_SUITE_P(
+    Rotations, TextRotationTest,
+    testing::Values(Turn{"None", 0, QRectF(10, 10, 60, 10), QPointF(16, 13)},
+                    Turn{"Quarter", 90, QRectF(10, 10, 10, 60), QPointF(13, 64)},
+                    Turn{"Half", 180, QRectF(10, 10, 60, 10), QPointF(64, 17)},
+                    Turn{"ThreeQuarters", 270, QRectF(10, 10, 10, 60), QPointF(17, 16)}),
+    [](const testing::TestParamInfo<Turn>& test) { return test.param.name; });
+
+TEST(PageRendererTest, WrapsWordsOnlyWhenAsked)
+{
+    constexpr double Scale = 4;
+    TTextObject wrapped = Text(10, 10, 20, 30, QStringLiteral("ЖЖЖ ЖЖЖ ЖЖЖ ЖЖЖ"));
+    TTextObject oneLine = wrapped;
+    oneLine.wordWrap = false;
+    const QRect wrappedInk = InkBounds(Render(Page({wrapped}, QSizeF(60, 50)), Scale));
+    const QRect oneLineInk = InkBounds(Render(Page({oneLine}, QSizeF(60, 50)), Scale));
+    EXPECT_GT(wrappedInk.height(), 3 * oneLineInk.height()) << "four lines";
+    EXPECT_GT(oneLineInk.right(), wrappedInk.right()) << "the line runs on past the break";
+    EXPECT_LT(oneLineInk.right(), 30 * Scale) << "and is cut off at the bounds";
+}
+
+TEST(PageRendererTest, UnderlinesAndStrikesOut)
+{
+    constexpr double Scale = 8;
+    const TTextObject dots = Text(10, 10, 40, 10, QStringLiteral("......"));
+    TTextObject underlined = dots;
+    underlined.underline = true;
+    TTextObject struck = dots;
+    struck.strikeOut = true;
+    const QRect plain = InkBounds(Render(Page({dots}, QSizeF(60, 30)), Scale));
+    const QRect under = InkBounds(Render(Page({underlined}, QSizeF(60, 30)), Scale));
+    const QRect through = InkBounds(Render(Page({struck}, QSizeF(60, 30)), Scale));
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_GT(under.bottom(), plain.bottom()) << "a line below the dots";
+    EXPECT_EQ(under.top(), plain.top());
+    EXPECT_LT(through.top(), plain.top() - 4) << "a line well above the dots";
+    EXPECT_EQ(through.bottom(), plain.bottom());
+}
+
+struct ShapeProbe {
+    const char* name;
+    TShapeKind kind;
+    const char* expected; // at the probes below: b blue fill, k black outline, w white paper
+};
+
+class ShapeTest : public testing::TestWithParam<ShapeProbe> {};
+
+TEST_P(ShapeTest, FillsAndOutlinesItsOwnForm)
+{
+    constexpr double Scale = 4;
+    TShapeObject shape;
+    shape.bounds = QRectF(10, 10, 40, 20);
+    shape.kind = GetParam().kind;
+    shape.thickness = 0.5;
+    shape.fill = Qt::blue;
+    const QImage image = Render(Page({shape}, QSizeF(60, 40)), Scale);
+    // The centre, just inside the top left and bottom left corners (where a
+    // triangle's side runs), below the top middle, the middle of the left side.
+    const QPointF probes[] = {{30, 20}, {11, 11}, {11, 29}, {30, 13}, {10, 20}};
+    const std::string expected = GetParam().expected;
+    ASSERT_EQ(expected.size(), std::size(probes));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const QRgb pixel = PixelAtMm(image, probes[i].x(), probes[i].y(), Scale);
+        const bool matches = expected[i] == 'b'   ? IsBlue(pixel)
+                             : expected[i] == 'k' ? IsBlack(pixel)
+                                                  : IsWhite(pixel);
+        EXPECT_TRUE(matches) << "probe " << i << " at " << probes[i].x() << "," << probes[i].y()
+                             << " is " << QColor(pixel).name().toStdString() << ", not "
+                             << expected[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ShapeTest,
+    testing::Values(ShapeProbe{"Rectangle", TShapeKind::Rectangle, "bbbbk"},
+                    ShapeProbe{"RoundedRectangle", TShapeKind::RoundedRectangle, "bwwbk"},
+                    ShapeProbe{"Ellipse", TShapeKind::Ellipse, "bwwbk"},
+                    ShapeProbe{"Triangle", TShapeKind::Triangle, "bwkbw"},
+                    ShapeProbe{"Diamond", TShapeKind::Diamond, "bwwbk"}),
+    [](const testing::TestParamInfo<ShapeProbe>& test) { return test.param.name; });
+
+TEST(PageRendererTest, ShapeWithoutThicknessHasNoOutline)
+{
+    constexpr double Scale = 4;
+    TShapeObject shape;
+    shape.bounds = QRectF(10, 10, 40, 20);
+    shape.thickness = 0;
+    const QImage image = Render(Page({shape}, QSizeF(60, 40)), Scale);
+    EXPECT_TRUE(InkBounds(image).isEmpty());
+}
+
+TEST(PageRendererTest, PicturesAreDrawnWhereTheyFitAndCutToTheirBounds)
+{
+    constexpr double Scale = 4;
+    TPictureObject centred = Picture(QRectF(10, 10, 40, 40), RedGreenImage(96));
+    centred.center = true; // 40 × 20 mm from 10, 20
+    TPictureObject ownSize = Picture(QRectF(60, 10, 10, 10), RedGreenImage(96));
+    ownSize.stretch = false; // 25.4 × 12.7 mm, cut to 10 × 10 mm
+    const QImage image = Render(Page({centred, ownSize}, QSizeF(80, 60)), Scale);
+    const auto at = [&](double x, double y) {
+        return PixelAtMm(image, x, y, Scale);
+    };
+
+    EXPECT_EQ(at(20, 30), qRgb(255, 0, 0));
+    EXPECT_EQ(at(40, 30), qRgb(0, 255, 0));
+    EXPECT_EQ(at(20, 15), qRgb(255, 255, 255)) << "above the centred picture";
+    EXPECT_EQ(at(20, 45), qRgb(255, 255, 255)) << "below it";
+    EXPECT_EQ(at(65, 15), qRgb(255, 0, 0));
+    EXPECT_EQ(at(72, 15), qRgb(255, 255, 255)) << "cut off at the bounds";
+    EXPECT_EQ(at(65, 21), qRgb(255, 255, 255));
 }
 
 } // namespace

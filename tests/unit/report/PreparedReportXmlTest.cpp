@@ -25,10 +25,36 @@ TPreparedReport Sample()
     TTextObject styled = Text(1.25, 2.5, 30.125, 4, QStringLiteral("  leading and trailing  "));
     styled.fontFamily = QStringLiteral("DejaVu Serif");
     styled.fontSize = 7.5;
-    styled.bold = styled.italic = styled.frame = true;
+    styled.bold = styled.italic = true;
+    styled.frame = AllEdges;
     styled.alignment = Qt::AlignJustify | Qt::AlignVCenter;
     styled.color = QColor(0x12, 0x34, 0x56);
     styled.fill = QColor(0xff, 0xee, 0xdd, 0x80);
+    TTextObject turned = Text(40, 2.5, 10, 30, QStringLiteral("Вверх"));
+    turned.underline = turned.strikeOut = true;
+    turned.wordWrap = false;
+    turned.rotation = 90;
+    turned.frame = Qt::TopEdge | Qt::RightEdge;
+    turned.frameWidth = 0.75;
+    turned.frameColor = Qt::darkGreen;
+    QList<TReportObject> shapes;
+    for (const TShapeKind kind : {TShapeKind::Rectangle, TShapeKind::RoundedRectangle,
+                                  TShapeKind::Ellipse, TShapeKind::Triangle, TShapeKind::Diamond}) {
+        TShapeObject shape;
+        shape.bounds = QRectF(static_cast<int>(kind) * 20, 120, 15, 10.5);
+        shape.kind = kind;
+        shape.thickness = kind == TShapeKind::Ellipse ? 0 : 0.4;
+        shape.color = Qt::magenta;
+        if (kind != TShapeKind::Diamond)
+            shape.fill = QColor(0x20, 0x40, 0x60, 0x90);
+        shapes << shape;
+    }
+    TPictureObject picture = Picture(QRectF(10, 140, 50, 25), RedGreenImage(200));
+    picture.stretch = picture.keepAspectRatio = false;
+    picture.center = true;
+    TPictureObject jpeg;
+    jpeg.bounds = QRectF(70, 140, 50, 25);
+    jpeg.picture = TPicture::Decode(ImageFile(RedGreenImage(60), "JPEG"));
     TLineObject line = Line(0, 0.1, 190.3, 277.7);
     line.thickness = 0.35;
     line.color = Qt::blue;
@@ -43,11 +69,14 @@ TPreparedReport Sample()
         TChartSeries{
             QStringLiteral("Факт"), QColor(1, 2, 3), TChartKind::Bar, {1.5, std::nullopt, -0.25}},
         TChartSeries{QStringLiteral("План"), Qt::red, TChartKind::Line, {1e9, 2, 3}}};
-    return TPreparedReport{
-        QStringLiteral("Отчёт \"A&B\" <1>"),
-        {Page({styled, line, chart,
-               Text(0, 10, 50, 5, QStringLiteral("Строка 1\nСтрока 2\r\n\tтаб <b>&amp;</b>"))}),
-         Page({Text(0, 0, 10, 10, QString()), EmptyChart()}, QSizeF(297, 210))}};
+    QList<TReportObject> objects{
+        styled, line,
+        chart,  Text(0, 10, 50, 5, QStringLiteral("Строка 1\nСтрока 2\r\n\tтаб <b>&amp;</b>")),
+        turned, picture,
+        jpeg};
+    return TPreparedReport{QStringLiteral("Отчёт \"A&B\" <1>"),
+                           {Page(objects + shapes),
+                            Page({Text(0, 0, 10, 10, QString()), EmptyChart()}, QSizeF(297, 210))}};
 }
 
 QByteArray Written(const TPreparedReport& report)
@@ -74,7 +103,7 @@ TEST(PreparedReportXmlTest, ReplacesCharactersXmlCannotHold)
 
 struct Fault {
     const char* name;
-    const char* xml;
+    QByteArray xml;
     const char* message;
 };
 
@@ -114,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
               "Top=\"0\" Width=\"1\" Height=\"1\"><Series Type=\"Pie\"/></Chart></Page>"
               "</PreparedReport>",
               "\"Pie\" is not a chart type"},
+        Fault{"HugePicture",
+              "<PreparedReport Version=\"1\"><Page Width=\"10\" Height=\"10\"><Picture Left=\"0\" "
+              "Top=\"0\" Width=\"1\" Height=\"1\">" +
+                  BmpClaiming(20000, 20000).toBase64() + "</Picture></Page></PreparedReport>",
+              "line 1"},
         Fault{"Truncated", "<PreparedReport Version=\"1\"><Page Width=\"10\" Height=\"10\">",
               "line 1"}),
     [](const testing::TestParamInfo<Fault>& test) { return test.param.name; });

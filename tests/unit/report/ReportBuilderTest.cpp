@@ -125,8 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReportBuilderTest, PlacesObjectsRelativeToMarginAndBand)
 {
     TReportTemplate report = SmallPage();
+    TShapeObject shape;
+    shape.bounds = QRectF(50, 2, 10, 5);
+    shape.kind = TShapeKind::Diamond;
+    const TPictureObject picture = Picture(QRectF(62, 2, 10, 5), RedGreenImage(10));
     report.pages[0].body << TReportBand{
-        20, {Text(5, 3, 40, 6, QStringLiteral("title")), Line(0, 19, 80, 19)}};
+        20, {Text(5, 3, 40, 6, QStringLiteral("title")), Line(0, 19, 80, 19), shape, picture}};
     report.pages[0].body << Rows();
     TReportVariables values;
     values.Set(QStringLiteral("Rows"), RowTable(2));
@@ -134,9 +138,14 @@ TEST(ReportBuilderTest, PlacesObjectsRelativeToMarginAndBand)
     const TReportPage page = BuildReport(report, values, RunTime).pages.first();
 
     EXPECT_EQ(page.size, QSizeF(100, 100));
+    shape.bounds.translate(10, 20);
+    TPictureObject placedPicture = picture;
+    placedPicture.bounds.translate(10, 20);
     const QList<TReportObject> expected{Text(10, 10, 50, 10, QStringLiteral("P1/1")),
                                         Text(15, 23, 40, 6, QStringLiteral("title")),
                                         Line(10, 39, 90, 39),
+                                        shape,
+                                        placedPicture,
                                         Text(10, 40, 50, 10, QStringLiteral("R1")),
                                         Text(10, 50, 50, 10, QStringLiteral("R2")),
                                         Text(10, 80, 50, 10, QStringLiteral("F"))};

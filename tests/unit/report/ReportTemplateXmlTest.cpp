@@ -15,6 +15,15 @@ QByteArray WithPage(const char* page)
     return QByteArray("<Report>\n<Page>\n") + page + "\n</Page>\n</Report>\n";
 }
 
+// A page whose band holds a picture of these bytes, in base64.
+QByteArray WithPicture(const QByteArray& bytes)
+{
+    return WithPage(
+        QByteArray(R"(<Band Height="5"><Picture Left="0" Top="0" Width="1" Height="1">)" +
+                   bytes.toBase64() + "</Picture></Band>")
+            .constData());
+}
+
 QString ReadError(const QByteArray& xml)
 {
     try {
@@ -64,7 +73,8 @@ line two </Text>
     TTextObject text = Text(1, 2, 30, 4, QStringLiteral(" Title\nline two "));
     text.fontFamily = QStringLiteral("DejaVu Serif");
     text.fontSize = 12;
-    text.bold = text.italic = text.frame = true;
+    text.bold = text.italic = true;
+    text.frame = AllEdges;
     text.alignment = Qt::AlignRight | Qt::AlignBottom;
     text.color = QColor(0x10, 0x20, 0x30);
     text.fill = QColor(Qt::yellow);
@@ -309,8 +319,85 @@ INSTANTIATE_TEST_SUITE_P(
               "<Report><Page Height=\"50\"><PageHeader Height=\"15\"/><PageFooter "
               "Height=\"15\"/></Page></Report>",
               "leave no room"},
-        Fault{"NoWidthLeft", "<Report><Page Width=\"20\"/></Report>", "leave no room"}),
+        Fault{"NoWidthLeft", "<Report><Page Width=\"20\"/></Report>", "leave no room"},
+        Fault{
+            "FrameSide",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Frame="Left,Middle"/></Band>)"),
+            "\"Middle\" is not a side of a frame"},
+        Fault{
+            "OddRotation",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Rotation="45"/></Band>)"),
+            "turns by 0, 90, 180 or 270 degrees, not 45"},
+        Fault{
+            "UnknownShape",
+            WithPage(
+                R"(<Band Height="5"><Shape Left="0" Top="0" Width="1" Height="1" Type="Star"/></Band>)"),
+            "\"Star\" is not a shape"},
+        Fault{
+            "TextInShape",
+            WithPage(
+                R"(<Band Height="5"><Shape Left="0" Top="0" Width="1" Height="1">x</Shape></Band>)"),
+            "\"Shape\" cannot hold text"},
+        Fault{
+            "EmptyPicture",
+            WithPage(R"(<Band Height="5"><Picture Left="0" Top="0" Width="1" Height="1"/></Band>)"),
+            "line 3, column 65: a picture holds the bytes of its PNG, JPEG or BMP file in base64"},
+        Fault{
+            "PictureNotBase64",
+            WithPage(
+                R"(<Band Height="5"><Picture Left="0" Top="0" Width="1" Height="1">@@</Picture></Band>)"),
+            "in base64"},
+        Fault{"PictureOfText", WithPicture("just text"),
+              "line 3, column 64: the picture is no PNG"},
+        Fault{"BrokenPicture", WithPicture(QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(50, 'x')),
+              "line 3, column 64: the PNG picture cannot be read"},
+        Fault{"HugePicture", WithPicture(BmpClaiming(10000, 5000)),
+              "line 3, column 64: the picture has 10000 × 5000 pixels"}),
     [](const testing::TestParamInfo<Fault>& test) { return test.param.name; });
+
+TEST(ReportTemplateXmlTest, ReadsShapesAndPictures)
+{
+    const QByteArray png = ImageFile(RedGreenImage(8), "PNG");
+    QByteArray base64 = png.toBase64();
+    base64.insert(10, "\n    "); // wrapped lines
+    const TReportTemplate report = ReadReportTemplate(WithPage(QByteArray(R"(<Band Height="50">
+  <Shape Left="1" Top="2" Width="30" Height="20" Type="Triangle" Thickness="0.5" Color="red" Fill="#00ff00"/>
+  <Shape Left="1" Top="2" Width="30" Height="20"/>
+  <Picture Left="5" Top="6" Width="40" Height="30" Stretch="false" KeepAspectRatio="false" Center="true">
+    )" + base64 + R"(
+  </Picture>
+  <Text Left="0" Top="0" Width="1" Height="1" Frame="bottom, Left" FrameWidth="0.5" FrameColor="blue"
+        Rotation="270" WordWrap="false" Underline="true" StrikeOut="1"/>
+</Band>)")
+                                                                   .constData()));
+    const auto& objects = std::get<TReportBand>(report.pages[0].body.first()).objects;
+    ASSERT_EQ(objects.size(), 4);
+    TShapeObject triangle;
+    triangle.bounds = QRectF(1, 2, 30, 20);
+    triangle.kind = TShapeKind::Triangle;
+    triangle.thickness = 0.5;
+    triangle.color = Qt::red;
+    triangle.fill = Qt::green;
+    EXPECT_EQ(objects[0], TTemplateObject(triangle));
+    TShapeObject rectangle;
+    rectangle.bounds = QRectF(1, 2, 30, 20);
+    EXPECT_EQ(objects[1], TTemplateObject(rectangle));
+    TPictureObject picture = Picture(QRectF(5, 6, 40, 30), RedGreenImage(8));
+    picture.stretch = picture.keepAspectRatio = false;
+    picture.center = true;
+    EXPECT_EQ(objects[2], TTemplateObject(picture));
+    EXPECT_EQ(std::get<TPictureObject>(objects[2]).picture.Image().size(), QSize(8, 4));
+    TTextObject text = Text(0, 0, 1, 1, QString());
+    text.frame = Qt::LeftEdge | Qt::BottomEdge;
+    text.frameWidth = 0.5;
+    text.frameColor = Qt::blue;
+    text.rotation = 270;
+    text.wordWrap = false;
+    text.underline = text.strikeOut = true;
+    EXPECT_EQ(objects[3], TTemplateObject(text));
+}
 
 TEST(ReportTemplateXmlTest, FileErrorsNameTheFileAndTheNameDefaultsToIt)
 {

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 void PrintTo(const TPreparedReport& report, std::ostream* out)
@@ -34,6 +35,41 @@ TLineObject Line(double x1, double y1, double x2, double y2)
 TReportPage Page(QList<TReportObject> objects, QSizeF size)
 {
     return TReportPage{size, std::move(objects)};
+}
+
+QByteArray ImageFile(const QImage& image, const char* format)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format)) << format;
+    return buffer.data();
+}
+
+QImage RedGreenImage(int width)
+{
+    QImage image(width, width / 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = width / 2; x < width; ++x)
+            image.setPixel(x, y, qRgb(0, 255, 0));
+    }
+    return image;
+}
+
+TPictureObject Picture(const QRectF& bounds, const QImage& image)
+{
+    TPictureObject picture;
+    picture.bounds = bounds;
+    picture.picture = TPicture::Decode(ImageFile(image, "PNG"));
+    return picture;
+}
+
+QByteArray BmpClaiming(qint32 width, qint32 height)
+{
+    QByteArray bytes = ImageFile(RedGreenImage(4), "BMP");
+    qToLittleEndian(width, bytes.data() + 18);
+    qToLittleEndian(height, bytes.data() + 22);
+    return bytes;
 }
 
 QStringList TextsOf(const TReportPage& page)

@@ -4,6 +4,7 @@
 #include "ReportObjects.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -15,6 +16,14 @@ void PrintTo(const TPreparedReport& report, std::ostream* out);
 TTextObject Text(double left, double top, double width, double height, const QString& text);
 TLineObject Line(double x1, double y1, double x2, double y2);
 TReportPage Page(QList<TReportObject> objects, QSizeF size = {210, 297});
+
+// The bytes of a picture file ("PNG", "JPEG", "BMP") of the image.
+QByteArray ImageFile(const QImage& image, const char* format);
+// A picture twice as wide as tall: its left half red, its right half green.
+QImage RedGreenImage(int width);
+TPictureObject Picture(const QRectF& bounds, const QImage& image);
+// A small BMP file whose header claims `width` × `height` pixels.
+QByteArray BmpClaiming(qint32 width, qint32 height);
 
 // The texts of a page's text objects, in page order.
 QStringList TextsOf(const TReportPage& page);

@@ -106,11 +106,13 @@ TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
     // Title (with its child below it), the master bands, the summary: by kind, not by Top.
     ASSERT_EQ(page.body.size(), 4);
     const auto& title = std::get<TReportBand>(page.body[0]);
-    EXPECT_NEAR(title.height, 15, 1e-3);
-    ASSERT_EQ(title.objects.size(), 2);
+    EXPECT_NEAR(title.height, 10, 1e-3);
+    ASSERT_EQ(title.objects.size(), 1);
     EXPECT_EQ(std::get<TTextObject>(title.objects[0]).text, "Report of [Shop]");
-    const auto& line = std::get<TLineObject>(title.objects[1]);
-    EXPECT_NEAR(line.from.y(), 11, 1e-3);
+    ASSERT_EQ(title.children.size(), 1u);
+    EXPECT_NEAR(title.children[0].height, 5, 1e-3);
+    const auto& line = std::get<TLineObject>(title.children[0].objects[0]);
+    EXPECT_NEAR(line.from.y(), 1, 1e-3);
     EXPECT_NEAR(line.to.x(), 190, 1e-3);
     EXPECT_EQ(line.color, QColor(0, 0, 255));
     EXPECT_NEAR(line.thickness, 2 * 25.4 / 96, 1e-9);
@@ -128,13 +130,16 @@ TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
     EXPECT_FALSE(name.italic);
     EXPECT_EQ(name.color, QColor(255, 0, 0));
     EXPECT_EQ(name.fill, QColor(0xf0, 0xf0, 0xf0));
-    EXPECT_TRUE(name.frame);
+    EXPECT_EQ(name.frame, AllEdges);
     EXPECT_EQ(name.alignment, Qt::AlignRight | Qt::AlignVCenter);
     const auto& placeholder = std::get<TTextObject>(master.row.objects[1]);
     EXPECT_EQ(placeholder.text, "BarCode1");
-    EXPECT_TRUE(placeholder.frame);
+    EXPECT_EQ(placeholder.frame, AllEdges);
     ASSERT_TRUE(master.footer);
-    EXPECT_EQ(std::get<TTextObject>(master.footer->objects[0]).text, "[COUNT()] units");
+    const auto& units = std::get<TTextObject>(master.footer->objects[0]);
+    EXPECT_EQ(units.text, "[COUNT()] units");
+    EXPECT_EQ(units.frame, Qt::BottomEdge);
+    EXPECT_NEAR(units.frameWidth, 25.4 / 96, 1e-9);
 
     ASSERT_EQ(master.details.size(), 1u);
     const TDataBand& detail = master.details[0];
@@ -166,7 +171,6 @@ TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
                   "line 28: MasterData1: the event handler OnBeforePrint "
                   "(MasterData1OnBeforePrint) is not run",
                   "line 30: BarCode1: the object kind TfrxBarCodeView is drawn as a placeholder",
-                  "line 51: Memo6: a frame on some sides only (Frame.Typ=8) is not drawn",
               }));
 }
 
