@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -462,6 +463,56 @@ private:
         const std::vector<TRowRef>* pageRows; // set in the page header and footer
     };
 
+    // What the expressions of a band see.
+    class TBandScope final : public TExpressionScope {
+    public:
+        TBandScope(TPageFiller& filler, const TPlace& place) : filler_(filler), place_(place) {}
+
+        std::optional<QVariant> Value(QStringView name) const override
+        {
+            return filler_.Value(name, place_);
+        }
+        std::optional<QVariant> Total(const TTotalCall& total) const override
+        {
+            return filler_.Total(total, place_);
+        }
+        const TValueFormatter& Formatter() const override { return filler_.formatter_; }
+
+    private:
+        TPageFiller& filler_;
+        const TPlace& place_;
+    };
+
+    // What a total's argument sees in one of its rows: the row's fields and
+    // those of its master rows before what the band sees.
+    class TRowScope final : public TExpressionScope {
+    public:
+        TRowScope(const TDataTable& table, qsizetype row, const TContext* master,
+                  const TBandScope& band)
+            : table_(table), row_(row), master_(master), band_(band)
+        {}
+
+        std::optional<QVariant> Value(QStringView name) const override
+        {
+            if (const qsizetype column = table_.ColumnIndex(name); column >= 0)
+                return table_.rows[row_][column];
+            for (const TContext* row = master_; row; row = row->master) {
+                if (const qsizetype column = row->table->ColumnIndex(name); column >= 0)
+                    return row->table->rows[row->row][column];
+            }
+            return band_.Value(name);
+        }
+        // A total holds no other total: the parser sees to that.
+        std::optional<QVariant> Total(const TTotalCall&) const override { return std::nullopt; }
+        const TValueFormatter& Formatter() const override { return band_.Formatter(); }
+
+    private:
+        const TDataTable& table_;
+        qsizetype row_;
+        const TContext* master_;
+        const TBandScope& band_;
+    };
+
     // A band at a fixed place, with its children below it.
     void AddFixed(TReportPage& page, const TReportBand& band, QPointF offset, const TPlace& place)
     {
@@ -478,24 +529,13 @@ private:
              const TBandShape* shape = nullptr)
     {
         const qsizetype first = page.objects.size();
-        const TPlaceholderLookup text = [&](QStringView placeholder) -> std::optional<QString> {
-            const qsizetype colon = placeholder.indexOf(u':');
-            const QStringView name = colon < 0 ? placeholder : placeholder.left(colon);
-            const std::optional<QVariant> value = Value(name, place);
-            if (!value)
-                return std::nullopt;
-            return formatter_.Format(*value, colon < 0 ? QString()
-                                                       : placeholder.sliced(colon + 1).toString());
-        };
-        const TValueLookup value = [&](QStringView name) {
-            return Value(name, place);
-        };
+        const TBandScope scope(*this, place);
         for (const TTemplateObject& object : band.objects) {
             if (const auto* plain = std::get_if<TTextObject>(&object)) {
-                page.objects.append(Placed(*plain, offset, text));
+                page.objects.append(Placed(*plain, offset, scope));
             } else if (const auto* conditional = std::get_if<TConditionalText>(&object)) {
-                TTextObject placed = Placed(conditional->text, offset, text);
-                if (ConditionHolds(conditional->condition, value, formatter_.Locale())) {
+                TTextObject placed = Placed(conditional->text, offset, scope);
+                if (conditional->condition.Holds(scope)) {
                     if (conditional->fill.isValid())
                         placed.fill = conditional->fill;
                     if (conditional->color.isValid())
@@ -523,7 +563,7 @@ private:
                     BuildChart(chart, ChartRows(chart, place), formatter_, maxChartPoints_);
                 placed.bounds.translate(offset);
                 for (QString* title : {&placed.title, &placed.xTitle, &placed.yTitle})
-                    *title = ExpandPlaceholders(*title, text);
+                    *title = Compiled(*title).Expand(scope);
                 page.objects.append(std::move(placed));
             }
         }
@@ -531,12 +571,21 @@ private:
             Reshape(page.objects, first, *shape);
     }
 
-    static TTextObject Placed(const TTextObject& text, const QPointF& offset,
-                              const TPlaceholderLookup& lookup)
+    // Each text of the template is parsed once, however many rows show it.
+    const TPlaceholderText& Compiled(const QString& text)
+    {
+        auto found = compiled_.find(text);
+        if (found == compiled_.end())
+            found = compiled_.emplace(text, TPlaceholderText(text)).first;
+        return found->second;
+    }
+
+    TTextObject Placed(const TTextObject& text, const QPointF& offset, const TBandScope& scope)
     {
         TTextObject placed = text;
         placed.bounds.translate(offset);
-        placed.text = ExpandPlaceholders(text.text, lookup);
+        placed.text = Compiled(text.text).Expand(scope, text.hideZeros);
+        placed.hideZeros = false;
         return placed;
     }
 
@@ -563,8 +612,6 @@ private:
         }
         if (place.context && place.context->printsRow && is(u"Line"))
             return static_cast<qlonglong>(place.context->row + 1);
-        if (const std::optional<TAggregateCall> call = ParseAggregate(name))
-            return Aggregate(*call, place);
         if (is(u"Page"))
             return place.pageNumber;
         if (is(u"TotalPages"))
@@ -572,49 +619,48 @@ private:
         if (std::optional<QString> value = variables_.Find(name))
             return QVariant(*value);
         if (is(u"Date"))
-            return runTime_.toString(report_.dateFormat);
+            return runTime_.date();
         if (is(u"Time"))
-            return runTime_.toString(report_.timeFormat);
+            return runTime_.time();
         return std::nullopt;
     }
 
-    std::optional<QVariant> Aggregate(const TAggregateCall& call, const TPlace& place)
+    // A total over the rows of the band's group or data band, or else of its
+    // page or the whole report. A row whose value cannot be computed makes the
+    // total unknown, except across the report's tables, where rows of other
+    // tables are left out.
+    std::optional<QVariant> Total(const TTotalCall& call, const TPlace& place)
     {
         TAggregator total(call.function, formatter_.Locale());
-        const auto add = [&](const TDataTable& table, qsizetype row, qsizetype column) {
-            if (call.field.isEmpty())
+        const TBandScope outer(*this, place);
+        const auto add = [&](const TDataTable& table, qsizetype row, const TContext* master) {
+            if (!call.argument) {
                 total.AddRow();
-            else
-                total.Add(table.rows[row][column]);
+                return true;
+            }
+            const std::optional<QVariant> value =
+                EvaluateTotalArgument(call, TRowScope(table, row, master, outer));
+            if (value)
+                total.Add(*value);
+            return value.has_value();
         };
         if (place.context) {
-            const TDataTable& table = *place.context->table;
-            const qsizetype column = call.field.isEmpty() ? -1 : table.ColumnIndex(call.field);
-            if (!call.field.isEmpty() && column < 0)
-                return std::nullopt;
-            const TTotalKey key{place.context->table, place.context->first, place.context->end,
-                                call.function, column};
+            const TContext& context = *place.context;
+            const TTotalKey key{context.table, context.first, context.end, call.argument,
+                                call.function};
             if (const auto cached = totals_.find(key); cached != totals_.end())
                 return cached->second;
-            for (qsizetype row = place.context->first; row < place.context->end; ++row)
-                add(table, row, column);
+            for (qsizetype row = context.first; row < context.end; ++row) {
+                if (!add(*context.table, row, context.master))
+                    return std::nullopt;
+            }
             return totals_.emplace(key, total.Result()).first->second;
         }
         const std::vector<TRowRef>& rows = place.pageRows ? *place.pageRows : layout_.AllRows();
-        const TDataTable* lastTable = nullptr;
-        qsizetype column = -1;
-        bool known = call.field.isEmpty();
-        for (const TRowRef& ref : rows) {
-            if (ref.table != lastTable) {
-                lastTable = ref.table;
-                column = call.field.isEmpty() ? -1 : ref.table->ColumnIndex(call.field);
-            }
-            if (call.field.isEmpty() || column >= 0) {
-                known = true;
-                add(*ref.table, ref.row, column);
-            }
-        }
-        if (!known && !rows.empty())
+        bool known = rows.empty();
+        for (const TRowRef& ref : rows)
+            known = add(*ref.table, ref.row, nullptr) || known;
+        if (!known)
             return std::nullopt;
         return total.Result();
     }
@@ -631,12 +677,13 @@ private:
         const TDataTable* table;
         qsizetype first;
         qsizetype end;
+        const TExpressionNode* argument;
         TAggregateFunction function;
-        qsizetype column;
 
         auto operator<=>(const TTotalKey&) const = default;
     };
     std::map<TTotalKey, QVariant> totals_;
+    std::unordered_map<QString, TPlaceholderText> compiled_;
 };
 
 } // namespace

@@ -36,7 +36,8 @@ struct TTextObject {
     double frameWidth = 0.2;
     QColor frameColor; // invalid: the text's colour
     QColor color = Qt::black;
-    QColor fill; // invalid: no background
+    QColor fill;            // invalid: no background
+    bool hideZeros = false; // in a template: a value that is numerically zero prints empty
 
     friend bool operator==(const TTextObject&, const TTextObject&) = default;
 };

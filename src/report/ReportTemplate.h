@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSource.h"
+#include "Expression.h"
 #include "ReportObjects.h"
 #include "ReportVariables.h"
 
@@ -19,23 +20,10 @@
 // are placed relative to the band's top left corner, which sits on the left
 // page margin.
 
-// "Field Op Operand": a field (or any name a placeholder may hold) compared
-// with a literal number, a quoted text or another name.
-struct TCondition {
-    enum class Operator { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
-
-    QString left;
-    Operator op = Operator::Equal;
-    QString right; // a name, or the literal's text
-    bool rightIsName = false;
-
-    friend bool operator==(const TCondition&, const TCondition&) = default;
-};
-
 // A text whose look changes where its condition holds for the data.
 struct TConditionalText {
     TTextObject text;
-    TCondition condition;
+    TExpression condition;
     QColor fill;  // invalid: unchanged
     QColor color; // invalid: unchanged
     std::optional<bool> bold;

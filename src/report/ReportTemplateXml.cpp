@@ -3,7 +3,6 @@
 #include "AtomicFile.h"
 #include "ObjectXml.h"
 #include "ReportError.h"
-#include "ReportValues.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,14 +39,19 @@ std::optional<TStretch> ReadStretch(const TAttributes& a)
 TTemplateObject ReadTemplateText(QXmlStreamReader& reader, std::optional<TStretch>& stretch)
 {
     QList<QStringView> names = TextAttributeNames();
-    names << u"Condition" << u"ConditionFill" << u"ConditionColor" << u"ConditionBold"
-          << u"Stretch";
+    names << u"Condition" << u"ConditionFill" << u"ConditionColor" << u"ConditionBold" << u"Stretch"
+          << u"HideZeros";
     const TAttributes a(reader, names);
     stretch = ReadStretch(a);
+    const auto read = [&] {
+        TTextObject text = ReadText(reader, a);
+        text.hideZeros = a.Flag(u"HideZeros", false);
+        return text;
+    };
     if (!a.Has(u"Condition")) {
         if (a.Has(u"ConditionFill") || a.Has(u"ConditionColor") || a.Has(u"ConditionBold"))
             a.Fail(QStringLiteral("a conditional style needs the attribute \"Condition\""));
-        return ReadText(reader, a);
+        return read();
     }
     TConditionalText text;
     try {
@@ -59,7 +63,7 @@ TTemplateObject ReadTemplateText(QXmlStreamReader& reader, std::optional<TStretc
     text.color = a.Color(u"ConditionColor", QColor());
     if (a.Has(u"ConditionBold"))
         text.bold = a.Flag(u"ConditionBold", false);
-    text.text = ReadText(reader, a);
+    text.text = read();
     return text;
 }
 

@@ -17,35 +17,6 @@ void WriteTextAttribute(QXmlStreamWriter& writer, const QString& name, const QSt
         writer.writeAttribute(name, XmlSafeText(value));
 }
 
-QString OperatorText(TCondition::Operator op)
-{
-    switch (op) {
-    case TCondition::Operator::Equal:
-        return QStringLiteral("=");
-    case TCondition::Operator::NotEqual:
-        return QStringLiteral("<>");
-    case TCondition::Operator::Less:
-        return QStringLiteral("<");
-    case TCondition::Operator::LessOrEqual:
-        return QStringLiteral("<=");
-    case TCondition::Operator::Greater:
-        return QStringLiteral(">");
-    case TCondition::Operator::GreaterOrEqual:
-        return QStringLiteral(">=");
-    }
-    return {};
-}
-
-QString ConditionText(const TCondition& condition)
-{
-    bool number = false;
-    condition.right.toDouble(&number);
-    const QString right = condition.rightIsName || number
-                              ? condition.right
-                              : QStringLiteral("'%1'").arg(condition.right);
-    return QStringLiteral("%1 %2 %3").arg(condition.left, OperatorText(condition.op), right);
-}
-
 void WriteFlag(QXmlStreamWriter& writer, const QString& name, bool value, bool fallback)
 {
     if (value != fallback)
@@ -60,34 +31,31 @@ void WriteStretch(QXmlStreamWriter& writer, std::optional<TStretch> stretch)
                                                              : QStringLiteral("Band"));
 }
 
-void WriteText(QXmlStreamWriter& writer, const TTextObject& text, std::optional<TStretch> stretch)
+// A template's text: the object's attributes, then what only a template has.
+void WriteTemplateText(QXmlStreamWriter& writer, const TTextObject& text,
+                       std::optional<TStretch> stretch,
+                       const TConditionalText* conditional = nullptr)
 {
-    if (!stretch) {
-        WriteObject(writer, text);
-        return;
-    }
     writer.writeStartElement(QStringLiteral("Text"));
     WriteTextAttributes(writer, text);
+    if (text.hideZeros)
+        writer.writeAttribute(QStringLiteral("HideZeros"), QStringLiteral("true"));
     WriteStretch(writer, stretch);
+    if (conditional) {
+        writer.writeAttribute(QStringLiteral("Condition"),
+                              XmlSafeText(conditional->condition.Text()));
+        if (conditional->fill.isValid())
+            writer.writeAttribute(QStringLiteral("ConditionFill"),
+                                  conditional->fill.name(QColor::HexArgb));
+        if (conditional->color.isValid())
+            writer.writeAttribute(QStringLiteral("ConditionColor"),
+                                  conditional->color.name(QColor::HexArgb));
+        if (conditional->bold)
+            writer.writeAttribute(QStringLiteral("ConditionBold"), *conditional->bold
+                                                                       ? QStringLiteral("true")
+                                                                       : QStringLiteral("false"));
+    }
     WriteTextContents(writer, text);
-    writer.writeEndElement();
-}
-
-void WriteConditionalText(QXmlStreamWriter& writer, const TConditionalText& text,
-                          std::optional<TStretch> stretch)
-{
-    writer.writeStartElement(QStringLiteral("Text"));
-    WriteTextAttributes(writer, text.text);
-    WriteStretch(writer, stretch);
-    writer.writeAttribute(QStringLiteral("Condition"), XmlSafeText(ConditionText(text.condition)));
-    if (text.fill.isValid())
-        writer.writeAttribute(QStringLiteral("ConditionFill"), text.fill.name(QColor::HexArgb));
-    if (text.color.isValid())
-        writer.writeAttribute(QStringLiteral("ConditionColor"), text.color.name(QColor::HexArgb));
-    if (text.bold)
-        writer.writeAttribute(QStringLiteral("ConditionBold"),
-                              *text.bold ? QStringLiteral("true") : QStringLiteral("false"));
-    WriteTextContents(writer, text.text);
     writer.writeEndElement();
 }
 
@@ -126,11 +94,11 @@ void WriteTemplateObject(QXmlStreamWriter& writer, const TTemplateObject& object
                          std::optional<TStretch> stretch)
 {
     if (const auto* text = std::get_if<TTextObject>(&object))
-        WriteText(writer, *text, stretch);
+        WriteTemplateText(writer, *text, stretch);
     else if (const auto* line = std::get_if<TLineObject>(&object))
         WriteObject(writer, *line);
     else if (const auto* conditional = std::get_if<TConditionalText>(&object))
-        WriteConditionalText(writer, *conditional, stretch);
+        WriteTemplateText(writer, conditional->text, stretch, conditional);
     else if (const auto* chart = std::get_if<TChartTemplate>(&object))
         WriteChartTemplate(writer, *chart);
     else if (const auto* shape = std::get_if<TShapeObject>(&object))

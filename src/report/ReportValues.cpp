@@ -1,10 +1,8 @@
 #include "ReportValues.h"
 
-#include "ReportError.h"
 #include "ValueFormat.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace {
 
@@ -35,26 +33,6 @@ int CompareValues(const QVariant& a, const QVariant& b, const QLocale& locale)
     if (p.isValid() && q.isValid())
         return Order(AsDateTime(p), AsDateTime(q));
     return QString::compare(a.toString(), b.toString());
-}
-
-std::optional<TAggregateCall> ParseAggregate(QStringView name)
-{
-    static const QRegularExpression call(
-        QStringLiteral("^\\s*(SUM|COUNT|AVG|MIN|MAX)\\s*\\(\\s*(\\w*)\\s*\\)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = call.match(name.toString());
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QString function = match.captured(1).toUpper();
-    const QString field = match.captured(2);
-    if (field.isEmpty() && function != u"COUNT")
-        return std::nullopt;
-    const TAggregateFunction kind = function == u"SUM"     ? TAggregateFunction::Sum
-                                    : function == u"COUNT" ? TAggregateFunction::Count
-                                    : function == u"AVG"   ? TAggregateFunction::Avg
-                                    : function == u"MIN"   ? TAggregateFunction::Min
-                                                           : TAggregateFunction::Max;
-    return TAggregateCall{kind, field};
 }
 
 TAggregator::TAggregator(TAggregateFunction function, const QLocale& locale)
@@ -100,69 +78,4 @@ QVariant TAggregator::Result() const
         return extreme_;
     }
     return {};
-}
-
-TCondition ParseCondition(const QString& text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\s*(\\w+)\\s*(<=|>=|<>|!=|=|<|>)\\s*(.+?)\\s*$"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        throw ReportError(
-            QStringLiteral("\"%1\" is no condition like \"Fact < Plan\" or \"Fact >= 100\"")
-                .arg(text));
-    TCondition condition;
-    condition.left = match.captured(1);
-    const QString op = match.captured(2);
-    condition.op = op == u"="                   ? TCondition::Operator::Equal
-                   : op == u"<>" || op == u"!=" ? TCondition::Operator::NotEqual
-                   : op == u"<"                 ? TCondition::Operator::Less
-                   : op == u"<="                ? TCondition::Operator::LessOrEqual
-                   : op == u">"                 ? TCondition::Operator::Greater
-                                                : TCondition::Operator::GreaterOrEqual;
-    const QString right = match.captured(3);
-    bool number = false;
-    right.toDouble(&number);
-    if (right.size() >= 2 && right.startsWith(u'\'') && right.endsWith(u'\'')) {
-        condition.right = right.sliced(1, right.size() - 2);
-    } else if (number) {
-        condition.right = right;
-    } else if (QRegularExpression(QStringLiteral("^\\w+$"),
-                                  QRegularExpression::UseUnicodePropertiesOption)
-                   .match(right)
-                   .hasMatch()) {
-        condition.right = right;
-        condition.rightIsName = true;
-    } else {
-        throw ReportError(QStringLiteral("\"%1\" in the condition \"%2\" is no name, number or "
-                                         "quoted text")
-                              .arg(right, text));
-    }
-    return condition;
-}
-
-bool ConditionHolds(const TCondition& condition, const TValueLookup& lookup, const QLocale& locale)
-{
-    const std::optional<QVariant> left = lookup(condition.left);
-    const std::optional<QVariant> right =
-        condition.rightIsName ? lookup(condition.right) : QVariant(condition.right);
-    if (!left || !right || left->isNull() || right->isNull())
-        return false;
-    const int order = CompareValues(*left, *right, locale);
-    switch (condition.op) {
-    case TCondition::Operator::Equal:
-        return order == 0;
-    case TCondition::Operator::NotEqual:
-        return order != 0;
-    case TCondition::Operator::Less:
-        return order < 0;
-    case TCondition::Operator::LessOrEqual:
-        return order <= 0;
-    case TCondition::Operator::Greater:
-        return order > 0;
-    case TCondition::Operator::GreaterOrEqual:
-        return order >= 0;
-    }
-    return false;
 }

@@ -7,18 +7,6 @@
 
 namespace {
 
-bool IsNumberPattern(const QString& format)
-{
-    bool digit = false;
-    for (const QChar c : format) {
-        if (c == u'0' || c == u'#')
-            digit = true;
-        else if (c != u'.' && c != u',')
-            return false;
-    }
-    return digit;
-}
-
 bool IsNumeric(const QVariant& value)
 {
     switch (value.typeId()) {
@@ -39,6 +27,18 @@ bool IsNumeric(const QVariant& value)
 }
 
 } // namespace
+
+bool IsNumberPattern(const QString& format)
+{
+    bool digit = false;
+    for (const QChar c : format) {
+        if (c == u'0' || c == u'#')
+            digit = true;
+        else if (c != u'.' && c != u',')
+            return false;
+    }
+    return digit;
+}
 
 std::optional<double> NumberOf(const QVariant& value, const QLocale& locale)
 {
@@ -142,7 +142,8 @@ QString TValueFormatter::Format(const QVariant& value, const QString& format) co
     case QMetaType::Float: {
         QLocale locale = locale_;
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        return locale.toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        // As many digits as a double holds reliably: 0.1 + 0.2 prints 0.3.
+        return locale.toString(value.toDouble(), 'g', 15);
     }
     case QMetaType::QDate:
         return locale_.toString(value.toDate(), dateFormat_);

@@ -27,6 +27,9 @@ private:
     QString timeFormat_;
 };
 
+// Whether `format` is a number pattern rather than a date and time one.
+bool IsNumberPattern(const QString& format);
+
 // The value as a number: numbers themselves, and texts written with "." or
 // in the locale. Nothing for nulls and other texts.
 std::optional<double> NumberOf(const QVariant& value, const QLocale& locale);

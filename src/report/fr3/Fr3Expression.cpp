@@ -1,6 +1,8 @@
 #include "Fr3Expression.h"
 
+#include "Expression.h"
 #include "Fr3Formats.h"
+#include "ReportError.h"
 
 #include <QList>
 #include <algorithm>
@@ -366,8 +368,16 @@ TFr3Translation TranslateFr3Text(QStringView text, QStringView open, QStringView
             break;
         }
         literal(text.sliced(pos, start - pos));
-        const TFr3Translation expression =
-            TranslateFr3Expression(text.sliced(start + open.size(), end - start - open.size()));
+        const QStringView source = text.sliced(start + open.size(), end - start - open.size());
+        TFr3Translation expression = TranslateFr3Expression(source);
+        if (expression.problems.isEmpty() && !Fr3ReferencedName(source)) {
+            try {
+                (void)TExpression::Parse(expression.text);
+            } catch (const ReportError& error) {
+                expression.problems << QStringLiteral("the expression %1 (%2)")
+                                           .arg(expression.text.trimmed(), error.Message());
+            }
+        }
         result += u'[' + expression.text.trimmed();
         if (!format.isEmpty())
             result += u':' + format;

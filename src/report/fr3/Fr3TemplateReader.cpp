@@ -891,6 +891,7 @@ private:
         if (const std::optional<QColor> fill = Fill(use))
             text.fill = *fill;
         text.wordWrap = Flag(use, u"WordWrap", true);
+        text.hideZeros = Flag(use, u"HideZeros", false);
         if (const std::optional<QString> rotation = use.Take(u"Rotation")) {
             const int degrees = rotation->toInt();
             if (degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270)

@@ -1,15 +1,52 @@
 #include "TemplateFuzzCheck.h"
 
 #include "FuzzCheck.h"
+#include "Placeholders.h"
 #include "ReportError.h"
 #include "ReportTemplateXml.h"
 #include "ReportTemplateXmlWriter.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <exception>
+
+namespace {
+
+// Every name stands for a value of its own kind, so that operators and
+// functions meet numbers, texts, dates and nulls.
+class FuzzScope : public TExpressionScope {
+public:
+    std::optional<QVariant> Value(QStringView name) const override
+    {
+        switch (name.size() % 5) {
+        case 0:
+            return std::nullopt;
+        case 1:
+            return QVariant(static_cast<qlonglong>(name.size()) - 3);
+        case 2:
+            return QVariant(QDate(2026, 12, 13));
+        case 3:
+            return QVariant(QMetaType::fromType<double>());
+        default:
+            return QVariant(name.toString());
+        }
+    }
+    std::optional<QVariant> Total(const TTotalCall& total) const override
+    {
+        return EvaluateTotalArgument(total, *this);
+    }
+    const TValueFormatter& Formatter() const override { return formatter_; }
+
+private:
+    TValueFormatter formatter_{QLocale::c(), QStringLiteral("dd.MM.yyyy"), QStringLiteral("hh:mm")};
+};
+
+} // namespace
 
 std::optional<std::string> CheckReportTemplate(QByteArrayView data)
 {
+    // The bracketed expressions of any text, whatever element holds it.
+    (void)TPlaceholderText(QString::fromUtf8(data)).Expand(FuzzScope(), true);
     TReportTemplate report;
     try {
         report = ReadReportTemplate(data.toByteArray());

@@ -274,6 +274,56 @@ TEST(DataSetReportTest, AConditionalStyleFollowsTheData)
                                   "3 #ffffff #000000 normal", "ok  #000000 normal"}));
 }
 
+TEST(DataSetReportTest, ExpressionsAndTheirTotalsAgreeWithSql)
+{
+    const PlantDatabase database(
+        {"CREATE TABLE orders (id INTEGER, unit TEXT, qty INTEGER, price REAL)",
+         "INSERT INTO orders VALUES (1, 'A', 2, 10.5), (2, 'A', 0, 3.25), (3, 'A', 4, NULL), "
+         "(4, 'B', 1, 7.25), (5, 'B', 3, 2.5)"});
+    const QString text = QStringLiteral("<Text Left=\"0\" Top=\"0\" Width=\"80\" Height=\"5\" %1>"
+                                        "%2</Text>");
+    const QString footer =
+        text.arg(QStringLiteral("Condition=\"SUM(qty * price) &gt; 20 and COUNT() &gt; 2\" "
+                                "ConditionBold=\"true\""),
+                 QStringLiteral("[unit]: [SUM(qty * price):0.00] [AVG(price / qty):0.000] "
+                                "[COUNT(qty * price)] [MAX(unit + qty)]"));
+    const QString page =
+        QStringLiteral("<Data Height=\"5\" DataSet=\"Rows\"><Group Field=\"unit\"><Footer "
+                       "Height=\"5\">%1</Footer></Group>%2%3</Data><Band Height=\"5\">%4</Band>")
+            .arg(footer,
+                 text.arg(QStringLiteral("Condition=\"price / qty &lt; 3 or qty = 0\" "
+                                         "ConditionFill=\"red\""),
+                          QStringLiteral("[Line]. [qty * price:0.00] [price / qty:0.000] "
+                                         "[IIF(qty &gt; 1, 'many', 'one')]")),
+                 text.arg(QStringLiteral("HideZeros=\"true\""), QStringLiteral("[qty]")),
+                 text.arg(QString(), QStringLiteral("all [SUM(qty * price):0.00] per piece "
+                                                    "[SUM(qty * price) / SUM(qty):0.0000] "
+                                                    "[COUNT() - COUNT(price)] missing")));
+    const TPreparedReport report =
+        Build(database, Template(DataSet("Rows", "SELECT * FROM orders ORDER BY id"), page));
+    QStringList looks;
+    for (const TReportObject& object : report.pages.first().objects) {
+        const auto& printed = std::get<TTextObject>(object);
+        looks << printed.text + (printed.bold ? "*" : "") + (printed.fill.isValid() ? "#" : "");
+    }
+    const auto sql = [&](const char* where) {
+        return database.Scalar(
+            QStringLiteral("SELECT unit || ': ' || printf('%.2f', SUM(qty * price)) || ' ' || "
+                           "printf('%.3f', AVG(price / NULLIF(qty, 0))) || ' ' || "
+                           "COUNT(qty * price) || ' ' || MAX(unit || qty) FROM orders %1")
+                .arg(QString::fromUtf8(where)));
+    };
+    const QString all =
+        database.Scalar(QStringLiteral("SELECT 'all ' || printf('%.2f', SUM(qty * price)) || "
+                                       "' per piece ' || printf('%.4f', SUM(qty * price) / "
+                                       "SUM(qty)) || ' ' || (COUNT(*) - COUNT(price)) || "
+                                       "' missing' FROM orders"));
+    EXPECT_EQ(all, "all 35.75 per piece 3.5750 1 missing");
+    EXPECT_EQ(looks, (QStringList{"1. 21.00 5.250 many", "2", "2. 0.00  one#", "", "3.   many", "4",
+                                  sql("WHERE unit = 'A'") + "*", "4. 7.25 7.250 one", "1",
+                                  "5. 7.50 0.833 many#", "3", sql("WHERE unit = 'B'"), all}));
+}
+
 TEST(DataSetReportTest, AChartTakesItsGroupsRowsOrItsDataSet)
 {
     const PlantDatabase database(

@@ -169,6 +169,21 @@ TEST(ReportTemplateXmlTest, ReadsBandOptions)
     EXPECT_EQ(data.details[0].rowCount, 2);
 }
 
+TEST(ReportTemplateXmlTest, ReadsConditionsAsExpressionsAndHideZeros)
+{
+    const TReportTemplate report = ReadReportTemplate(WithPage(
+        R"x(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" HideZeros="true">[x]</Text>
+           <Text Left="0" Top="0" Width="1" Height="1" HideZeros="true"
+                 Condition="IIF(Fact &lt; Plan, 1, 0) = 1 or not (State = 'ok')" ConditionBold="1"/>
+           </Band>)x"));
+    const auto& objects = std::get<TReportBand>(report.pages[0].body[0]).objects;
+    ASSERT_EQ(objects.size(), 2);
+    EXPECT_TRUE(std::get<TTextObject>(objects[0]).hideZeros);
+    const auto& conditional = std::get<TConditionalText>(objects[1]);
+    EXPECT_EQ(conditional.condition.Text(), "IIF(Fact < Plan, 1, 0) = 1 or not (State = 'ok')");
+    EXPECT_TRUE(conditional.text.hideZeros);
+}
+
 struct Fault {
     const char* name;
     QByteArray xml;
@@ -294,6 +309,19 @@ INSTANTIATE_TEST_SUITE_P(
             WithPage(
                 R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Condition="Fact ~ 3"/></Band>)"),
             "is no condition like"},
+        Fault{
+            "ConditionWithAnUnknownFunction",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Condition="Round(Fact) > 3"/></Band>)"),
+            "\"Round(Fact) > 3\" is no condition like \"Fact < Plan\" or \"Fact >= 100\": there is "
+            "no function \"Round\""},
+        Fault{"ConditionNestedTooDeep",
+              WithPage(
+                  (R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Condition=")" +
+                   QByteArray("(").repeated(100000) + "1" + QByteArray(")").repeated(100000) +
+                   R"("/></Band>)")
+                      .constData()),
+              "nests more than 64 deep"},
         Fault{
             "StyleWithoutCondition",
             WithPage(

@@ -57,6 +57,9 @@ TEST(ReportTemplateXmlWriterTest, KeepsWhatTheDefaultsWouldLose)
       <Text Left="20" Top="0" Width="20" Height="5" Condition="id &gt;= 10" ConditionFill="#ffd6d6"
             ConditionColor="#c00000" ConditionBold="true">[id]</Text>
       <Text Left="40" Top="0" Width="20" Height="5" Condition="id &lt;&gt; Limit">[id]</Text>
+      <Text Left="60" Top="0" Width="20" Height="5" HideZeros="true"
+            Condition="IIF(id mod 2 = 0, 'even', &quot;odd name&quot;) = 'even' and not SUM(id) &gt; 3">[id * 2:0.00] [Copy(name, 1, 2)]</Text>
+      <Text Left="80" Top="0" Width="20" Height="5" HideZeros="1">[SUM(id)]</Text>
       <Data Height="5" DataSet="Hours"><Text Left="0" Top="0" Width="20" Height="5">[fact]</Text></Data>
       <Footer Height="4"/>
     </Data>
@@ -120,12 +123,7 @@ TEST(ReportTemplateXmlWriterTest, KeepsFramesTurnsShapesAndPictures)
     text.rotation = 180;
     text.wordWrap = false;
     text.underline = text.strikeOut = true;
-    TConditionalText conditional{
-        text,
-        {QStringLiteral("Shop"), TCondition::Operator::Equal, QStringLiteral("1"), false},
-        Qt::red,
-        {},
-        {}};
+    TConditionalText conditional{text, ParseCondition(u"Shop = 1"), Qt::red, {}, {}};
     conditional.text.frame = AllEdges;
     TShapeObject shape;
     shape.bounds = QRectF(0, 0, 10, 20);

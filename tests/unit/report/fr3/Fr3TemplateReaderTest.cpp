@@ -153,9 +153,7 @@ TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
     EXPECT_EQ(std::get<TTextObject>(detail.footer->objects[0]).text, "[SUM(FACT)]");
     const auto& fact = std::get<TConditionalText>(detail.row.objects[0]);
     EXPECT_EQ(fact.text.text, "[FACT:#,##0.00]");
-    EXPECT_EQ(fact.condition.left, "FACT");
-    EXPECT_EQ(fact.condition.op, TCondition::Operator::Less);
-    EXPECT_EQ(fact.condition.right, "PLAN");
+    EXPECT_EQ(fact.condition.Text(), "FACT < PLAN");
     EXPECT_EQ(fact.color, QColor(255, 0, 0));
     EXPECT_EQ(fact.fill, QColor(255, 255, 0));
 
