@@ -3,6 +3,8 @@
 #include "QtPrinters.h"
 #include "ReportError.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -227,6 +229,98 @@ TEST(Fr3TemplateReaderTest, PagesPrintOneAfterAnother)
     const auto& title = std::get<TReportBand>(reading.report.pages[1].body[0]);
     EXPECT_EQ(std::get<TTextObject>(title.objects[0]).text, "Body");
     EXPECT_TRUE(reading.leftOut.isEmpty());
+}
+
+// The engine's "Picture.PropData": the class name with its length in front,
+// perhaps the size, then the file.
+QByteArray PropData(const char* className, const char* format, bool sized)
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    QByteArray data;
+    data += char(qstrlen(className));
+    data += className;
+    if (sized) {
+        const auto size = static_cast<quint32>(file.size());
+        data += QByteArray(reinterpret_cast<const char*>(&size), 4);
+    }
+    return (data + file).toHex().toUpper();
+}
+
+TEST(Fr3TemplateReaderTest, ObjectsAndBandOptionsComeAcross)
+{
+    const QByteArray xml = QByteArray(R"(<TfrxReport><TfrxReportPage Name="P">
+<TfrxPageHeader Name="PH" Height="10" PrintOnFirstPage="False"/>
+<TfrxColumnHeader Name="CH" Height="20"/>
+<TfrxReportTitle Name="T" Height="200" StartNewPage="True">
+  <TfrxMemoView Name="Cell" Left="0" Top="0" Width="96" Height="20" Frame.Typ="5" Frame.Width="2" Frame.Color="255" Font.Style="12" Rotation="90" WordWrap="False" HideZeros="True" StretchMode="smActualHeight" Text="[x]"/>
+  <TfrxMemoView Name="Odd" Left="0" Top="0" Width="96" Height="20" Rotation="45" StretchMode="smMaxHeight" Text="a"/>
+  <TfrxShapeView Name="S1" Left="0" Top="30" Width="96" Height="48" Shape="skEllipse" Frame.Width="3" Color="65280"/>
+  <TfrxShapeView Name="S2" Left="0" Top="30" Width="96" Height="48" Shape="skDiagonal1"/>
+  <TfrxPictureView Name="Png" Left="0" Top="80" Width="96" Height="96" Center="True" Stretched="False" Picture.PropData=")") +
+                           PropData("TPngImage", "PNG", false) + R"("/>
+  <TfrxPictureView Name="Jpeg" Left="0" Top="80" Width="96" Height="96" KeepAspectRatio="False" Picture.PropData=")" +
+                           PropData("TJPEGImage", "JPEG", false) + R"("/>
+  <TfrxPictureView Name="Bmp" Left="0" Top="80" Width="96" Height="96" Picture.PropData=")" +
+                           PropData("TBitmap", "BMP", true) + R"("/>
+  <TfrxPictureView Name="Broken" Left="0" Top="80" Width="96" Height="96" Picture.PropData="0954506E67496D616765FFFF"/>
+</TfrxReportTitle>
+<TfrxMasterData Name="Blank" Height="10" RowCount="3" KeepTogether="True"/>
+</TfrxReportPage></TfrxReport>)";
+    const TTemplateReading reading = ReadFr3Template(xml);
+    ASSERT_EQ(reading.report.pages.size(), 1);
+    const TTemplatePage& page = reading.report.pages[0];
+    EXPECT_FALSE(page.pageHeaderOn.first);
+    EXPECT_TRUE(page.pageHeaderOn.last);
+    ASSERT_TRUE(page.columnHeader);
+    ASSERT_EQ(page.body.size(), 2);
+    const auto& title = std::get<TReportBand>(page.body[0]);
+    EXPECT_TRUE(title.startNewPage);
+    ASSERT_EQ(title.objects.size(), 8);
+    EXPECT_EQ(title.stretch,
+              (std::map<qsizetype, TStretch>{{0, TStretch::ToText}, {1, TStretch::ToBand}}));
+
+    const auto& cell = std::get<TTextObject>(title.objects[0]);
+    EXPECT_EQ(cell.frame, Qt::LeftEdge | Qt::TopEdge);
+    EXPECT_NEAR(cell.frameWidth, 2 * 25.4 / 96, 1e-9);
+    EXPECT_EQ(cell.frameColor, QColor(255, 0, 0));
+    EXPECT_TRUE(cell.underline && cell.strikeOut);
+    EXPECT_EQ(cell.rotation, 90);
+    EXPECT_FALSE(cell.wordWrap);
+    EXPECT_TRUE(cell.hideZeros);
+    EXPECT_EQ(std::get<TTextObject>(title.objects[1]).rotation, 0);
+
+    const auto& ellipse = std::get<TShapeObject>(title.objects[2]);
+    EXPECT_EQ(ellipse.kind, TShapeKind::Ellipse);
+    EXPECT_NEAR(ellipse.thickness, 3 * 25.4 / 96, 1e-9);
+    EXPECT_EQ(ellipse.fill, QColor(0, 255, 0));
+    EXPECT_EQ(std::get<TShapeObject>(title.objects[3]).kind, TShapeKind::Rectangle);
+
+    const auto& png = std::get<TPictureObject>(title.objects[4]);
+    EXPECT_EQ(png.picture.MimeType(), "image/png");
+    EXPECT_EQ(png.picture.Image().size(), QSize(4, 3));
+    EXPECT_TRUE(png.center);
+    EXPECT_FALSE(png.stretch);
+    const auto& jpeg = std::get<TPictureObject>(title.objects[5]);
+    EXPECT_EQ(jpeg.picture.MimeType(), "image/jpeg");
+    EXPECT_FALSE(jpeg.keepAspectRatio);
+    EXPECT_EQ(std::get<TPictureObject>(title.objects[6]).picture.MimeType(), "image/bmp");
+    EXPECT_EQ(std::get<TTextObject>(title.objects[7]).text, "Broken") << "a placeholder";
+
+    const auto& blank = std::get<TDataBand>(page.body[1]);
+    EXPECT_EQ(blank.rowCount, 3);
+    EXPECT_TRUE(blank.keepTogether);
+
+    QStringList whats;
+    for (const TLeftOut& item : reading.leftOut)
+        whats << item.object + QStringLiteral(": ") + item.what.left(30);
+    EXPECT_EQ(whats, (QStringList{"Odd: the rotation by 45 degrees is ",
+                                  "S2: the shape skDiagonal1 is drawn",
+                                  "Broken: the picture is not drawn: the "}));
 }
 
 TEST(Fr3TemplateReaderTest, DataSetsWithNoQueryTakeTheQueryKeptBesideTheTemplate)
