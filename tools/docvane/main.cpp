@@ -169,6 +169,12 @@ int Convert(const TDocvaneCommand& command, const TReportLimits& limits)
     if (!reading)
         return failure;
     try {
+        // Our format names the query of every data set.
+        RequireQueries(*reading);
+    } catch (const DataError& error) {
+        return Fail(DataSetFailed, error.Message());
+    }
+    try {
         WriteFileAtomically(command.outputFile, FileReaders::Everyone, [&](QIODevice& device) {
             device.write(WriteReportTemplateXml(reading->report));
         });

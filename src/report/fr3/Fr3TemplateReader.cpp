@@ -133,6 +133,8 @@ struct TDataSetInfo {
     bool hasQuery = false;
 };
 
+constexpr double LargestLength = 100000; // millimetres
+
 class TFr3Reader {
 public:
     TFr3Reader(const TFr3Element& root, const TSideQueryLookup& sideQueries)
@@ -253,10 +255,15 @@ private:
         }
         if (dataSet.connection.isEmpty() && databases.size() == 1)
             dataSet.connection = databases.first();
-        if (dataSet.connection.isEmpty())
-            LeaveOut(component, QStringLiteral("the query names no database component: its "
-                                               "connection is unknown"));
+        if (dataSet.connection.isEmpty()) {
+            dataSet.connection = dataSet.name;
+            LeaveOut(component, QStringLiteral("the query names no database component: it runs "
+                                               "on the connection %1")
+                                    .arg(dataSet.name));
+        }
         dataSet.sql = sql.trimmed();
+        if (dataSet.sql.isEmpty())
+            return; // a query with no text fills nothing: as if the host program did
         for (const TFr3Element& list : component.children) {
             if (list.kind == u"Parameters" || list.kind == u"Params") {
                 for (const TFr3Element& item : list.children)
@@ -412,18 +419,34 @@ private:
 
     // --- pages and bands ---
 
+    // Far beyond any paper, as in our own templates.
+    static double Checked(const TUse& use, QStringView name, double millimetres)
+    {
+        if (std::abs(millimetres) > LargestLength)
+            throw ReportError(QStringLiteral("line %1: %2 is beyond any paper")
+                                  .arg(use.Element().line)
+                                  .arg(name));
+        return millimetres;
+    }
+
     static double Pixels(TUse& use, QStringView name, double fallback = 0)
     {
         const std::optional<QString> text = use.Take(name);
         const std::optional<double> value = text ? Fr3Number(*text) : std::nullopt;
-        return value ? PixelsToMillimetres(*value) : PixelsToMillimetres(fallback);
+        return Checked(use, name, PixelsToMillimetres(value.value_or(fallback)));
+    }
+
+    // A size: below zero counts as none.
+    static double PixelSize(TUse& use, QStringView name)
+    {
+        return std::max(0.0, Pixels(use, name));
     }
 
     static double Millimetres(TUse& use, QStringView name, double fallback)
     {
         const std::optional<QString> text = use.Take(name);
         const std::optional<double> value = text ? Fr3Number(*text) : std::nullopt;
-        return value ? *value : fallback;
+        return std::max(0.0, Checked(use, name, value.value_or(fallback)));
     }
 
     static bool Flag(TUse& use, QStringView name, bool fallback)
@@ -438,7 +461,8 @@ private:
         TFontDefaults font = parent;
         font.family = use.Text(u"Font.Name", font.family);
         if (const std::optional<QString> height = use.Take(u"Font.Height")) {
-            if (const std::optional<double> pixels = Fr3Number(*height); pixels && *pixels != 0)
+            if (const std::optional<double> pixels = Fr3Number(*height);
+                pixels && *pixels != 0 && std::abs(*pixels) < 10000)
                 font.size = std::abs(*pixels) * 72 / 96;
         }
         if (const std::optional<QString> style = use.Take(u"Font.Style"))
@@ -520,7 +544,7 @@ private:
     {
         TUse use(element);
         TReportBand band;
-        band.height = Pixels(use, u"Height");
+        band.height = PixelSize(use, u"Height");
         const TFontDefaults font = Font(use, pageFont_);
         band.startNewPage = Flag(use, u"StartNewPage", false);
         // Read where the band's kind gives them a meaning; the band grows with
@@ -831,10 +855,12 @@ private:
         return picture;
     }
 
+    // Sizes below zero reach left of or above Left and Top.
     static QRectF Bounds(TUse& use)
     {
         return QRectF(Pixels(use, u"Left"), Pixels(use, u"Top"), Pixels(use, u"Width"),
-                      Pixels(use, u"Height"));
+                      Pixels(use, u"Height"))
+            .normalized();
     }
 
     // A framed text with the object's name, where the object cannot be drawn.
