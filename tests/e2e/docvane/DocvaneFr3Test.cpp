@@ -184,6 +184,17 @@ TEST_F(DocvaneFr3Test, RunsThePlantsTemplateWithTotalsEqualToSql)
     has(QStringLiteral("Page 1 of 1"));
 }
 
+TEST_F(DocvaneFr3Test, TheRunsSwitchesSetTheTemplatesVariables)
+{
+    const DocvaneOutcome outcome =
+        Run({Write("output.fr3", PlantTemplate), QStringLiteral("-csilent"),
+             QStringLiteral("-vtitle=Kilns only")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errorLines.join(u'\n');
+    const QStringList texts = PreparedTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Kilns only"))) << texts.join(u'|');
+    EXPECT_FALSE(texts.contains(QStringLiteral("Output by unit")));
+}
+
 TEST_F(DocvaneFr3Test, TheLeftOutListIsLoggedOncePerVersionOfTheTemplate)
 {
     const QString file = Write("output.fr3", PlantTemplate);

@@ -268,6 +268,7 @@ TEST(Fr3TemplateReaderTest, ObjectsAndBandOptionsComeAcross)
   <TfrxPictureView Name="Bmp" Left="0" Top="80" Width="96" Height="96" Picture.PropData=")" +
                            PropData("TBitmap", "BMP", true) + R"("/>
   <TfrxPictureView Name="Broken" Left="0" Top="80" Width="96" Height="96" Picture.PropData="0954506E67496D616765FFFF"/>
+  <TfrxPictureView Name="Huge" Left="0" Top="80" Width="96" Height="96" Picture.PropData="0954506E67496D61676589504E470D0A1A0A0000000D494844520000EA600000EA6008020000000FB0E2150000000C49444154789C6360A03D00000064000186643C350000000049454E44AE426082"/>
 </TfrxReportTitle>
 <TfrxMasterData Name="Blank" Height="10" RowCount="3" KeepTogether="True"/>
 </TfrxReportPage></TfrxReport>)";
@@ -280,7 +281,7 @@ TEST(Fr3TemplateReaderTest, ObjectsAndBandOptionsComeAcross)
     ASSERT_EQ(page.body.size(), 2);
     const auto& title = std::get<TReportBand>(page.body[0]);
     EXPECT_TRUE(title.startNewPage);
-    ASSERT_EQ(title.objects.size(), 8);
+    ASSERT_EQ(title.objects.size(), 9);
     EXPECT_EQ(title.stretch,
               (std::map<qsizetype, TStretch>{{0, TStretch::ToText}, {1, TStretch::ToBand}}));
 
@@ -310,6 +311,9 @@ TEST(Fr3TemplateReaderTest, ObjectsAndBandOptionsComeAcross)
     EXPECT_FALSE(jpeg.keepAspectRatio);
     EXPECT_EQ(std::get<TPictureObject>(title.objects[6]).picture.MimeType(), "image/bmp");
     EXPECT_EQ(std::get<TTextObject>(title.objects[7]).text, "Broken") << "a placeholder";
+    EXPECT_EQ(std::get<TTextObject>(title.objects[8]).text, "Huge");
+    EXPECT_TRUE(reading.leftOut.last().what.contains(QStringLiteral("60000 × 60000 pixels")))
+        << reading.leftOut.last().what;
 
     const auto& blank = std::get<TDataBand>(page.body[1]);
     EXPECT_EQ(blank.rowCount, 3);
@@ -320,7 +324,8 @@ TEST(Fr3TemplateReaderTest, ObjectsAndBandOptionsComeAcross)
         whats << item.object + QStringLiteral(": ") + item.what.left(30);
     EXPECT_EQ(whats, (QStringList{"Odd: the rotation by 45 degrees is ",
                                   "S2: the shape skDiagonal1 is drawn",
-                                  "Broken: the picture is not drawn: the "}));
+                                  "Broken: the picture is not drawn: the ",
+                                  "Huge: the picture is not drawn: the "}));
 }
 
 TEST(Fr3TemplateReaderTest, DataSetsWithNoQueryTakeTheQueryKeptBesideTheTemplate)
