@@ -64,26 +64,48 @@ int DataLevel(const QString& kind)
 // Attributes that change nothing on the printed page.
 bool IsHarmless(const QString& name)
 {
-    static const QSet<QString> names{
-        QStringLiteral("Name"),          QStringLiteral("Left"),
-        QStringLiteral("Top"),           QStringLiteral("Width"),
-        QStringLiteral("Height"),        QStringLiteral("ParentFont"),
-        QStringLiteral("Font.Charset"),  QStringLiteral("Font.Pitch"),
-        QStringLiteral("Font.Quality"),  QStringLiteral("Tag"),
-        QStringLiteral("TagStr"),        QStringLiteral("Restrictions"),
-        QStringLiteral("Description"),   QStringLiteral("Hint"),
-        QStringLiteral("ShowHint"),      QStringLiteral("Cursor"),
-        QStringLiteral("URL"),           QStringLiteral("GapX"),
-        QStringLiteral("GapY"),          QStringLiteral("Printable"),
-        QStringLiteral("FillType"),      QStringLiteral("Fill.ForeColor"),
-        QStringLiteral("Fill.Style"),    QStringLiteral("Frame.Style"),
-        QStringLiteral("PaperSize"),     QStringLiteral("Bin"),
-        QStringLiteral("BinOtherPages"), QStringLiteral("Duplex"),
-        QStringLiteral("HGuides.Text"),  QStringLiteral("VGuides.Text"),
-        QStringLiteral("ColumnWidth"),   QStringLiteral("ColumnPositions.Text"),
-        QStringLiteral("AllowSplit"),    QStringLiteral("DataField"),
-        QStringLiteral("OutlineText"),   QStringLiteral("Visible"),
-        QStringLiteral("ExportIndex")};
+    static const QSet<QString> names{QStringLiteral("Name"),
+                                     QStringLiteral("Left"),
+                                     QStringLiteral("Top"),
+                                     QStringLiteral("Width"),
+                                     QStringLiteral("Height"),
+                                     QStringLiteral("ParentFont"),
+                                     QStringLiteral("Font.Charset"),
+                                     QStringLiteral("Font.Pitch"),
+                                     QStringLiteral("Font.Quality"),
+                                     QStringLiteral("Tag"),
+                                     QStringLiteral("TagStr"),
+                                     QStringLiteral("Restrictions"),
+                                     QStringLiteral("Description"),
+                                     QStringLiteral("Hint"),
+                                     QStringLiteral("ShowHint"),
+                                     QStringLiteral("Cursor"),
+                                     QStringLiteral("URL"),
+                                     QStringLiteral("GapX"),
+                                     QStringLiteral("GapY"),
+                                     QStringLiteral("Printable"),
+                                     QStringLiteral("FillType"),
+                                     QStringLiteral("Fill.ForeColor"),
+                                     QStringLiteral("Fill.Style"),
+                                     QStringLiteral("Frame.Style"),
+                                     QStringLiteral("PaperSize"),
+                                     QStringLiteral("Bin"),
+                                     QStringLiteral("IniFile"),
+                                     QStringLiteral("OldStyleProgress"),
+                                     QStringLiteral("StoreInDFM"),
+                                     QStringLiteral("LargeDesignHeight"),
+                                     QStringLiteral("Wysiwyg"),
+                                     QStringLiteral("BinOtherPages"),
+                                     QStringLiteral("Duplex"),
+                                     QStringLiteral("HGuides.Text"),
+                                     QStringLiteral("VGuides.Text"),
+                                     QStringLiteral("ColumnWidth"),
+                                     QStringLiteral("ColumnPositions.Text"),
+                                     QStringLiteral("AllowSplit"),
+                                     QStringLiteral("DataField"),
+                                     QStringLiteral("OutlineText"),
+                                     QStringLiteral("Visible"),
+                                     QStringLiteral("ExportIndex")};
     return names.contains(name) || name.startsWith(u"Highlight.");
 }
 
@@ -490,6 +512,7 @@ private:
             QMarginsF(Millimetres(use, u"LeftMargin", 10), Millimetres(use, u"TopMargin", 10),
                       Millimetres(use, u"RightMargin", 10), Millimetres(use, u"BottomMargin", 10));
         pageFont_ = Font(use, TFontDefaults());
+        const bool titleFirst = Flag(use, u"TitleBeforeHeader", true);
         ReportUnused(use);
         ReportHandlers(page);
 
@@ -521,6 +544,9 @@ private:
             PlaceBand(*band, title, summary);
         if (pendingHeader_ || !pendingGroups_.isEmpty())
             LeaveOut(page, QStringLiteral("a header with no data band below it is not printed"));
+        if (title && report.pageHeader && titleFirst)
+            LeaveOut(page, QStringLiteral("the report title prints below the page header, not "
+                                          "above it (TitleBeforeHeader)"));
         if (title)
             report.body.prepend(*title);
         if (summary)

@@ -312,8 +312,8 @@ TEST(Fr3TemplateReaderTest, ObjectsAndBandOptionsComeAcross)
     EXPECT_EQ(std::get<TPictureObject>(title.objects[6]).picture.MimeType(), "image/bmp");
     EXPECT_EQ(std::get<TTextObject>(title.objects[7]).text, "Broken") << "a placeholder";
     EXPECT_EQ(std::get<TTextObject>(title.objects[8]).text, "Huge");
-    EXPECT_TRUE(reading.leftOut.last().what.contains(QStringLiteral("60000 × 60000 pixels")))
-        << reading.leftOut.last().what;
+    EXPECT_TRUE(reading.leftOut[3].what.contains(QStringLiteral("60000 × 60000 pixels")))
+        << reading.leftOut[3].what;
 
     const auto& blank = std::get<TDataBand>(page.body[1]);
     EXPECT_EQ(blank.rowCount, 3);
@@ -322,10 +322,11 @@ TEST(Fr3TemplateReaderTest, ObjectsAndBandOptionsComeAcross)
     QStringList whats;
     for (const TLeftOut& item : reading.leftOut)
         whats << item.object + QStringLiteral(": ") + item.what.left(30);
-    EXPECT_EQ(whats, (QStringList{"Odd: the rotation by 45 degrees is ",
-                                  "S2: the shape skDiagonal1 is drawn",
-                                  "Broken: the picture is not drawn: the ",
-                                  "Huge: the picture is not drawn: the "}));
+    EXPECT_EQ(
+        whats,
+        (QStringList{"Odd: the rotation by 45 degrees is ", "S2: the shape skDiagonal1 is drawn",
+                     "Broken: the picture is not drawn: the ",
+                     "Huge: the picture is not drawn: the ", "P: the report title prints below "}));
 }
 
 TEST(Fr3TemplateReaderTest, DataSetsWithNoQueryTakeTheQueryKeptBesideTheTemplate)
