@@ -967,6 +967,7 @@ private:
                                       .arg(kind, formatText));
         }
         QString source = MemoText(use);
+        source.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         use.Take(u"DataSet");
         use.Take(u"DataSetName");
         const QString dataField = element.Value(u"DataField");

@@ -216,7 +216,7 @@ TEST(Fr3TemplateReaderTest, PagesPrintOneAfterAnother)
 {
     const TTemplateReading reading = ReadFr3Template(R"(<TfrxReport>
 <TfrxReportPage Name="Cover" PaperWidth="148" PaperHeight="210">
-  <TfrxReportTitle Name="T1" Height="37,7953"><TfrxMemoView Name="M1" Text="Cover"/></TfrxReportTitle>
+  <TfrxReportTitle Name="T1" Height="37,7953"><TfrxMemoView Name="M1" Memo.UTF8="&#208;&#166;&#208;&#181;&#209;&#133;&#13;&#10;Cover"/></TfrxReportTitle>
 </TfrxReportPage>
 <TfrxReportPage Name="Body" Orientation="poLandscape" PaperWidth="210" PaperHeight="297" LeftMargin="5">
   <TfrxReportTitle Name="T2" Height="37,7953"><TfrxMemoView Name="M2" Text="Body"/></TfrxReportTitle>
@@ -226,6 +226,11 @@ TEST(Fr3TemplateReaderTest, PagesPrintOneAfterAnother)
     EXPECT_EQ(reading.report.pages[0].size, QSizeF(148, 210));
     EXPECT_EQ(reading.report.pages[1].size, QSizeF(297, 210)) << "landscape";
     EXPECT_EQ(reading.report.pages[1].margins.left(), 5);
+    EXPECT_EQ(
+        std::get<TTextObject>(std::get<TReportBand>(reading.report.pages[0].body[0]).objects[0])
+            .text,
+        "Цех\nCover")
+        << "older files' UTF-8 bytes, one character each";
     const auto& title = std::get<TReportBand>(reading.report.pages[1].body[0]);
     EXPECT_EQ(std::get<TTextObject>(title.objects[0]).text, "Body");
     EXPECT_TRUE(reading.leftOut.isEmpty());
