@@ -249,9 +249,10 @@ private:
 
     void ReadDataPage(const TFr3Element& page)
     {
+        // TfrxADODatabase, TfrxFDDatabase, a UniDAC connection...
         QStringList databases;
         for (const TFr3Element& component : page.children) {
-            if (!component.Find(u"SQL.Text") && !component.Find(u"SQL"))
+            if (component.kind.contains(u"Database") || component.kind.contains(u"Connection"))
                 databases << component.Value(u"Name");
         }
         for (const TFr3Element& component : page.children) {
@@ -750,6 +751,10 @@ private:
         if (Fr3Boolean(element.Value(u"Visible")) == false)
             return;
         ReportHandlers(element);
+        for (const TFr3Element& part : element.children)
+            LeaveOut(
+                part, NameOf(element),
+                QStringLiteral("the part %1 of the object is not carried over").arg(part.kind));
         QList<TTemplateObject>& objects = band.objects;
         if (element.kind == u"TfrxMemoView" || element.kind == u"TfrxSysMemoView") {
             if (const std::optional<TStretch> stretch = Stretch(element))

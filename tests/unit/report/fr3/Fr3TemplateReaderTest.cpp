@@ -263,7 +263,7 @@ TEST(Fr3TemplateReaderTest, ObjectsAndBandOptionsComeAcross)
 <TfrxColumnHeader Name="CH" Height="20"/>
 <TfrxReportTitle Name="T" Height="200" StartNewPage="True">
   <TfrxMemoView Name="Cell" Left="0" Top="0" Width="96" Height="20" Frame.Typ="5" Frame.Width="2" Frame.Color="255" Font.Style="12" Rotation="90" WordWrap="False" HideZeros="True" StretchMode="smActualHeight" Text="[x]"/>
-  <TfrxMemoView Name="Odd" Left="0" Top="0" Width="96" Height="20" Rotation="45" StretchMode="smMaxHeight" Text="a"/>
+  <TfrxMemoView Name="Odd" Left="0" Top="0" Width="96" Height="20" Rotation="45" StretchMode="smMaxHeight" Text="a"><TfrxHighlight Condition="1 = 1"/></TfrxMemoView>
   <TfrxShapeView Name="S1" Left="0" Top="30" Width="96" Height="48" Shape="skEllipse" Frame.Width="3" Color="65280"/>
   <TfrxShapeView Name="S2" Left="0" Top="30" Width="96" Height="48" Shape="skDiagonal1"/>
   <TfrxPictureView Name="Png" Left="0" Top="80" Width="96" Height="96" Center="True" Stretched="False" Picture.PropData=")") +
@@ -317,8 +317,8 @@ TEST(Fr3TemplateReaderTest, ObjectsAndBandOptionsComeAcross)
     EXPECT_EQ(std::get<TPictureObject>(title.objects[6]).picture.MimeType(), "image/bmp");
     EXPECT_EQ(std::get<TTextObject>(title.objects[7]).text, "Broken") << "a placeholder";
     EXPECT_EQ(std::get<TTextObject>(title.objects[8]).text, "Huge");
-    EXPECT_TRUE(reading.leftOut[3].what.contains(QStringLiteral("60000 × 60000 pixels")))
-        << reading.leftOut[3].what;
+    EXPECT_TRUE(reading.leftOut[4].what.contains(QStringLiteral("60000 × 60000 pixels")))
+        << reading.leftOut[4].what;
 
     const auto& blank = std::get<TDataBand>(page.body[1]);
     EXPECT_EQ(blank.rowCount, 3);
@@ -329,8 +329,8 @@ TEST(Fr3TemplateReaderTest, ObjectsAndBandOptionsComeAcross)
         whats << item.object + QStringLiteral(": ") + item.what.left(30);
     EXPECT_EQ(
         whats,
-        (QStringList{"Odd: the rotation by 45 degrees is ", "S2: the shape skDiagonal1 is drawn",
-                     "Broken: the picture is not drawn: the ",
+        (QStringList{"Odd: the part TfrxHighlight of the ", "Odd: the rotation by 45 degrees is ",
+                     "S2: the shape skDiagonal1 is drawn", "Broken: the picture is not drawn: the ",
                      "Huge: the picture is not drawn: the ", "P: the report title prints below "}));
 }
 
