@@ -23,12 +23,6 @@ struct EncodeTable {
 
 } // namespace
 
-QString FromWindows1251(QByteArrayView bytes)
-{
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(bytes);
-}
-
 std::optional<char> ToWindows1251(char16_t character)
 {
     static const EncodeTable table;

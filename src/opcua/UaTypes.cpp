@@ -44,12 +44,6 @@ UaDateTime ToUaDateTime(SystemTimePoint instant)
     return sinceUnix / 100 + UnixEpochTicks;
 }
 
-SystemTimePoint FromUaDateTime(UaDateTime ticks)
-{
-    return SystemTimePoint(std::chrono::duration_cast<SystemTimePoint::duration>(
-        std::chrono::nanoseconds((ticks - UnixEpochTicks) * 100)));
-}
-
 bool UaNodeId::IsNull() const
 {
     if (namespaceIndex != 0)

@@ -46,7 +46,6 @@ constexpr quint8 UaLastBuiltInType = 25;
 // 100 ns ticks since 1601-01-01 UTC; 0 is "no time".
 using UaDateTime = qint64;
 UaDateTime ToUaDateTime(SystemTimePoint instant);
-SystemTimePoint FromUaDateTime(UaDateTime ticks);
 
 struct UaNodeId {
     using Identifier = std::variant<quint32, QString, QUuid, QByteArray>;

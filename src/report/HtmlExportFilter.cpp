@@ -33,7 +33,7 @@ QStringList Placement(const QRectF& bounds)
             QStringLiteral("height:%1").arg(Mm(bounds.height()))};
 }
 
-QStringList Look(const TTextObject& text)
+QStringList Font(const TTextObject& text)
 {
     QStringList style{
         QStringLiteral("font-family:'%1'").arg(QString(text.fontFamily).remove(u'\'')),
@@ -53,6 +53,13 @@ QStringList Look(const TTextObject& text)
         style << QStringLiteral("text-decoration:") + lines.join(u' ');
     if (!text.wordWrap)
         style << QStringLiteral("white-space:pre;overflow-wrap:normal");
+    return style;
+}
+
+// The fill and frame, which never turn with the text.
+QStringList Box(const TTextObject& text)
+{
+    QStringList style;
     if (text.fill.isValid())
         style << QStringLiteral("background:%1").arg(text.fill.name());
     const QString frame =
@@ -90,12 +97,14 @@ void WriteText(QXmlStreamWriter& writer, const TTextObject& text)
 {
     writer.writeStartElement(QStringLiteral("div"));
     writer.writeAttribute(QStringLiteral("class"), QStringLiteral("text"));
-    QStringList style = Placement(text.bounds) + Look(text);
+    const QStringList box = Placement(text.bounds) + Box(text);
     if (text.rotation == 0) {
-        writer.writeAttribute(QStringLiteral("style"), (style + Alignment(text)).join(u';'));
-    } else {
         writer.writeAttribute(QStringLiteral("style"),
-                              (style << QStringLiteral("padding:0")).join(u';'));
+                              (box + Font(text) + Alignment(text)).join(u';'));
+    } else {
+        // Decorations do not reach a box placed on its own, so the font goes inside.
+        writer.writeAttribute(QStringLiteral("style"),
+                              (box + QStringList(QStringLiteral("padding:0"))).join(u';'));
         const QSizeF size =
             text.rotation == 180 ? text.bounds.size() : text.bounds.size().transposed();
         QRectF turned(QPointF(), size);
@@ -103,7 +112,7 @@ void WriteText(QXmlStreamWriter& writer, const TTextObject& text)
         writer.writeStartElement(QStringLiteral("div"));
         writer.writeAttribute(QStringLiteral("class"), QStringLiteral("text"));
         writer.writeAttribute(QStringLiteral("style"),
-                              (Placement(turned) + Alignment(text)
+                              (Placement(turned) + Font(text) + Alignment(text)
                                << QStringLiteral("transform:rotate(-%1deg)").arg(text.rotation))
                                   .join(u';'));
     }
@@ -246,9 +255,10 @@ void WritePage(QXmlStreamWriter& writer, const TReportPage& page)
         QStringLiteral("width:%1;height:%2").arg(Mm(page.size.width()), Mm(page.size.height())));
     WriteDrawing(writer, page);
     for (const TReportObject& object : page.objects) {
-        if (const auto* picture = std::get_if<TPictureObject>(&object))
-            WritePicture(writer, *picture);
-        else if (const auto* chart = std::get_if<TChartObject>(&object))
+        if (const auto* picture = std::get_if<TPictureObject>(&object)) {
+            if (!picture->picture.IsNull())
+                WritePicture(writer, *picture);
+        } else if (const auto* chart = std::get_if<TChartObject>(&object))
             WriteChart(writer, *chart);
     }
     for (const TReportObject& object : page.objects) {

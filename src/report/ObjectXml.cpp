@@ -102,9 +102,10 @@ QString FrameText(Qt::Edges edges)
 
 int ReadRotation(const TAttributes& a)
 {
-    const double degrees = a.Number(u"Rotation", 0);
+    bool number = false;
+    const double degrees = a.Text(u"Rotation", QStringLiteral("0")).toDouble(&number);
     for (const int allowed : {0, 90, 180, 270}) {
-        if (degrees == allowed)
+        if (number && degrees == allowed)
             return allowed;
     }
     a.Fail(QStringLiteral("a text turns by 0, 90, 180 or 270 degrees, not %1")
@@ -387,25 +388,30 @@ void WriteShape(QXmlStreamWriter& writer, const TShapeObject& shape)
 // Lines of base64 as mail and PEM files have them, so that a file stays easy to edit.
 constexpr qsizetype Base64LineLength = 76;
 
-void WritePicture(QXmlStreamWriter& writer, const TPictureObject& picture)
+void WritePicture(QXmlStreamWriter& writer, const TPictureObject& picture, TPictureTable* table)
 {
     const TPictureObject defaults;
     writer.writeStartElement(QStringLiteral("Picture"));
     WriteBounds(writer, picture.bounds);
+    const auto flag = [](bool value) {
+        return value ? QStringLiteral("true") : QStringLiteral("false");
+    };
     if (picture.stretch != defaults.stretch)
-        writer.writeAttribute(QStringLiteral("Stretch"),
-                              picture.stretch ? QStringLiteral("true") : QStringLiteral("false"));
+        writer.writeAttribute(QStringLiteral("Stretch"), flag(picture.stretch));
     if (picture.keepAspectRatio != defaults.keepAspectRatio)
-        writer.writeAttribute(QStringLiteral("KeepAspectRatio"), picture.keepAspectRatio
-                                                                     ? QStringLiteral("true")
-                                                                     : QStringLiteral("false"));
+        writer.writeAttribute(QStringLiteral("KeepAspectRatio"), flag(picture.keepAspectRatio));
     if (picture.center != defaults.center)
-        writer.writeAttribute(QStringLiteral("Center"),
-                              picture.center ? QStringLiteral("true") : QStringLiteral("false"));
-    const QByteArray base64 = picture.picture.Bytes().toBase64();
-    for (qsizetype at = 0; at < base64.size(); at += Base64LineLength)
-        writer.writeCharacters(u'\n' + QString::fromLatin1(base64.mid(at, Base64LineLength)));
-    writer.writeCharacters(QStringLiteral("\n"));
+        writer.writeAttribute(QStringLiteral("Center"), flag(picture.center));
+    const std::optional<qsizetype> written =
+        table && !picture.picture.IsNull() ? table->Written(picture.picture) : std::nullopt;
+    if (written) {
+        writer.writeAttribute(QStringLiteral("Same"), QString::number(*written));
+    } else if (!picture.picture.IsNull()) {
+        const QByteArray base64 = picture.picture.Bytes().toBase64();
+        for (qsizetype at = 0; at < base64.size(); at += Base64LineLength)
+            writer.writeCharacters(u'\n' + QString::fromLatin1(base64.mid(at, Base64LineLength)));
+        writer.writeCharacters(QStringLiteral("\n"));
+    }
     writer.writeEndElement();
 }
 
@@ -435,15 +441,26 @@ TShapeObject ReadShape(QXmlStreamReader& reader)
     return shape;
 }
 
-TPictureObject ReadPicture(QXmlStreamReader& reader)
+TPictureObject ReadPicture(QXmlStreamReader& reader, TPictureTable* table)
 {
-    const TAttributes a(
-        reader, {u"Left", u"Top", u"Width", u"Height", u"Stretch", u"KeepAspectRatio", u"Center"});
+    QList<QStringView> names{u"Left",  u"Top", u"Width", u"Height", u"Stretch", u"KeepAspectRatio",
+                             u"Center"};
+    if (table)
+        names << u"Same";
+    const TAttributes a(reader, names);
     TPictureObject picture;
     picture.bounds = ReadBounds(a);
     picture.stretch = a.Flag(u"Stretch", picture.stretch);
     picture.keepAspectRatio = a.Flag(u"KeepAspectRatio", picture.keepAspectRatio);
     picture.center = a.Flag(u"Center", picture.center);
+    if (a.Has(u"Same")) {
+        const TPicture* same = table->Find(a.Text(u"Same").toLongLong());
+        if (!same)
+            a.Fail(QStringLiteral("there is no picture %1 before this one").arg(a.Text(u"Same")));
+        picture.picture = *same;
+        SkipToEndOfElement(reader);
+        return picture;
+    }
     // Errors in the contents name the start of the element, not its end far below.
     const qint64 line = reader.lineNumber();
     const qint64 column = reader.columnNumber();
@@ -451,6 +468,8 @@ TPictureObject ReadPicture(QXmlStreamReader& reader)
     if (reader.hasError())
         FailAt(reader, reader.errorString());
     base64.removeIf([](QChar c) { return c.isSpace(); });
+    if (base64.isEmpty())
+        return picture; // a frame for a picture that never came
     const auto bytes =
         QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes || bytes.decoded.isEmpty())
@@ -461,6 +480,8 @@ TPictureObject ReadPicture(QXmlStreamReader& reader)
     } catch (const ReportError& error) {
         FailAt(line, column, error.Message());
     }
+    if (table)
+        table->Add(picture.picture);
     return picture;
 }
 
@@ -586,7 +607,7 @@ Qt::Alignment TAttributes::Alignment(QStringView horizontal, QStringView vertica
                  {u"Bottom", Qt::AlignBottom}});
 }
 
-bool ReadObject(QXmlStreamReader& reader, QList<TReportObject>& objects)
+bool ReadObject(QXmlStreamReader& reader, QList<TReportObject>& objects, TPictureTable* pictures)
 {
     if (reader.name() == u"Text")
         objects.emplace_back(ReadPlainText(reader));
@@ -597,13 +618,13 @@ bool ReadObject(QXmlStreamReader& reader, QList<TReportObject>& objects)
     else if (reader.name() == u"Shape")
         objects.emplace_back(ReadShape(reader));
     else if (reader.name() == u"Picture")
-        objects.emplace_back(ReadPicture(reader));
+        objects.emplace_back(ReadPicture(reader, pictures));
     else
         return false;
     return true;
 }
 
-void WriteObject(QXmlStreamWriter& writer, const TReportObject& object)
+void WriteObject(QXmlStreamWriter& writer, const TReportObject& object, TPictureTable* pictures)
 {
     if (const auto* text = std::get_if<TTextObject>(&object))
         WriteText(writer, *text);
@@ -614,7 +635,7 @@ void WriteObject(QXmlStreamWriter& writer, const TReportObject& object)
     else if (const auto* shape = std::get_if<TShapeObject>(&object))
         WriteShape(writer, *shape);
     else
-        WritePicture(writer, std::get<TPictureObject>(object));
+        WritePicture(writer, std::get<TPictureObject>(object), pictures);
 }
 
 QString NumberText(double value)

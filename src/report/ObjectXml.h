@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PictureTable.h"
 #include "ReportObjects.h"
 
 #include <QColor>
@@ -54,8 +55,10 @@ void WriteTextAttributes(QXmlStreamWriter& writer, const TTextObject& text);
 void WriteTextContents(QXmlStreamWriter& writer, const TTextObject& text);
 
 // The Shape and Picture elements the reader stands on, read up to their end.
+// A picture element without contents has no picture. With `pictures` a
+// picture may name an earlier one of the file ("Same"), and is noted there.
 TShapeObject ReadShape(QXmlStreamReader& reader);
-TPictureObject ReadPicture(QXmlStreamReader& reader);
+TPictureObject ReadPicture(QXmlStreamReader& reader, TPictureTable* pictures = nullptr);
 
 // The word of a chart kind in files: "Bar" or "Line"; std::nullopt when the
 // attribute holds no such word (letter case ignored).
@@ -64,10 +67,13 @@ std::optional<TChartKind> ChartKindOf(const QString& word);
 
 // Reads the Text, Line, Chart, Shape or Picture element the reader stands on, up to its end, into
 // `objects`; false, with nothing read, for any other element.
-bool ReadObject(QXmlStreamReader& reader, QList<TReportObject>& objects);
+bool ReadObject(QXmlStreamReader& reader, QList<TReportObject>& objects,
+                TPictureTable* pictures = nullptr);
 
 // Writes a Text, Line, Chart, Shape or Picture element, leaving out attributes at their defaults.
-void WriteObject(QXmlStreamWriter& writer, const TReportObject& object);
+// With `pictures`, a picture written before in the file is written as its number.
+void WriteObject(QXmlStreamWriter& writer, const TReportObject& object,
+                 TPictureTable* pictures = nullptr);
 
 // The text with every character XML 1.0 cannot carry replaced by U+FFFD, as
 // one such character would make the whole file unreadable.

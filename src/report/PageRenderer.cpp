@@ -117,6 +117,8 @@ void PaintShape(QPainter& painter, const TShapeObject& shape, const TPageScale& 
 
 void PaintPicture(QPainter& painter, const TPictureObject& picture, const TPageScale& scale)
 {
+    if (picture.picture.IsNull())
+        return;
     painter.save();
     painter.setClipRect(scale.Rect(picture.bounds), Qt::IntersectClip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -157,6 +159,9 @@ double NeededTextHeight(const TTextObject& text)
 {
     if (text.text.isEmpty())
         return 0;
+    // Lines turned by a quarter run down the box: more text makes them longer, not more.
+    if (text.rotation == 90 || text.rotation == 270)
+        return text.bounds.height();
     // Unhinted metrics break lines at the same words at every scale, so one
     // fine scale stands for the screen, the printer and PDF.
     constexpr double PixelsPerMm = 20;
@@ -164,8 +169,10 @@ double NeededTextHeight(const TTextObject& text)
     const TPageScale scale(QPointF(), PixelsPerMm);
     const QFontMetricsF metrics(ScaledFont(text, scale, device), &device);
     const double width = std::max((text.bounds.width() - 2 * TextPaddingMm) * PixelsPerMm, 1.0);
-    const QRectF needed = metrics.boundingRect(
-        QRectF(0, 0, width, 1e6),
-        static_cast<int>(text.alignment & Qt::AlignHorizontal_Mask) | Qt::TextWordWrap, text.text);
+    const QRectF needed =
+        metrics.boundingRect(QRectF(0, 0, width, 1e6),
+                             static_cast<int>(text.alignment & Qt::AlignHorizontal_Mask) |
+                                 (text.wordWrap ? Qt::TextWordWrap : 0),
+                             text.text);
     return needed.height() / PixelsPerMm;
 }

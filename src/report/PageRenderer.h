@@ -16,5 +16,5 @@ void PaintPage(QPainter& painter, const TReportPage& page, const QPointF& origin
 QSizeF PageSizeInPixels(const TReportPage& page, double pixelsPerMm);
 
 // The height in millimetres a text needs to show all its lines at its width,
-// as PaintPage lays them out.
+// as PaintPage lays them out; a text turned by a quarter needs its own height.
 double NeededTextHeight(const TTextObject& text);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int FormatVersion = 1;
 
-TReportPage ReadPage(QXmlStreamReader& reader)
+TReportPage ReadPage(QXmlStreamReader& reader, TPictureTable& pictures)
 {
     const TAttributes a(reader, {u"Width", u"Height"});
     TReportPage page;
@@ -20,7 +20,7 @@ TReportPage ReadPage(QXmlStreamReader& reader)
     if (page.size.isEmpty())
         a.Fail(QStringLiteral("a page needs a width and a height"));
     while (reader.readNextStartElement()) {
-        if (!ReadObject(reader, page.objects))
+        if (!ReadObject(reader, page.objects, &pictures))
             FailAt(reader, QStringLiteral("a page cannot hold \"%1\"").arg(reader.name()));
     }
     return page;
@@ -42,11 +42,12 @@ TPreparedReport ReadPreparedReport(const QByteArray& xml)
             QStringLiteral("prepared report version \"%1\" is not known").arg(a.Text(u"Version")));
     TPreparedReport report;
     report.name = a.Text(u"Name");
+    TPictureTable pictures;
     while (reader.readNextStartElement()) {
         if (reader.name() != u"Page")
             FailAt(reader,
                    QStringLiteral("a prepared report cannot hold \"%1\"").arg(reader.name()));
-        report.pages.append(ReadPage(reader));
+        report.pages.append(ReadPage(reader, pictures));
     }
     if (reader.hasError())
         FailAt(reader, reader.errorString());
@@ -63,12 +64,13 @@ void WritePreparedReport(QIODevice& device, const TPreparedReport& report)
     writer.writeStartElement(QStringLiteral("PreparedReport"));
     writer.writeAttribute(QStringLiteral("Version"), QString::number(FormatVersion));
     writer.writeAttribute(QStringLiteral("Name"), XmlSafeText(report.name));
+    TPictureTable pictures;
     for (const TReportPage& page : report.pages) {
         writer.writeStartElement(QStringLiteral("Page"));
         writer.writeAttribute(QStringLiteral("Width"), NumberText(page.size.width()));
         writer.writeAttribute(QStringLiteral("Height"), NumberText(page.size.height()));
         for (const TReportObject& object : page.objects)
-            WriteObject(writer, object);
+            WriteObject(writer, object, &pictures);
         writer.writeEndElement();
     }
     writer.writeEndDocument();

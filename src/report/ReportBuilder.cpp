@@ -151,10 +151,11 @@ private:
                 QStringLiteral("the report runs to more than %1 pages, the limit").arg(maxPages_));
         const TTemplatePage& page = *page_;
         TPageContent content{&page, firstOfRun, 0, 0, {}, {}};
-        // The page footer's room is kept on every sheet, since the last is known only at the end.
         content.bodyTop = page.margins.top() + Height(page.columnHeader);
         if (!firstOfRun || page.pageHeaderOn.first)
             content.bodyTop += Height(page.pageHeader);
+        // The page footer's room is kept on every sheet: which is the last is known only at the
+        // end.
         content.bodyBottom = page.size.height() - page.margins.bottom() - Height(page.pageFooter) -
                              Height(page.columnFooter);
         top_ = content.bodyTop;
@@ -549,14 +550,10 @@ private:
                 placed.from += offset;
                 placed.to += offset;
                 page.objects.append(placed);
-            } else if (const auto* drawn = std::get_if<TShapeObject>(&object)) {
-                TShapeObject placed = *drawn;
-                placed.bounds.translate(offset);
-                page.objects.append(placed);
+            } else if (const auto* drawing = std::get_if<TShapeObject>(&object)) {
+                page.objects.append(Moved(*drawing, offset));
             } else if (const auto* picture = std::get_if<TPictureObject>(&object)) {
-                TPictureObject placed = *picture;
-                placed.bounds.translate(offset);
-                page.objects.append(placed);
+                page.objects.append(Moved(*picture, offset));
             } else {
                 const auto& chart = std::get<TChartTemplate>(object);
                 TChartObject placed =
@@ -569,6 +566,12 @@ private:
         }
         if (shape)
             Reshape(page.objects, first, *shape);
+    }
+
+    template <typename TObject> static TObject Moved(TObject object, const QPointF& offset)
+    {
+        object.bounds.translate(offset);
+        return object;
     }
 
     // Each text of the template is parsed once, however many rows show it.

@@ -36,8 +36,9 @@ struct TTextObject {
     double frameWidth = 0.2;
     QColor frameColor; // invalid: the text's colour
     QColor color = Qt::black;
-    QColor fill;            // invalid: no background
-    bool hideZeros = false; // in a template: a value that is numerically zero prints empty
+    QColor fill; // invalid: no background
+    // In a template: a value that is numerically zero prints empty.
+    bool hideZeros = false;
 
     friend bool operator==(const TTextObject&, const TTextObject&) = default;
 };

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,7 +21,7 @@ QString Quoted(QStringView name)
 void CheckDataSet(const TAttributes& a, const TReportTemplate& report, const QString& name)
 {
     if (!report.FindDataSet(name))
-        a.Fail(QStringLiteral("there is no data set %1 (data sets come before the page)")
+        a.Fail(QStringLiteral("there is no data set %1 (data sets come before the first page)")
                    .arg(Quoted(name)));
 }
 
@@ -194,7 +195,12 @@ void ReadPageBand(QXmlStreamReader& reader, const TReportTemplate& report,
         sheets->last = a.Flag(u"PrintOnLastPage", true);
     }
     ReadObjects(reader, report, *band, TakesNoOtherElement);
-    if (!band->stretch.empty())
+    const auto stretches = [](const TReportBand& b) {
+        return !b.stretch.empty() || std::ranges::any_of(b.children, [](const TReportBand& child) {
+            return !child.stretch.empty();
+        });
+    };
+    if (stretches(*band))
         a.Fail(QStringLiteral("texts of %1 cannot stretch").arg(Quoted(element)));
 }
 

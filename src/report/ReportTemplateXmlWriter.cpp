@@ -38,9 +38,9 @@ void WriteTemplateText(QXmlStreamWriter& writer, const TTextObject& text,
 {
     writer.writeStartElement(QStringLiteral("Text"));
     WriteTextAttributes(writer, text);
+    WriteStretch(writer, stretch);
     if (text.hideZeros)
         writer.writeAttribute(QStringLiteral("HideZeros"), QStringLiteral("true"));
-    WriteStretch(writer, stretch);
     if (conditional) {
         writer.writeAttribute(QStringLiteral("Condition"),
                               XmlSafeText(conditional->condition.Text()));

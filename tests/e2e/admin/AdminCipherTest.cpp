@@ -3,8 +3,8 @@
 #include "LaunchTask.h"
 #include "QtPrinters.h"
 #include "TaskGlobals.h"
-#include "Windows1251.h"
 
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,9 +184,9 @@ TEST_F(AdminCipherTest, UsesTheConfiguredKey)
 
     EXPECT_EQ(Stored(key), document);
     EXPECT_EQ(Stored(), std::nullopt) << "not the built-in key";
-    EXPECT_EQ(
-        sandbox.Run({"decrypt", OutFile}).out,
-        FromWindows1251(document).replace(QLatin1String("windows-1251"), QLatin1String("utf-8")));
+    EXPECT_EQ(sandbox.Run({"decrypt", OutFile}).out,
+              QString(QStringDecoder("windows-1251").decode(document))
+                  .replace(QLatin1String("windows-1251"), QLatin1String("utf-8")));
 }
 
 TEST_F(AdminCipherTest, AMalformedKeySettingIsAnError)

@@ -251,6 +251,14 @@ TEST_P(DocvaneDataTest, TheDemoReportAddsUpThePlantsWeek)
     const qsizetype total = texts.indexOf(QStringLiteral("Всего по цеху"));
     ASSERT_GE(total, 0) << texts.join(u'|');
     EXPECT_EQ(texts.mid(total + 1, 3), (QStringList{"3\u00a0372,0", "2\u00a0888,7", "450"}));
+    // Each unit's share of its plan, computed in the group footer.
+    QStringList shares;
+    for (const QString& text : texts) {
+        if (const qsizetype at = text.indexOf(u"план выполнен на "); at >= 0)
+            shares << text.sliced(at);
+    }
+    EXPECT_EQ(shares, (QStringList{"план выполнен на 88 %", "план выполнен на 83 %",
+                                   "план выполнен на 85 %", "план выполнен на 87 %"}));
     EXPECT_EQ(LoadPreparedReport(PreparedReport()).pages.size(), 4);
 }
 

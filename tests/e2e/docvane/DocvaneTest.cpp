@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -77,6 +79,48 @@ TEST_F(DocvaneTest, ExportsToNamedFilesOrBesideTheTemplate)
     EXPECT_TRUE(Contents(Path("daily.html")).contains("Суточный отчёт о работе оборудования"));
     EXPECT_TRUE(Contents(Path("daily.xls")).contains("Excel.Sheet"));
     EXPECT_TRUE(QFile::exists(PreparedReport()));
+}
+
+TEST_F(DocvaneTest, CarriesPicturesAndShapesIntoEveryOutput)
+{
+    QFile::copy(QStringLiteral(EXAMPLES_FOLDER "/inspection-card.fr3"), Path("card.fr3"));
+    const DocvaneOutcome outcome =
+        Run({Path("card.fr3"), QStringLiteral("-csilent"), QStringLiteral("-cexport:pdf"),
+             QStringLiteral("-cexport:html")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errorLines.join(u'\n');
+
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), Path("card.pdf")});
+    ASSERT_TRUE(images.waitForFinished(30000));
+    const QString list = QString::fromUtf8(images.readAllStandardOutput());
+    EXPECT_TRUE(list.contains(
+        QRegularExpression(QStringLiteral("\\n\\s*1\\s+\\d+\\s+image\\s+96\\s+48\\s"))))
+        << "the logo, 96 × 48 pixels:\n"
+        << list;
+    const QByteArray html = Contents(Path("card.html"));
+    EXPECT_EQ(html.count("<img src=\"data:image/png;base64,iVBORw0KGgo"), 1);
+    EXPECT_EQ(html.count("<ellipse "), 1);
+    EXPECT_EQ(html.count("<polygon "), 2) << "the triangle and the diamond";
+    EXPECT_EQ(Contents(PreparedReport()).count("<Picture "), 1);
+}
+
+TEST_F(DocvaneTest, ABrokenPictureIsABadTemplateNamingItsLine)
+{
+    QFile broken(Path("broken.fr3"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(
+        "<Report>\n<Page>\n<Band Height=\"20\">\n"
+        "<Picture Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\">\n"
+        "iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAIAAAA=\n</Picture>\n</Band>\n</Page>\n</Report>\n");
+    broken.close();
+
+    const DocvaneOutcome outcome = Run({Path("broken.fr3"), QStringLiteral("-csilent")});
+
+    EXPECT_EQ(outcome.exitCode, 2);
+    ASSERT_EQ(outcome.errorLines.size(), 1) << outcome.errorLines.join(u'\n');
+    EXPECT_TRUE(outcome.errorLines.first().contains(
+        QStringLiteral("broken.fr3: line 4, column 49: the PNG picture cannot be read")))
+        << outcome.errorLines.first();
 }
 
 struct Failure {

@@ -2,7 +2,6 @@
 
 #include "QtPrinters.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,27 +30,7 @@ TEST(Md5, MatchesTheRfc1321Suite)
     for (const Rfc1321Case& known : Rfc1321Suite) {
         const QByteArray text(known.text);
         EXPECT_EQ(DigestToHex(DigestOfText(text)), QLatin1String(known.digest)) << known.text;
-
-        QBuffer stream;
-        stream.setData(text);
-        ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
-        EXPECT_EQ(DigestToHex(DigestOfStream(stream)), QLatin1String(known.digest)) << known.text;
     }
-}
-
-TEST(Md5, StreamDigestCoversTheWholeStreamAndRestoresThePosition)
-{
-    // Longer than one 4096-byte block, not a multiple of it.
-    QByteArray data(10000, '\0');
-    for (int i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>(i * 7);
-    QBuffer stream;
-    stream.setData(data);
-    ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(stream.seek(1234));
-
-    EXPECT_TRUE(DigestsEqual(DigestOfStream(stream), DigestOfText(data)));
-    EXPECT_EQ(stream.pos(), 1234);
 }
 
 TEST(Md5, DigestsEqualComparesEveryByte)

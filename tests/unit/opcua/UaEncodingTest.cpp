@@ -210,5 +210,4 @@ TEST(UaEncodingTest, DateTimeCountsHundredNanosecondsSince1601)
     EXPECT_EQ(ToUaDateTime(unixEpoch), 116444736000000000LL);
     const SystemTimePoint later = unixEpoch + std::chrono::milliseconds(1500);
     EXPECT_EQ(ToUaDateTime(later), 116444736000000000LL + 15000000);
-    EXPECT_EQ(FromUaDateTime(ToUaDateTime(later)), later);
 }

@@ -1,7 +1,10 @@
+#include "PageRenderer.h"
 #include "ReportBuilder.h"
 #include "ReportTemplateXml.h"
 #include "ReportTestSupport.h"
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -278,6 +281,36 @@ TEST(BandStretchTest, EachRowStretchesToItsOwnTextAndMovesOnWhenItNoLongerFits)
     EXPECT_GT(second.height(), 10 * 3.5);
     ASSERT_EQ(report.pages[1].objects.size(), 1);
     EXPECT_EQ(BoundsOf(report.pages[1].objects[0]), QRectF(10, 10, 30, second.height()));
+}
+
+QImage Painted(const TTextObject& text, double pixelsPerMm)
+{
+    const TReportPage page{QSizeF(40, 200), {text}};
+    QImage image(PageSizeInPixels(page, pixelsPerMm).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintPage(painter, page, QPointF(), pixelsPerMm);
+    return image;
+}
+
+TEST(BandStretchTest, AStretchedTextShowsEveryLineOnScreenOnPaperAndInPdf)
+{
+    for (const QString& words :
+         {QStringLiteral("1\n2\n3\n4\n5"), QStringLiteral("word word word word word"),
+          QStringLiteral("Выработка за смену, т: 1 234,5 (план 1 200,0)")}) {
+        TTextObject text;
+        text.text = words;
+        text.bounds = QRectF(0, 0, 20, 5);
+        text.bounds.setHeight(NeededTextHeight(text));
+        TTextObject unbounded = text;
+        unbounded.bounds.setHeight(190);
+        // The painter clips a text to its bounds: what it leaves out shows here.
+        for (const double pixelsPerMm : {3.78, 11.8, 23.6}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 at %2 px/mm").arg(words).arg(pixelsPerMm).toStdString());
+            EXPECT_EQ(Painted(text, pixelsPerMm), Painted(unbounded, pixelsPerMm));
+        }
+    }
 }
 
 TEST(BandLayoutTest, PageHeaderOptionsCountTheSheetsOfEachPage)

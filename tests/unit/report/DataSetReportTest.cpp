@@ -228,6 +228,37 @@ TEST(DataSetReportTest, RowsAfterAFooterThatTurnedThePageAreHeadedAgain)
                   {"end A", "head", "unit B", "11", "end B"}}));
 }
 
+TEST(DataSetReportTest, GroupsStartNewPagesAndUnitsKeepTheirHoursTogether)
+{
+    const PlantDatabase database(
+        {"CREATE TABLE units (id INTEGER, shop TEXT, name TEXT)",
+         "CREATE TABLE counters (unit_id INTEGER, hour INTEGER, fact INTEGER)",
+         "INSERT INTO units VALUES (1, 'S1', 'U1'), (2, 'S1', 'U2'), (3, 'S2', 'U3')",
+         "INSERT INTO counters VALUES (1, 1, 10), (1, 2, 11), (1, 3, 12), (2, 1, 20), "
+         "(2, 2, 21), (2, 3, 22), (2, 4, 23), (3, 1, 30), (3, 2, 31)"});
+    // 80 mm of body; a unit with its hours is 40 or 50 mm.
+    const QString page =
+        QStringLiteral("<Data Height=\"10\" DataSet=\"Units\" KeepTogether=\"true\">"
+                       "<Group Field=\"shop\" RepeatHeader=\"true\">%1%2</Group>"
+                       "<Text Left=\"0\" Top=\"0\" Width=\"80\" Height=\"10\">[name]</Text>"
+                       "%3</Data>")
+            .arg(
+                TextBand(QStringLiteral("Header"), QStringLiteral("shop [shop]"), 10)
+                    .replace(QStringLiteral("<Header "),
+                             QStringLiteral("<Header StartNewPage=\"true\" ")),
+                TextBand(QStringLiteral("Footer"), QStringLiteral("end [shop]"), 10),
+                TextBand(QStringLiteral("Data"), QStringLiteral("[hour]: [fact]"), 10)
+                    .replace(QStringLiteral("<Data "), QStringLiteral("<Data DataSet=\"Hours\" ")));
+    const QByteArray xml = Template(
+        DataSet("Units", "SELECT id, shop, name FROM units ORDER BY id") +
+            DataSet("Hours", "SELECT hour, fact FROM counters WHERE unit_id = :id ORDER BY hour"),
+        page);
+    EXPECT_EQ(PageTexts(Build(database, xml)),
+              (QList<QStringList>{{"shop S1", "U1", "1: 10", "2: 11", "3: 12"},
+                                  {"shop S1", "U2", "1: 20", "2: 21", "3: 22", "4: 23", "end S1"},
+                                  {"shop S2", "U3", "1: 30", "2: 31", "end S2"}}));
+}
+
 TEST(DataSetReportTest, FormatsFollowTheRegionalSettings)
 {
     const PlantDatabase database(

@@ -28,7 +28,7 @@ TPreparedReport TwoPages()
               QSizeF(297, 210))}};
 }
 
-// A page of drawings: a text framed on its left, a turned text, a blue
+// A page of drawings: a text framed on its left, a turned underlined text, a blue
 // ellipse and a picture (red left, green right).
 TPreparedReport Drawings()
 {
@@ -38,6 +38,7 @@ TPreparedReport Drawings()
     framed.frameColor = Qt::red;
     TTextObject turned = Text(45, 10, 8, 40, QStringLiteral("1200"));
     turned.rotation = 90;
+    turned.underline = true;
     TShapeObject ellipse;
     ellipse.bounds = QRectF(60, 10, 30, 20);
     ellipse.kind = TShapeKind::Ellipse;
@@ -213,6 +214,9 @@ TEST_F(ExportFilterTest, HtmlShowsPicturesAsImagesAndDrawsShapesAndFrames)
     EXPECT_FALSE(textStyles[0].contains(QStringLiteral("border-top"))) << textStyles[0];
     EXPECT_TRUE(textStyles[2].contains(QStringLiteral("transform:rotate(-90deg)")))
         << textStyles[2];
+    EXPECT_TRUE(textStyles[2].contains(QStringLiteral("text-decoration:underline")))
+        << "decorations do not reach into a box placed on its own: " << textStyles[2];
+    EXPECT_FALSE(textStyles[1].contains(QStringLiteral("text-decoration"))) << textStyles[1];
     EXPECT_TRUE(textStyles[2].contains(QStringLiteral("left:-16mm;top:16mm;width:40mm;height:8mm")))
         << textStyles[2];
 }

@@ -240,6 +240,18 @@ TEST(PageRendererTest, WrapsWordsOnlyWhenAsked)
     EXPECT_LT(oneLineInk.right(), 30 * Scale) << "and is cut off at the bounds";
 }
 
+TEST(PageRendererTest, NeededHeightFollowsWrappingAndTurning)
+{
+    TTextObject wrapped = Text(0, 0, 20, 5, QStringLiteral("word word word word word"));
+    TTextObject oneLine = wrapped;
+    oneLine.wordWrap = false;
+    TTextObject turned = wrapped;
+    turned.rotation = 90;
+    EXPECT_GT(NeededTextHeight(wrapped), 3 * NeededTextHeight(oneLine));
+    EXPECT_GT(NeededTextHeight(oneLine), 0);
+    EXPECT_EQ(NeededTextHeight(turned), 5) << "its lines run down the box";
+}
+
 TEST(PageRendererTest, UnderlinesAndStrikesOut)
 {
     constexpr double Scale = 8;

@@ -59,11 +59,40 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Empty", QByteArray(), "no PNG, JPEG or BMP"},
         Refusal{"Gif", QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;"), "no PNG, JPEG or BMP"},
         Refusal{"Text", QByteArray("<svg/>"), "no PNG, JPEG or BMP"},
-        Refusal{"TruncatedPng", ImageFile(RedGreenImage(40), "PNG").left(40), "cannot be read"},
+        Refusal{"TruncatedPng", ImageFile(RedGreenImage(40), "PNG").left(40),
+                "PNG picture cannot be read: it is cut short or damaged"},
+        Refusal{"DamagedPng", ImageFile(RedGreenImage(40), "PNG").replace("IDAT", "IDAu"),
+                "cut short or damaged"},
+        Refusal{"PngWithoutEnd", ImageFile(RedGreenImage(40), "PNG").chopped(12),
+                "cut short or damaged"},
         Refusal{"BrokenJpeg", QByteArray("\xff\xd8\xff\xe0") + QByteArray(100, '\0'),
                 "cannot be read"},
         Refusal{"HugeBmp", BmpClaiming(6000, 6000), "6000 × 6000 pixels, more than 25000000"}),
     [](const testing::TestParamInfo<Refusal>& test) { return test.param.name; });
+
+TEST(PictureTest, DecodedImagesAliveShareABudget)
+{
+    const QByteArray png = ImageFile(RedGreenImage(100), "PNG"); // 100 × 50 pixels, 20 000 bytes
+    const qint64 before = TPicture::DecodedBytes();
+    const qint64 budget = before + 30'000;
+    TPicture first = TPicture::Decode(png, budget);
+    TPicture copy = first;
+    EXPECT_EQ(TPicture::DecodedBytes(), before + 20'000) << "a copy shares the image";
+    const auto refused = [&] {
+        try {
+            TPicture::Decode(png, budget);
+        } catch (const ReportError& error) {
+            return error.Message().contains(QStringLiteral("decoded, the limit"));
+        }
+        return false;
+    };
+    EXPECT_TRUE(refused());
+    first = TPicture();
+    EXPECT_TRUE(refused()) << "the copy still holds the image";
+    copy = TPicture();
+    EXPECT_EQ(TPicture::DecodedBytes(), before);
+    EXPECT_FALSE(refused());
+}
 
 struct Fit {
     const char* name;

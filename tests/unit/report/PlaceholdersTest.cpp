@@ -22,6 +22,10 @@ public:
             return 0.0;
         if (name == u"Amount")
             return 1234.5;
+        if (name == u"Fact-2024")
+            return 7LL;
+        if (name == u"Fact")
+            return 100LL;
         return std::nullopt;
     }
     std::optional<QVariant> Total(const TTotalCall&) const override { return std::nullopt; }
@@ -55,12 +59,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"[] and ]", "[] and ]"}, Case{"trailing [", "trailing ["},
                     // A name with spaces is looked up as it is; in an expression it is quoted.
                     Case{"[unit name]", "Press 2"}, Case{"[\"unit name\" + '!']", "Press 2!"},
-                    Case{"[ Name ]", "Value"}, Case{"[Amount:#,##0.00]", "1,234.50"},
-                    Case{"[Amount * 2:0]", "2469"},
+                    Case{"[ Name ]", "Value"},
+                    // A name wins over the expression it would also read as.
+                    Case{"[Fact-2024] [Fact -2024]", "7 -1924"},
+                    Case{"[Amount:#,##0.00]", "1,234.50"}, Case{"[Amount * 2:0]", "2469"},
                     // A colon or bracket inside quotes belongs to the expression.
                     Case{"[Name + ':]':x]", "Value:]"},
                     Case{"[O'Neil] and [Name]", "[O'Neil] and Value"}, Case{"[Name +]", "[Name +]"},
-                    Case{"[Nothing + 1]", "[Nothing + 1]"}));
+                    Case{"[Nothing + 1]", "[Nothing + 1]"},
+                    // Wrong argument counts and types stay visible, the rest is filled in.
+                    Case{"[IIF(1)] [Name]", "[IIF(1)] Value"},
+                    Case{"[Name * 2] [Name]", "[Name * 2] Value"},
+                    Case{"[Amount / 0]|[Upper(Name)]", "|[Upper(Name)]"}));
 
 TEST(PlaceholdersTest, HidesZerosOnlyWhenAsked)
 {

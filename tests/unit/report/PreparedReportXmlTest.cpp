@@ -92,6 +92,29 @@ TEST(PreparedReportXmlTest, ReadsBackWhatItWrote)
     EXPECT_EQ(ReadPreparedReport(Written(Sample())), Sample());
 }
 
+TEST(PreparedReportXmlTest, StoresAPictureOnEveryPageOnce)
+{
+    const TPictureObject logo = Picture(QRectF(0, 0, 20, 10), RedGreenImage(64));
+    TPictureObject other = Picture(QRectF(0, 20, 20, 10), RedGreenImage(32));
+    other.center = true;
+    TPictureObject none;
+    none.bounds = QRectF(0, 40, 5, 5);
+    TPreparedReport report{QStringLiteral("Logo"), {}};
+    for (int page = 0; page < 3; ++page)
+        report.pages << Page({logo, other, none});
+
+    const QByteArray xml = Written(report);
+    const TPreparedReport read = ReadPreparedReport(xml);
+    EXPECT_EQ(read, report);
+    EXPECT_EQ(xml.count(logo.picture.Bytes().toBase64().left(60)), 1) << xml.toStdString();
+    EXPECT_EQ(xml.count("Same=\"1\""), 2);
+    EXPECT_EQ(xml.count("Same=\"2\""), 2);
+    const auto imageOf = [&](int page) {
+        return std::get<TPictureObject>(read.pages[page].objects[0]).picture.Image().constBits();
+    };
+    EXPECT_EQ(imageOf(2), imageOf(0)) << "decoded once, shared by every page";
+}
+
 TEST(PreparedReportXmlTest, ReplacesCharactersXmlCannotHold)
 {
     TPreparedReport report{QStringLiteral("a\x01"),
@@ -148,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
               "Top=\"0\" Width=\"1\" Height=\"1\">" +
                   BmpClaiming(20000, 20000).toBase64() + "</Picture></Page></PreparedReport>",
               "line 1"},
+        Fault{"SameBeforeTheFirst",
+              "<PreparedReport Version=\"1\"><Page Width=\"10\" Height=\"10\"><Picture Left=\"0\" "
+              "Top=\"0\" Width=\"1\" Height=\"1\" Same=\"1\"/></Page></PreparedReport>",
+              "there is no picture 1 before this one"},
         Fault{"Truncated", "<PreparedReport Version=\"1\"><Page Width=\"10\" Height=\"10\">",
               "line 1"}),
     [](const testing::TestParamInfo<Fault>& test) { return test.param.name; });

@@ -276,6 +276,11 @@ INSTANTIATE_TEST_SUITE_P(
             WithPage(
                 R"(<PageFooter Height="5"><Text Left="0" Top="0" Width="1" Height="1" Stretch="true"/></PageFooter>)"),
             "texts of \"PageFooter\" cannot stretch"},
+        Fault{
+            "StretchInAChildOfTheColumnHeader",
+            WithPage(
+                R"(<ColumnHeader Height="5"><Child Height="5"><Text Left="0" Top="0" Width="1" Height="1" Stretch="Band"/></Child></ColumnHeader>)"),
+            "texts of \"ColumnHeader\" cannot stretch"},
         Fault{"StartNewPageOnPageHeader",
               WithPage(R"(<PageHeader Height="5" StartNewPage="true"/>)"),
               "\"PageHeader\" has no attribute \"StartNewPage\""},
@@ -359,6 +364,11 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Rotation="45"/></Band>)"),
             "turns by 0, 90, 180 or 270 degrees, not 45"},
         Fault{
+            "RotationInWords",
+            WithPage(
+                R"(<Band Height="5"><Text Left="0" Top="0" Width="1" Height="1" Rotation="right"/></Band>)"),
+            "turns by 0, 90, 180 or 270 degrees, not right"},
+        Fault{
             "UnknownShape",
             WithPage(
                 R"(<Band Height="5"><Shape Left="0" Top="0" Width="1" Height="1" Type="Star"/></Band>)"),
@@ -369,9 +379,10 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(<Band Height="5"><Shape Left="0" Top="0" Width="1" Height="1">x</Shape></Band>)"),
             "\"Shape\" cannot hold text"},
         Fault{
-            "EmptyPicture",
-            WithPage(R"(<Band Height="5"><Picture Left="0" Top="0" Width="1" Height="1"/></Band>)"),
-            "line 3, column 65: a picture holds the bytes of its PNG, JPEG or BMP file in base64"},
+            "SameAsInAPreparedReport",
+            WithPage(
+                R"(<Band Height="5"><Picture Left="0" Top="0" Width="1" Height="1" Same="1"/></Band>)"),
+            "\"Picture\" has no attribute \"Same\""},
         Fault{
             "PictureNotBase64",
             WithPage(
@@ -398,10 +409,11 @@ TEST(ReportTemplateXmlTest, ReadsShapesAndPictures)
   </Picture>
   <Text Left="0" Top="0" Width="1" Height="1" Frame="bottom, Left" FrameWidth="0.5" FrameColor="blue"
         Rotation="270" WordWrap="false" Underline="true" StrikeOut="1"/>
+  <Picture Left="0" Top="0" Width="1" Height="1"> </Picture>
 </Band>)")
                                                                    .constData()));
-    const auto& objects = std::get<TReportBand>(report.pages[0].body.first()).objects;
-    ASSERT_EQ(objects.size(), 4);
+    const auto& objects = std::get<TReportBand>(report.pages.first().body.first()).objects;
+    ASSERT_EQ(objects.size(), 5);
     TShapeObject triangle;
     triangle.bounds = QRectF(1, 2, 30, 20);
     triangle.kind = TShapeKind::Triangle;
@@ -425,6 +437,9 @@ TEST(ReportTemplateXmlTest, ReadsShapesAndPictures)
     text.wordWrap = false;
     text.underline = text.strikeOut = true;
     EXPECT_EQ(objects[3], TTemplateObject(text));
+    TPictureObject empty;
+    empty.bounds = QRectF(0, 0, 1, 1);
+    EXPECT_EQ(objects[4], TTemplateObject(empty)) << "a frame for a picture that never came";
 }
 
 TEST(ReportTemplateXmlTest, FileErrorsNameTheFileAndTheNameDefaultsToIt)

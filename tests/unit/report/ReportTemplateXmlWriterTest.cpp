@@ -77,6 +77,36 @@ TEST(ReportTemplateXmlWriterTest, KeepsWhatTheDefaultsWouldLose)
     EXPECT_EQ(again.variables.Entries()[1].name, QStringLiteral("day"));
 }
 
+TEST(ReportTemplateXmlWriterTest, KeepsFramesTurnsShapesAndPictures)
+{
+    TTextObject text = Text(1, 2, 30, 40, QStringLiteral("[Shop]"));
+    text.frame = Qt::LeftEdge | Qt::BottomEdge;
+    text.frameWidth = 1.5;
+    text.frameColor = QColor(0x10, 0x20, 0x30, 0x40);
+    text.rotation = 180;
+    text.wordWrap = false;
+    text.underline = text.strikeOut = true;
+    TConditionalText conditional{text, ParseCondition(u"Shop = '1'"), Qt::red, {}, {}};
+    conditional.text.frame = AllEdges;
+    TShapeObject shape;
+    shape.bounds = QRectF(0, 0, 10, 20);
+    shape.kind = TShapeKind::Diamond;
+    shape.thickness = 0;
+    shape.fill = Qt::yellow;
+    TPictureObject picture = Picture(QRectF(3, 4, 5, 6), RedGreenImage(10));
+    picture.keepAspectRatio = false;
+    TPictureObject bmp;
+    bmp.bounds = QRectF(3, 4, 5, 6);
+    bmp.picture = TPicture::Decode(ImageFile(RedGreenImage(10), "BMP"));
+    bmp.stretch = false;
+    TReportTemplate report;
+    report.pages << TTemplatePage{};
+    report.pages[0].pageHeader = TReportBand{12, {picture}};
+    report.pages[0].body.append(TReportBand{50, {text, conditional, shape, bmp}});
+    const QByteArray written = WriteReportTemplateXml(report);
+    EXPECT_EQ(ReadReportTemplate(written), report) << written.toStdString();
+}
+
 TEST(ReportTemplateXmlWriterTest, KeepsPagesAndHowTheirBandsPrint)
 {
     const TReportTemplate report = ReadReportTemplate(R"(<Report>
@@ -110,36 +140,6 @@ TEST(ReportTemplateXmlWriterTest, KeepsPagesAndHowTheirBandsPrint)
   <Page><Band Height="5"/></Page>
   <Page TopMargin="0"><PageHeader Height="8" PrintOnLastPage="false"/></Page>
 </Report>)");
-    const QByteArray written = WriteReportTemplateXml(report);
-    EXPECT_EQ(ReadReportTemplate(written), report) << written.toStdString();
-}
-
-TEST(ReportTemplateXmlWriterTest, KeepsFramesTurnsShapesAndPictures)
-{
-    TTextObject text = Text(1, 2, 30, 40, QStringLiteral("[Shop]"));
-    text.frame = Qt::LeftEdge | Qt::BottomEdge;
-    text.frameWidth = 1.5;
-    text.frameColor = QColor(0x10, 0x20, 0x30, 0x40);
-    text.rotation = 180;
-    text.wordWrap = false;
-    text.underline = text.strikeOut = true;
-    TConditionalText conditional{text, ParseCondition(u"Shop = 1"), Qt::red, {}, {}};
-    conditional.text.frame = AllEdges;
-    TShapeObject shape;
-    shape.bounds = QRectF(0, 0, 10, 20);
-    shape.kind = TShapeKind::Diamond;
-    shape.thickness = 0;
-    shape.fill = Qt::yellow;
-    TPictureObject picture = Picture(QRectF(3, 4, 5, 6), RedGreenImage(10));
-    picture.keepAspectRatio = false;
-    TPictureObject bmp;
-    bmp.bounds = QRectF(3, 4, 5, 6);
-    bmp.picture = TPicture::Decode(ImageFile(RedGreenImage(10), "BMP"));
-    bmp.stretch = false;
-    TReportTemplate report;
-    report.pages.append(TTemplatePage());
-    report.pages[0].pageHeader = TReportBand{12, {picture}};
-    report.pages[0].body.append(TReportBand{50, {text, conditional, shape, bmp}});
     const QByteArray written = WriteReportTemplateXml(report);
     EXPECT_EQ(ReadReportTemplate(written), report) << written.toStdString();
 }
