@@ -25,7 +25,8 @@ QByteArray LargeTemplate()
 )";
     for (int band = 0; band < Bands; ++band) {
         xml +=
-            QStringLiteral(R"(<TfrxMasterData Name="Band%1" Height="60,47248" Top="%2" Width="718,1107" RowCount="1">
+            QStringLiteral(
+                R"(<TfrxMasterData Name="Band%1" Height="60,47248" Top="%2" Width="718,1107" RowCount="1">
 )")
                 .arg(band)
                 .arg(band * 70)
