@@ -104,6 +104,9 @@ public:
         if (!pageRead)
             throw ReportError(QStringLiteral("the template has no page (TfrxReportPage)"));
         reading_.leftOut = leftOut_.Take();
+        // Bands are read in the order they print; the list follows the file.
+        std::stable_sort(reading_.leftOut.begin(), reading_.leftOut.end(),
+                         [](const TLeftOut& a, const TLeftOut& b) { return a.line < b.line; });
         return std::move(reading_);
     }
 
@@ -185,8 +188,34 @@ private:
         reading_.report.pages.append(std::move(page_));
     }
 
-    // The band with its chain of child bands, each printed right below its parent.
-    TReportBand Band(const TFr3Element& element, QSet<QString> seen = {})
+    // The band followed by its chain of child bands (each child's own child
+    // next), each printed right below the one before.
+    TReportBand Band(const TFr3Element& element)
+    {
+        QString childName;
+        TReportBand band = BandAlone(element, childName);
+        QSet<QString> seen{element.Value(u"Name")};
+        const TFr3Element* parent = &element;
+        while (!childName.isEmpty() && bandsByName_) {
+            const TFr3Element* child = bandsByName_->value(childName);
+            if (!child || seen.contains(childName)) {
+                leftOut_.Add(*parent,
+                             QStringLiteral("the child band %1 is not printed").arg(childName));
+                break;
+            }
+            seen.insert(childName);
+            TReportBand& below = band.children.emplace_back(BandAlone(*child, childName));
+            if (below.startNewPage) {
+                below.startNewPage = false; // a child stays with its parent band
+                leftOut_.Add(*child, QStringLiteral("a child band starts no new page"));
+            }
+            parent = child;
+        }
+        return band;
+    }
+
+    // The band's own height and objects; `childName` gets its Child.
+    TReportBand BandAlone(const TFr3Element& element, QString& childName)
     {
         TFr3Attributes use(element);
         TReportBand band;
@@ -199,20 +228,11 @@ private:
              {u"DataSet", u"DataSetName", u"Condition", u"ReprintOnNewPage", u"RowCount",
               u"KeepTogether", u"PrintOnFirstPage", u"PrintOnLastPage", u"Stretched"})
             use.Take(handled);
-        const QString childName = use.Text(u"Child");
+        childName = use.Text(u"Child");
         leftOut_.AddUnused(use);
         leftOut_.AddHandlers(element);
         for (const TFr3Element& object : element.children)
             objects_.ReadObject(object, font, band);
-        seen.insert(element.Value(u"Name"));
-        if (!childName.isEmpty() && bandsByName_) {
-            const TFr3Element* child = bandsByName_->value(childName);
-            if (!child || seen.contains(childName))
-                leftOut_.Add(element,
-                             QStringLiteral("the child band %1 is not printed").arg(childName));
-            else
-                band.children.push_back(Band(*child, seen));
-        }
         return band;
     }
 

@@ -44,9 +44,10 @@ const char* const Daily = R"(<?xml version="1.0" encoding="utf-8" standalone="no
     <TfrxReportTitle Name="ReportTitle1" Height="37,7953" Top="18,89765" Width="1046,92979" Child="Child1">
       <TfrxMemoView Name="Memo1" Left="0" Top="0" Width="400" Height="37,7953" Memo.UTF8W="Report of [&#60;Shop&#62;]"/>
     </TfrxReportTitle>
-    <TfrxChild Name="Child1" Height="18,89765" Top="60" Width="1046,92979">
+    <TfrxChild Name="Child1" Height="18,89765" Top="60" Width="1046,92979" Child="Child2">
       <TfrxLineView Name="Line1" Left="0" Top="3,77953" Width="718,1107" Height="0" Frame.Width="2" Frame.Color="16711680"/>
     </TfrxChild>
+    <TfrxChild Name="Child2" Height="7,55906" Top="80" Width="1046,92979" Child="Child1"/>
     <TfrxGroupHeader Name="GroupHeader1" Height="18,89765" Top="130" Width="1046,92979" Condition="C.&#34;DAY&#34;" ReprintOnNewPage="True">
       <TfrxMemoView Name="Memo3" Left="0" Top="0" Width="200" Height="18,89765" DisplayFormat.FormatStr="dd.mm.yyyy" DisplayFormat.Kind="fkDateTime" Text="[C.&#34;DAY&#34;]"/>
     </TfrxGroupHeader>
@@ -111,7 +112,9 @@ TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
     EXPECT_NEAR(title.height, 10, 1e-3);
     ASSERT_EQ(title.objects.size(), 1);
     EXPECT_EQ(std::get<TTextObject>(title.objects[0]).text, "Report of [Shop]");
-    ASSERT_EQ(title.children.size(), 1u);
+    ASSERT_EQ(title.children.size(), 2u) << "the chain of children, one after another";
+    EXPECT_NEAR(title.children[1].height, 2, 1e-3);
+    EXPECT_TRUE(title.children[0].children.empty());
     EXPECT_NEAR(title.children[0].height, 5, 1e-3);
     const auto& line = std::get<TLineObject>(title.children[0].objects[0]);
     EXPECT_NEAR(line.from.y(), 1, 1e-3);
@@ -171,6 +174,7 @@ TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
                   "line 28: MasterData1: the event handler OnBeforePrint "
                   "(MasterData1OnBeforePrint) is not run",
                   "line 30: BarCode1: the object kind TfrxBarCodeView is drawn as a placeholder",
+                  "line 38: Child2: the child band Child1 is not printed",
               }));
 }
 
@@ -317,8 +321,8 @@ TEST(Fr3TemplateReaderTest, ObjectsAndBandOptionsComeAcross)
     EXPECT_EQ(std::get<TPictureObject>(title.objects[6]).picture.MimeType(), "image/bmp");
     EXPECT_EQ(std::get<TTextObject>(title.objects[7]).text, "Broken") << "a placeholder";
     EXPECT_EQ(std::get<TTextObject>(title.objects[8]).text, "Huge");
-    EXPECT_TRUE(reading.leftOut[4].what.contains(QStringLiteral("60000 × 60000 pixels")))
-        << reading.leftOut[4].what;
+    EXPECT_TRUE(reading.leftOut[5].what.contains(QStringLiteral("60000 × 60000 pixels")))
+        << reading.leftOut[5].what;
 
     const auto& blank = std::get<TDataBand>(page.body[1]);
     EXPECT_EQ(blank.rowCount, 3);
@@ -329,9 +333,10 @@ TEST(Fr3TemplateReaderTest, ObjectsAndBandOptionsComeAcross)
         whats << item.object + QStringLiteral(": ") + item.what.left(30);
     EXPECT_EQ(
         whats,
-        (QStringList{"Odd: the part TfrxHighlight of the ", "Odd: the rotation by 45 degrees is ",
-                     "S2: the shape skDiagonal1 is drawn", "Broken: the picture is not drawn: the ",
-                     "Huge: the picture is not drawn: the ", "P: the report title prints below "}));
+        (QStringList{"P: the report title prints below ", "Odd: the part TfrxHighlight of the ",
+                     "Odd: the rotation by 45 degrees is ", "S2: the shape skDiagonal1 is drawn",
+                     "Broken: the picture is not drawn: the ",
+                     "Huge: the picture is not drawn: the "}));
 }
 
 TEST(Fr3TemplateReaderTest, DataSetsWithNoQueryTakeTheQueryKeptBesideTheTemplate)
