@@ -90,9 +90,9 @@ double TFr3Attributes::Pixels(QStringView name, double fallback)
     return Checked(name, PixelsToMillimetres(value.value_or(fallback)));
 }
 
-double TFr3Attributes::PixelSize(QStringView name)
+double TFr3Attributes::PixelSize(QStringView name, double fallback)
 {
-    return std::max(0.0, Pixels(name));
+    return std::max(0.0, Pixels(name, fallback));
 }
 
 double TFr3Attributes::Millimetres(QStringView name, double fallback)

@@ -22,7 +22,7 @@ public:
     // Pixels in millimetres; throws ReportError beyond any paper.
     double Pixels(QStringView name, double fallback = 0);
     // As Pixels, below zero counting as none.
-    double PixelSize(QStringView name);
+    double PixelSize(QStringView name, double fallback = 0);
     // Millimetres as written (paper and margins), not below zero.
     double Millimetres(QStringView name, double fallback);
     bool Flag(QStringView name, bool fallback);

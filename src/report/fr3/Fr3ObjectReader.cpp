@@ -87,8 +87,7 @@ Qt::Edges TFr3ObjectReader::FrameEdges(int typ)
 // Frame.Width in pixels (1 when absent) and Frame.Color.
 void TFr3ObjectReader::Pen(TFr3Attributes& use, double& width, QColor& color)
 {
-    const std::optional<double> pixels = Fr3Number(use.Text(u"Frame.Width", QStringLiteral("1")));
-    width = PixelsToMillimetres(pixels && *pixels >= 0 ? *pixels : 1);
+    width = use.PixelSize(u"Frame.Width", 1);
     if (const std::optional<QColor> value = Fr3Color(use.Text(u"Frame.Color"));
         value && value->isValid())
         color = *value;

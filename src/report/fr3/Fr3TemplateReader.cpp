@@ -175,16 +175,17 @@ private:
         if (summary)
             report.body.append(*summary);
         bandsByName_ = nullptr;
-        const double bodyHeight = report.size.height() - report.margins.top() -
-                                  report.margins.bottom() -
-                                  (report.pageHeader ? report.pageHeader->height : 0) -
-                                  (report.pageFooter ? report.pageFooter->height : 0);
+        double bodyHeight = report.size.height() - report.margins.top() - report.margins.bottom();
+        for (const auto* band :
+             {&report.pageHeader, &report.pageFooter, &report.columnHeader, &report.columnFooter}) {
+            if (*band)
+                bodyHeight -= (*band)->HeightWithChildren();
+        }
         if (report.size.width() <= report.margins.left() + report.margins.right() ||
             bodyHeight <= 0)
-            throw ReportError(
-                QStringLiteral(
-                    "line %1: the margins, page header and page footer leave no room on the page")
-                    .arg(page.line));
+            throw ReportError(QStringLiteral("line %1: the margins, page and column headers and "
+                                             "footers leave no room on the page")
+                                  .arg(page.line));
         reading_.report.pages.append(std::move(page_));
     }
 
@@ -236,6 +237,16 @@ private:
         return band;
     }
 
+    // Whether any text of the band or its children was to stretch; none does after.
+    static bool Unstretched(TReportBand& band)
+    {
+        bool stretched = !band.stretch.empty();
+        band.stretch.clear();
+        for (TReportBand& child : band.children)
+            stretched = Unstretched(child) || stretched;
+        return stretched;
+    }
+
     TDataBand& OpenData(size_t level)
     {
         TDataBand* data = &std::get<TDataBand>(page_.body[openData_[0]]);
@@ -260,20 +271,27 @@ private:
             else
                 slot = Band(element);
         };
+        // Bands at fixed places on each sheet keep their height.
+        const auto fixed = [&](std::optional<TReportBand>& slot) {
+            once(slot);
+            if (slot && Unstretched(*slot))
+                leftOut_.Add(element,
+                             QStringLiteral("texts of a page or column band do not stretch"));
+        };
         if (kind == ReportTitle) {
             once(title);
         } else if (kind == ReportSummary) {
             once(summary);
         } else if (kind == PageHeader) {
-            once(report.pageHeader);
+            fixed(report.pageHeader);
             report.pageHeaderOn = sheets();
         } else if (kind == PageFooter) {
-            once(report.pageFooter);
+            fixed(report.pageFooter);
             report.pageFooterOn = sheets();
         } else if (kind == u"TfrxColumnHeader") {
-            once(report.columnHeader);
+            fixed(report.columnHeader);
         } else if (kind == u"TfrxColumnFooter") {
-            once(report.columnFooter);
+            fixed(report.columnFooter);
         } else if (kind == Header) {
             if (pendingHeader_)
                 leftOut_.Add(element,

@@ -210,7 +210,7 @@ TEST(Fr3TemplateReaderTest, RefusesWhatIsNoTemplate)
         {"<TfrxReport>", "line 1: Premature end of document."},
         {"<TfrxReport/>", "the template has no page (TfrxReportPage)"},
         {R"(<TfrxReport><TfrxReportPage Name="P" PaperHeight="20" TopMargin="10" BottomMargin="10"/></TfrxReport>)",
-         "line 1: the margins, page header and page footer leave no room on the page"},
+         "line 1: the margins, page and column headers and footers leave no room on the page"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadError(c.xml), c.error);
