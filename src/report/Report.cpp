@@ -49,6 +49,12 @@ bool TReport::Prepare(const QByteArray& templateXml, const QString& templateFile
     });
 }
 
+bool TReport::Prepare(const TReportTemplate& report, const TReportVariables& values,
+                      const QDateTime& runTime, TDataSource* data, const TReportLimits& limits)
+{
+    return Attempt([&] { prepared_ = BuildReport(report, values, runTime, data, limits); });
+}
+
 bool TReport::LoadPreparedReport(const QString& fileName)
 {
     return Attempt([&] { prepared_ = ::LoadPreparedReport(fileName); });

@@ -4,6 +4,7 @@
 #include "ExportFilter.h"
 #include "ReportLimits.h"
 #include "ReportObjects.h"
+#include "ReportTemplate.h"
 #include "ReportVariables.h"
 
 #include <QDateTime>
@@ -25,6 +26,9 @@ public:
     bool Prepare(const QByteArray& templateXml, const QString& templateFile,
                  const TReportVariables& values, const QDateTime& runTime, TDataSource* data,
                  const TReportLimits& limits);
+    // As above from a template already read.
+    bool Prepare(const TReportTemplate& report, const TReportVariables& values,
+                 const QDateTime& runTime, TDataSource* data, const TReportLimits& limits);
     bool LoadPreparedReport(const QString& fileName);
     bool SavePreparedReport(const QString& fileName);
     bool Export(const TExportFilter& filter, const QString& fileName);

@@ -40,8 +40,20 @@ TDocvaneCommand ParseDocvaneCommand(const QStringList& arguments)
     if (arguments.isEmpty() || arguments.first().isEmpty())
         throw CommandLineError(QStringLiteral(
             "usage: docvane TEMPLATE [-csilent] [-vName=Value]... [-cprint[:PRINTER]] "
-            "[-cexport:TYPE[:FILE]]"));
+            "[-cexport:TYPE[:FILE]] | docvane --check TEMPLATE | docvane --convert IN OUT"));
     TDocvaneCommand command;
+    if (arguments.first() == u"--check" || arguments.first() == u"--convert") {
+        const bool check = arguments.first() == u"--check";
+        if (arguments.size() != (check ? 2 : 3) || arguments[1].isEmpty() ||
+            (!check && arguments[2].isEmpty()))
+            throw CommandLineError(check ? QStringLiteral("usage: docvane --check TEMPLATE")
+                                         : QStringLiteral("usage: docvane --convert IN OUT"));
+        command.mode = check ? TDocvaneCommand::Mode::Check : TDocvaneCommand::Mode::Convert;
+        command.templateFile = arguments[1];
+        if (!check)
+            command.outputFile = arguments[2];
+        return command;
+    }
     command.templateFile = arguments.first();
     for (const QString& argument : arguments.sliced(1)) {
         if (argument == Silent)

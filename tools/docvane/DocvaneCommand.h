@@ -10,12 +10,20 @@
 
 // What one run of the generator is asked to do.
 struct TDocvaneCommand {
+    enum class Mode {
+        Run,     // build the report
+        Check,   // list what the template leaves out, run nothing
+        Convert, // write the template in our own format to `outputFile`
+    };
+
     struct Export {
         QString type;     // an export filter's type
         QString fileName; // empty: the template's name with the type as extension
     };
 
+    Mode mode = Mode::Run;
     QString templateFile;
+    QString outputFile;
     bool silent = false;
     TReportVariables variables;
     std::optional<QString> printer; // set: print; empty: on the default printer
@@ -30,5 +38,6 @@ public:
 
 // Reads the arguments after the program name: the template, then the
 // switches -csilent, -vName=Value, -cprint[:PRINTER] and
-// -cexport:TYPE[:FILE], each a whole argument. Throws CommandLineError.
+// -cexport:TYPE[:FILE], each a whole argument; or "--check TEMPLATE", or
+// "--convert IN OUT". Throws CommandLineError.
 TDocvaneCommand ParseDocvaneCommand(const QStringList& arguments);

@@ -3,15 +3,21 @@
 // exports it as asked. Never waits for the user; see the README for the
 // command line and the exit codes.
 
+#include "AtomicFile.h"
 #include "ConnectionSettings.h"
+#include "DataError.h"
 #include "DocvaneCommand.h"
 #include "FileSettingsStore.h"
 #include "GeneratorOutput.h"
+#include "LeftOutLog.h"
 #include "ProgramFolder.h"
 #include "RegularFile.h"
 #include "Report.h"
+#include "ReportError.h"
 #include "ReportSettings.h"
+#include "ReportTemplateXmlWriter.h"
 #include "SqlDataSource.h"
+#include "TemplateReading.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -32,6 +38,7 @@ enum ExitCode {
     PreparedReportNotWritten = 5,
     DataSetFailed = 6,
     LimitExceeded = 7,
+    SomethingLeftOut = 8, // --check only
 };
 
 int Fail(ExitCode code, const QString& message)
@@ -71,31 +78,146 @@ int FailPreparing(const TReport& report)
     return report.DataFailed() ? FailDataSet(report) : Fail(BadTemplate, report);
 }
 
+// The template file's contents within the administrator's limit; on failure
+// the exit code, its reason written.
+std::optional<QByteArray> ReadTemplateFile(const QString& fileName, const TReportLimits& limits,
+                                           int& failure)
+{
+    const QString templateName = QDir::toNativeSeparators(fileName);
+    const RegularFileRead read = ReadRegularFile(fileName, limits.templateBytes);
+    switch (read.problem) {
+    case RegularFileRead::Problem::None:
+        return read.contents;
+    case RegularFileRead::Problem::CannotOpen:
+        failure =
+            Fail(BadTemplate, QStringLiteral("cannot open %1: %2").arg(templateName, read.error));
+        break;
+    case RegularFileRead::Problem::NotRegular:
+        failure = Fail(BadTemplate, QStringLiteral("%1 is not a regular file").arg(templateName));
+        break;
+    case RegularFileRead::Problem::TooLarge:
+        failure = Fail(LimitExceeded, QStringLiteral("%1 is larger than %2 bytes, the limit")
+                                          .arg(templateName)
+                                          .arg(limits.templateBytes));
+        break;
+    }
+    return std::nullopt;
+}
+
+// Queries kept beside an engine's template for the data sets its host
+// program filled: "NAME.sql" in the template's folder.
+TSideQueryLookup SideQueries(const QString& templateFile, const TReportLimits& limits)
+{
+    return [folder = QFileInfo(templateFile).dir(),
+            limits](const QString& dataSetName) -> std::optional<QString> {
+        const QString fileName = dataSetName + QStringLiteral(".sql");
+        // A name that would reach out of the folder has no query there.
+        if (QFileInfo(fileName).fileName() != fileName || fileName.startsWith(u'.'))
+            return std::nullopt;
+        const RegularFileRead read =
+            ReadRegularFile(folder.filePath(fileName), limits.templateBytes);
+        if (read.problem != RegularFileRead::Problem::None)
+            return std::nullopt;
+        return QString::fromUtf8(read.contents);
+    };
+}
+
+// The template of either format, read; on failure the exit code, its reason written.
+std::optional<TTemplateReading> ReadTemplate(const QString& fileName, const TReportLimits& limits,
+                                             QByteArray& contents, int& failure)
+{
+    std::optional<QByteArray> read = ReadTemplateFile(fileName, limits, failure);
+    if (!read)
+        return std::nullopt;
+    contents = std::move(*read);
+    try {
+        return ReadAnyReportTemplate(contents, fileName, SideQueries(fileName, limits));
+    } catch (const ReportError& error) {
+        failure = Fail(BadTemplate, error.Message());
+        return std::nullopt;
+    }
+}
+
+int Check(const TDocvaneCommand& command, const TReportLimits& limits)
+{
+    QByteArray contents;
+    int failure = Done;
+    const std::optional<TTemplateReading> reading =
+        ReadTemplate(command.templateFile, limits, contents, failure);
+    if (!reading)
+        return failure;
+    QStringList lines;
+    for (const TLeftOut& item : reading->leftOut)
+        lines << LeftOutLine(item);
+    for (const TDataSetDefinition& dataSet : reading->report.dataSets) {
+        if (!ReadConnection(UserSettings(), dataSet.connection))
+            lines << QStringLiteral("data set %1: there is no connection \"%2\" (taskvane-admin "
+                                    "connection add %2 ...)")
+                         .arg(dataSet.name, dataSet.connection);
+    }
+    for (const QString& line : lines)
+        std::printf("%s\n", line.simplified().toLocal8Bit().constData());
+    return lines.isEmpty() ? Done : SomethingLeftOut;
+}
+
+int Convert(const TDocvaneCommand& command, const TReportLimits& limits)
+{
+    QByteArray contents;
+    int failure = Done;
+    const std::optional<TTemplateReading> reading =
+        ReadTemplate(command.templateFile, limits, contents, failure);
+    if (!reading)
+        return failure;
+    try {
+        // Our format names the query of every data set.
+        RequireQueries(*reading);
+    } catch (const DataError& error) {
+        return Fail(DataSetFailed, error.Message());
+    }
+    try {
+        WriteFileAtomically(command.outputFile, FileReaders::Everyone, [&](QIODevice& device) {
+            device.write(WriteReportTemplateXml(reading->report));
+        });
+    } catch (const ReportError& error) {
+        return Fail(BadTemplate, error.Message());
+    }
+    // What did not come across, so that it can be mended by hand in the copy.
+    for (const TLeftOut& item : reading->leftOut)
+        std::printf("%s\n", LeftOutLine(item).simplified().toLocal8Bit().constData());
+    return Done;
+}
+
 int Run(const TDocvaneCommand& command)
 {
     // The limits, like the connections, are the administrator's, never a template's.
     const TReportLimits limits = ReadReportLimits(UserSettings());
-    const QString templateName = QDir::toNativeSeparators(command.templateFile);
-    const RegularFileRead read = ReadRegularFile(command.templateFile, limits.templateBytes);
-    switch (read.problem) {
-    case RegularFileRead::Problem::None:
-        break;
-    case RegularFileRead::Problem::CannotOpen:
-        return Fail(BadTemplate,
-                    QStringLiteral("cannot open %1: %2").arg(templateName, read.error));
-    case RegularFileRead::Problem::NotRegular:
-        return Fail(BadTemplate, QStringLiteral("%1 is not a regular file").arg(templateName));
-    case RegularFileRead::Problem::TooLarge:
-        return Fail(LimitExceeded, QStringLiteral("%1 is larger than %2 bytes, the limit")
-                                       .arg(templateName)
-                                       .arg(limits.templateBytes));
+    if (command.mode == TDocvaneCommand::Mode::Check)
+        return Check(command, limits);
+    if (command.mode == TDocvaneCommand::Mode::Convert)
+        return Convert(command, limits);
+    QByteArray contents;
+    int failure = Done;
+    const std::optional<TTemplateReading> reading =
+        ReadTemplate(command.templateFile, limits, contents, failure);
+    if (!reading)
+        return failure;
+    try {
+        RequireQueries(*reading);
+    } catch (const DataError& error) {
+        Fail(DataSetFailed, error.Message());
+        std::fprintf(stderr, "%s%s\n", FailedDataSetLinePrefix,
+                     error.DataSet().simplified().toLocal8Bit().constData());
+        return DataSetFailed;
     }
+    // Once per version of the template, where the administrator looks.
+    LeftOutLog(QDir(ProgramFolder()).filePath(QStringLiteral("logs/docvane-templates.log")))
+        .WriteOnce(command.templateFile, contents, reading->leftOut, QDateTime::currentDateTime());
 
     TReport report;
     TSqlDataSource data([](const QString& name) { return ReadConnection(UserSettings(), name); },
                         limits.rows);
-    if (!report.Prepare(read.contents, command.templateFile, command.variables,
-                        QDateTime::currentDateTime(), &data, limits))
+    if (!report.Prepare(reading->report, command.variables, QDateTime::currentDateTime(), &data,
+                        limits))
         return FailPreparing(report);
 
     if (command.printer) {

@@ -5,6 +5,7 @@
 #include "ReportError.h"
 #include "ReportTemplateXml.h"
 #include "ReportTemplateXmlWriter.h"
+#include "TemplateReading.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -49,7 +50,12 @@ std::optional<std::string> CheckReportTemplate(QByteArrayView data)
     (void)TPlaceholderText(QString::fromUtf8(data)).Expand(FuzzScope(), true);
     TReportTemplate report;
     try {
-        report = ReadReportTemplate(data.toByteArray());
+        // Either format: ours, or the engine's, which converts to ours.
+        TTemplateReading reading =
+            ReadAnyReportTemplate(data.toByteArray(), QStringLiteral("fuzz"));
+        if (!reading.dataSetsWithoutQuery.isEmpty())
+            return std::nullopt; // refused before it runs or converts
+        report = std::move(reading.report);
     } catch (const ReportError&) {
         return std::nullopt; // refused with a reason for the user
     } catch (const std::exception& error) {
