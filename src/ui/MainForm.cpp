@@ -20,7 +20,6 @@
 #include "RunCgroup.h"
 #include "RunStatusColumn.h"
 #include "SessionSignals.h"
-#include "ShowResult.h"
 #include "TaskRowText.h"
 #include "TfrxResources.h"
 

@@ -4,7 +4,6 @@
 #include "FormIcons.h"
 #include "LaunchTasksList.h"
 #include "MessageBoxes.h"
-#include "ModalDialogs.h"
 #include "TfrxResources.h"
 #include "ValueListEditor.h"
 
@@ -448,26 +447,4 @@ void TTaskEditForm::AddbuttonClick()
 void TTaskEditForm::DeleteParamBtnClick()
 {
     ValueListEditor->DeleteCurrentRow();
-}
-
-bool EditTaskInEditor(QWidget* owner, TLaunchTask& task)
-{
-    TTaskEditForm form(owner);
-    const TFormVariableScope scope(TaskEditForm, form);
-    form.Task->Assign(task);
-    if (ExecModal(form) != QDialog::Accepted)
-        return false;
-    task.Assign(*form.Task);
-    return true;
-}
-
-std::unique_ptr<TLaunchTask> AddTaskInEditor(QWidget* owner)
-{
-    TTaskEditForm form(owner);
-    const TFormVariableScope scope(TaskEditForm, form);
-    if (ExecModal(form) != QDialog::Accepted)
-        return nullptr;
-    auto task = std::make_unique<TLaunchTask>();
-    task->Assign(*form.Task);
-    return task;
 }

@@ -98,11 +98,3 @@ private:
 
 // The editor while it is open, else nullptr.
 extern TTaskEditForm* TaskEditForm;
-
-// The main window's two uses of the editor, shown modally over the owner.
-// Edits a copy of the task and assigns it back only when the user confirmed
-// with OK; answers whether that happened.
-bool EditTaskInEditor(QWidget* owner, TLaunchTask& task);
-// A new task (not detached) made from the defaults of a new task as the user
-// changed them, or nullptr when the user cancelled.
-std::unique_ptr<TLaunchTask> AddTaskInEditor(QWidget* owner);

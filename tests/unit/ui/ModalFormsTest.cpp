@@ -1,89 +1,10 @@
-#include "ModalDialogs.h"
-#include "TaskEditFormFixture.h"
+#include "UiTestSupport.h"
 
-#include <QLabel>
+#include <QMessageBox>
 
 namespace {
 
-class ModalFormsTest : public DialogTest {
-protected:
-    TaskGlobals globals;
-};
-
-TEST_F(ModalFormsTest, EditedTaskIsChangedOnlyByOk)
-{
-    auto* task = new TLaunchTask;
-    task->SetName(QStringLiteral("Сводка"));
-    task->SetPath(QStringLiteral("/reports/a.fr3"));
-    TasksList->Add(task);
-
-    SetNextModalHandler([](QDialog& dialog) {
-        EXPECT_EQ(TaskEditForm, &dialog);
-        EXPECT_TRUE(dialog.isVisible());
-        Find<QLineEdit>(dialog, "TaskNameEdit")->setText(QStringLiteral("Баланс"));
-        Find<QLineEdit>(dialog, "PeriodEdit")->setText(QStringLiteral("2"));
-        Find<QPushButton>(dialog, "Button1")->click();
-    });
-    EXPECT_TRUE(EditTaskInEditor(nullptr, *task));
-    EXPECT_EQ(TaskEditForm, nullptr);
-    EXPECT_EQ(task->Name(), QStringLiteral("Баланс"));
-    EXPECT_EQ(task->period, 2);
-    EXPECT_EQ(TasksList->FindByName(QStringLiteral("Баланс")), task);
-    EXPECT_FALSE(task->Detached());
-}
-
-TEST_F(ModalFormsTest, CancelAfterARefusedOkLeavesTheTaskUnchanged)
-{
-    auto* task = new TLaunchTask;
-    task->SetPath(QStringLiteral("/reports/a.fr3"));
-    task->AddParam(QStringLiteral("Line"), QStringLiteral("3"));
-    TasksList->Add(task);
-    const QString name = task->Name();
-
-    SetNextModalHandler([](QDialog& dialog) {
-        Find<QLineEdit>(dialog, "TaskNameEdit")->setText(QStringLiteral("Другая"));
-        Find<QLineEdit>(dialog, "ReportTimeEdit")->setText(QStringLiteral("0"));
-        Find<QCheckBox>(dialog, "ShowResultsBox")->click();
-        Find<TValueListEditor>(dialog, "ValueListEditor")->SetRows({}, {});
-        Find<QPushButton>(dialog, "Button1")->click();
-        EXPECT_TRUE(dialog.isVisible()) << "the refused OK keeps the dialog open";
-        Find<QPushButton>(dialog, "CancelButton")->click();
-        EXPECT_FALSE(dialog.isVisible());
-    });
-    EXPECT_FALSE(EditTaskInEditor(nullptr, *task));
-    EXPECT_EQ(TMessageBoxes::TakeUnattendedRequests().size(), 1);
-    EXPECT_EQ(task->Name(), name);
-    EXPECT_EQ(task->waittime, 60);
-    EXPECT_FALSE(task->showreport);
-    EXPECT_EQ(task->ParamKeys, QStringList{QStringLiteral("Line")});
-}
-
-TEST_F(ModalFormsTest, AddedTaskIsMadeOnlyByOk)
-{
-    const int tagsBefore = TagsList->Count();
-    EXPECT_EQ(AddTaskInEditor(nullptr), nullptr) << "unanswered: rejected without a loop";
-    EXPECT_EQ(TagsList->Count(), tagsBefore) << "the dialog's copy publishes no tags";
-
-    SetNextModalHandler([](QDialog& dialog) {
-        EXPECT_EQ(Find<QLineEdit>(dialog, "TaskNameEdit")->text(), QStringLiteral("Задача 1"));
-        Find<QLineEdit>(dialog, "ReportPathEdit")->setText(QStringLiteral("/reports/b.fr3"));
-        Find<QPushButton>(dialog, "Button1")->click();
-    });
-    const std::unique_ptr<TLaunchTask> task = AddTaskInEditor(nullptr);
-    ASSERT_NE(task, nullptr);
-    EXPECT_FALSE(task->Detached());
-    EXPECT_EQ(task->Name(), QStringLiteral("Задача 1"));
-    EXPECT_EQ(task->path, QStringLiteral("/reports/b.fr3"));
-    EXPECT_NE(TagsList->FindByItemId(QStringLiteral("Задача 1.Path")), nullptr);
-}
-
-TEST_F(ModalFormsTest, DialogLeftOpenByTheHandlerIsRejected)
-{
-    SetNextModalHandler([](QDialog&) {});
-    auto* task = new TLaunchTask;
-    TasksList->Add(task);
-    EXPECT_FALSE(EditTaskInEditor(nullptr, *task));
-}
+using ModalFormsTest = DialogTest;
 
 TEST_F(ModalFormsTest, MessageBoxAnswersServeTheBoxesInOrder)
 {

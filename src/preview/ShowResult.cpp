@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QThread>
 #include <exception>
 #include <memory>
 
@@ -28,14 +27,4 @@ void ShowResult(const QString& caption)
             Localize(QStringLiteral("qr0697"), QStringLiteral("Ошибка при выводе отчета на экран")),
             QString::fromUtf8(error.what())));
     }
-}
-
-void ShowResultSync(const QString& caption)
-{
-    QCoreApplication* application = QCoreApplication::instance();
-    if (QThread::currentThread() == application->thread())
-        ShowResult(caption);
-    else
-        QMetaObject::invokeMethod(
-            application, [caption] { ShowResult(caption); }, Qt::BlockingQueuedConnection);
 }

@@ -7,8 +7,3 @@
 // while showing the report on screen" with the reason, and no window opens.
 // Main thread only.
 void ShowResult(const QString& caption);
-
-// ShowResult from any thread: runs it on the main thread and returns once the
-// window is shown (or the failure logged). The main thread must be serving
-// its event loop, or both threads wait for ever.
-void ShowResultSync(const QString& caption);

@@ -1,5 +1,6 @@
 #include "ShowResult.h"
 
+#include "LaunchThread.h"
 #include "PreviewTestFixture.h"
 #include "ReportForm.h"
 #include "ReportPreview.h"
@@ -96,29 +97,31 @@ public:
     std::atomic<bool> shown = false;
 };
 
-TEST_F(ShowResultTest, SyncCallFromAnotherThreadReturnsOnceTheWindowIsShown)
+// The program's path from a run to the window: the planning thread hands the
+// caption to the main thread and goes on only once the window is there.
+TEST_F(ShowResultTest, ThePlanningThreadGoesOnOnceTheWindowIsShown)
 {
     WritePreparedReport({QStringLiteral("page")});
     ShowWatcher watcher;
     qApp->installEventFilter(&watcher);
-    std::atomic<bool> done = false;
-    std::atomic<bool> shownOnReturn = false;
-    std::thread planning([&] {
-        ShowResultSync(QStringLiteral("from the planning thread"));
-        shownOnReturn = watcher.shown.load();
-        done = true;
-    });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    planning.join();
+    {
+        TLaunchThread launchThread(ShowResult, folder.path());
+        std::atomic<bool> done = false;
+        std::atomic<bool> shownOnReturn = false;
+        std::thread planning([&] {
+            launchThread.ShowResult(QStringLiteral("from the planning thread"));
+            shownOnReturn = watcher.shown.load();
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        planning.join();
+        EXPECT_TRUE(shownOnReturn);
+    }
     qApp->removeEventFilter(&watcher);
 
-    EXPECT_TRUE(shownOnReturn);
     ASSERT_EQ(OpenForms().size(), 1);
     EXPECT_EQ(OpenForms().first()->windowTitle(), "from the planning thread");
-
-    ShowResultSync(QStringLiteral("from the main thread"));
-    EXPECT_EQ(OpenForms().size(), 2);
 }
 
 } // namespace
