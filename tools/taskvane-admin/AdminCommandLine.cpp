@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "ConfigurationCommands.h"
 #include "ConnectionCommands.h"
+#include "ControlRequests.h"
 #include "Crypter.h"
 #include "FileSettingsStore.h"
 #include "HistoryCommand.h"

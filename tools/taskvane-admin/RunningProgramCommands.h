@@ -5,10 +5,6 @@
 
 struct AdminConsole;
 
-// The requests the running program answers on its control channel.
-inline constexpr char StatusRequest[] = "status";
-inline constexpr char ReloadRequest[] = "reload";
-
 // Asks the copy of Taskvane that runs for this user with programFolder (the
 // holder of the single-instance lock, through the control socket beside it)
 // and prints its answer. Throws CommandFailure when no copy runs, another
