@@ -4,6 +4,7 @@
 #include "CrashReporter.h"
 #include "FileSettingsStore.h"
 #include "HeapReuse.h"
+#include "InstanceHolder.h"
 #include "Languages.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
@@ -17,6 +18,7 @@
 #include "QtTranslations.h"
 #include "RegionalFormats.h"
 #include "RunCgroup.h"
+#include "SecondCopy.h"
 #include "SessionSignals.h"
 #include "SingleInstanceLock.h"
 #include "TagsList.h"
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -104,14 +107,18 @@ int main(int argc, char* argv[])
     // The OPC server's vendor and description texts are taken before any
     // language is loaded; it listens from the registration step on.
     OpcServerModule opc;
-    // Held until the process ends; a second copy leaves before touching anything.
+    // Held until the process ends; a second copy leaves before touching
+    // anything, saying only on standard error who holds the lock.
     SingleInstanceLock instance(QStringLiteral("tkvn"));
     if (!instance.TryAcquire()) {
-        if (instance.Problem().isEmpty())
+        if (instance.Problem().isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(HeldByText(instance)));
             return EXIT_SUCCESS;
+        }
         std::fprintf(stderr, "cannot take the lock: %s\n", qPrintable(instance.Problem()));
         return EXIT_FAILURE;
     }
+    instance.Publish(InstanceHolder{::getpid(), ProgramMode::Desktop, ProgramFolder()}.ToRecord());
 
     CrashReporter::Install(QDir(ProgramFolder()).filePath(QStringLiteral("logs")));
     TaskvaneApplication application(argc, argv);
