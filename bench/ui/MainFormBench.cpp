@@ -1,5 +1,6 @@
-// The main window with a large configuration: loading it with its rows, one
-// pass of the check timer, and the resident memory of the running program.
+// The main window with a large configuration: loading it with its rows,
+// repainting the rows of tasks whose state changed, and the resident memory
+// of the running program.
 
 #include "DateTime.h"
 #include "FileSettingsStore.h"
@@ -64,13 +65,17 @@ struct WindowFixture {
     {
         TagsList = new TTagsList(false);
         TasksList = new TLaunchTasksList(true);
-        window = std::make_unique<TMainForm>(MainFormEnvironment{
-            folder.ProgramFolder(), &folder.Settings(), folder.ProgramFolder(), [](const QString&) {
-            }});
+        planner = std::make_unique<Planner>(
+            *TasksList,
+            PlannerEnvironment{folder.ProgramFolder(), &folder.Settings(), folder.ProgramFolder()});
+        planner->Start();
+        window = std::make_unique<TMainForm>(
+            *planner, MainFormEnvironment{folder.ProgramFolder(), &folder.Settings()});
     }
     ~WindowFixture()
     {
         window.reset();
+        planner.reset();
         delete TasksList;
         TasksList = nullptr;
         delete TagsList;
@@ -78,6 +83,7 @@ struct WindowFixture {
     }
 
     ProgramFolderFixture folder;
+    std::unique_ptr<Planner> planner;
     std::unique_ptr<TMainForm> window;
 };
 
@@ -111,36 +117,36 @@ void RanBefore(int count)
     }
 }
 
-void BM_CheckTimerPass(benchmark::State& state)
+// One tick of the Planner with the window listening: no task is due, so no
+// row is touched.
+void BM_TickWithWindow(benchmark::State& state)
 {
     WindowFixture fixture(static_cast<int>(state.range(0)));
     RanBefore(TasksList->Count());
-    fixture.window->CheckTimerTimer(); // the first pass writes the texts
     for (auto _ : state)
-        fixture.window->CheckTimerTimer();
+        fixture.planner->Tick();
 }
-BENCHMARK(BM_CheckTimerPass)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickWithWindow)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// As above, with state.range(1) tasks changing their state between passes
-// (a busy planning queue), so that their rows are written anew.
-void BM_CheckTimerPassWithChanges(benchmark::State& state)
+// state.range(1) tasks of state.range(0) change their state (a busy planning
+// queue) and the Planner tells the window of each: only their rows are
+// written anew.
+void BM_RowsOfChangedTasks(benchmark::State& state)
 {
     WindowFixture fixture(static_cast<int>(state.range(0)));
     RanBefore(TasksList->Count());
-    fixture.window->CheckTimerTimer();
     const int changing = static_cast<int>(state.range(1));
     bool running = false;
     for (auto _ : state) {
-        state.PauseTiming();
         running = !running;
-        for (int i = 0; i < changing; ++i)
-            TasksList->Items(i * (TasksList->Count() / changing))
-                ->SetRunState(running ? TaskRunState::Running : TaskRunState::Idle);
-        state.ResumeTiming();
-        fixture.window->CheckTimerTimer();
+        for (int i = 0; i < changing; ++i) {
+            TLaunchTask* task = TasksList->Items(i * (TasksList->Count() / changing));
+            task->SetRunState(running ? TaskRunState::Running : TaskRunState::Idle);
+            emit fixture.planner->taskStatusChanged(task);
+        }
     }
 }
-BENCHMARK(BM_CheckTimerPassWithChanges)->Args({10000, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsOfChangedTasks)->Args({10000, 100})->Unit(benchmark::kMillisecond);
 
 qint64 ResidentKilobytes(qint64 pid)
 {

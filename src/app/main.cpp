@@ -12,6 +12,7 @@
 #include "MessageBoxes.h"
 #include "OpcClientsWarning.h"
 #include "OpcServerModule.h"
+#include "Planner.h"
 #include "PrivateFiles.h"
 #include "ProcessTree.h"
 #include "ProgramFolder.h"
@@ -20,6 +21,7 @@
 #include "RunCgroup.h"
 #include "SecondCopy.h"
 #include "SessionSignals.h"
+#include "ShowResult.h"
 #include "SingleInstanceLock.h"
 #include "TagsList.h"
 #include "TaskvaneApplication.h"
@@ -27,6 +29,7 @@
 #include "VersionInfo.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -125,10 +128,11 @@ int main(int argc, char* argv[])
     // Before anything is logged, so that a signal sent once the run shows in the log is handled.
     SessionSignals session;
     bool orderlyEnd = false;
-    QObject::connect(&session, &SessionSignals::OrderlyEndRequested, [&orderlyEnd] {
+    std::unique_ptr<Planner> planner;
+    QObject::connect(&session, &SessionSignals::OrderlyEndRequested, [&orderlyEnd, &planner] {
         orderlyEnd = true;
-        if (MainForm)
-            MainForm->StopPlanning();
+        if (planner)
+            planner->StopPlanning();
         SessionSignals::QuitEventLoop();
     });
     // The session manager's question before a logout (commitDataRequest) may
@@ -224,9 +228,13 @@ int main(int argc, char* argv[])
     TaskvaneApplication::setQuitOnLastWindowClosed(false);
     TaskvaneApplication::setApplicationDisplayName(
         Localize(QStringLiteral("qr0657"), QStringLiteral("Планировщик")));
-    const auto mainForm = std::make_unique<TMainForm>(ProgramEnvironment());
+    planner = std::make_unique<Planner>(
+        *TasksList, PlannerEnvironment{ProgramFolder(), &UserSettings(),
+                                       QFileInfo(ExecutablePath()).absolutePath(), ShowResult});
+    QObject::connect(planner.get(), &Planner::tasksChanged, &::InvalidateNamespace);
+    planner->Start();
+    const auto mainForm = std::make_unique<TMainForm>(*planner, ProgramEnvironment());
     MainForm = mainForm.get();
-    MainForm->InvalidateNamespace = ::InvalidateNamespace;
 
     int exitCode = TaskvaneApplication::exec();
     // Clients still connected lose the program: the user may keep it running
@@ -236,9 +244,10 @@ int main(int argc, char* argv[])
         exitCode = TaskvaneApplication::exec();
 
     // The window stopped planning when it closed; no run may outlive the tasks.
-    MainForm->StopPlanning();
+    planner->StopPlanning();
     // No client request may reach the tasks once they are freed.
     opc.Stop();
+    planner.reset();
     FreeTaskLists();
     WriteLog(VersionRecord(Localize(QStringLiteral("qr0669"), QStringLiteral("Останов Taskvane"))));
     StopLog();

@@ -36,7 +36,7 @@ TLaunchThread::~TLaunchThread()
 void TLaunchThread::Enqueue(TLaunchTask& task, const TLaunchTask::RunRequest& request)
 {
     task.busy = true;
-    task.SetRunState(TaskRunState::Queued);
+    SetRunState(task, TaskRunState::Queued);
     {
         // Before the entry: the thread finds the request of every entry it takes.
         const std::lock_guard lock(mutex_);
@@ -130,9 +130,16 @@ void TLaunchThread::RunMainThreadWork()
         step();
 }
 
+void TLaunchThread::SetRunState(TLaunchTask& task, TaskRunState state)
+{
+    task.SetRunState(state);
+    if (OnStatusChanged)
+        OnStatusChanged(task);
+}
+
 void TLaunchThread::RunStarted(TLaunchTask& task)
 {
-    PostToMainThread([task = &task] { task->SetRunState(TaskRunState::Running); });
+    PostToMainThread([this, task = &task] { SetRunState(*task, TaskRunState::Running); });
 }
 
 void TLaunchThread::Record(RunRecord& run)
@@ -159,6 +166,8 @@ void TLaunchThread::DeliverRunEnd(TLaunchTask* task, const RunRecord& run)
     }
     if (queuedAgain)
         task->SetRunState(TaskRunState::Queued);
+    if (OnStatusChanged)
+        OnStatusChanged(*task);
     if (OnRunFinished)
         OnRunFinished(*task, run);
 }
@@ -170,7 +179,7 @@ void TLaunchThread::ReleaseQueuedTasks()
         while (queue_.Count() > 0) {
             TLaunchTask* task = queue_.Items(0);
             task->busy = false;
-            task->SetRunState(TaskRunState::Idle);
+            SetRunState(*task, TaskRunState::Idle);
             queue_.Delete(0);
         }
     }
@@ -248,7 +257,7 @@ void TLaunchThread::RunGuarded(TLaunchTask* task, const TLaunchTask::RunRequest&
 void TLaunchThread::ReleaseFailedRun(TLaunchTask* task)
 {
     // No outcome is known: the task keeps its last one and is tested again.
-    PostToMainThread([task] { task->SetRunState(TaskRunState::Idle); });
+    PostToMainThread([this, task] { SetRunState(*task, TaskRunState::Idle); });
     task->busy = false;
 }
 

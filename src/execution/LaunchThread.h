@@ -79,6 +79,9 @@ public:
     // Called on the main thread after a run ended (or could not start) and
     // the task took its outcome (TLaunchTask::RunFinished).
     std::function<void(TLaunchTask& task, const RunRecord& run)> OnRunFinished;
+    // Called on the main thread after the thread changed a task's run state
+    // or outcome (before OnRunFinished for a run that ended).
+    std::function<void(TLaunchTask& task)> OnStatusChanged;
 
     const QString& GeneratorFolder() const { return generatorFolder_; }
     const GeneratorConfinement& Confinement() const { return confinement_; }
@@ -113,6 +116,8 @@ private:
     // the captures of a queued call (Qt's own locking is invisible to it).
     void PostToMainThread(std::function<void()> work);
     void RunMainThreadWork();
+    // Main thread: the task goes into state, and the change is told.
+    void SetRunState(TLaunchTask& task, TaskRunState state);
 
     const ResultPresenter presenter_;
     const QString generatorFolder_;

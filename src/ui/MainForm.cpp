@@ -57,13 +57,12 @@ QString Text(const char* key, const char* defaultText)
 
 MainFormEnvironment ProgramEnvironment()
 {
-    return {ProgramFolder(), &UserSettings(), QFileInfo(ExecutablePath()).absolutePath(),
-            ShowResult};
+    return {ProgramFolder(), &UserSettings()};
 }
 
-TMainForm::TMainForm(MainFormEnvironment environment)
-    : environment_(std::move(environment)), tasksListView_(new QTreeWidget(this)),
-      statusPanel_(new QLabel(this)), checkTimer_(new QTimer(this)),
+TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
+    : planner_(planner), environment_(std::move(environment)),
+      tasksListView_(new QTreeWidget(this)), statusPanel_(new QLabel(this)),
       trayPopupMenu_(new QMenu(this)), popupMenu1_(new QMenu(this)), popupMenu2_(new QMenu(this))
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -160,22 +159,25 @@ TMainForm::TMainForm(MainFormEnvironment environment)
     closeWindowMenuItem_->setObjectName(QStringLiteral("CloseWindowMenuItem"));
     connect(closeWindowMenuItem_, &QAction::triggered, this, &TMainForm::CloseWindowMenuItemClick);
 
-    checkTimer_->setObjectName(QStringLiteral("CheckTimer"));
-    checkTimer_->setInterval(100);
-    connect(checkTimer_, &QTimer::timeout, this, &TMainForm::CheckTimerTimer);
+    connect(&planner_, &Planner::planningStarted, this, &TMainForm::UpdateToolBar);
+    connect(&planner_, &Planner::planningStopped, this, &TMainForm::UpdateToolBar);
+    connect(&planner_, &Planner::planningFailed, this, &TMainForm::PlanningFailed);
+    connect(&planner_, &Planner::tasksChanged, this, &TMainForm::SyncRows);
+    connect(&planner_, &Planner::taskStatusChanged, this, &TMainForm::ShowTaskStatus);
+    connect(&planner_, &Planner::runFinished, this,
+            [this](TLaunchTask* task, const RunRecord& run) { AnnounceFailedRun(*task, run); });
 
     LocalizeCaptions();
     CreateTrayIcon();
     editLocked_ = true;
-    LoadConfiguration();
-    StartPlanning();
-    CatchUpMissedRuns();
+    SyncRows();
+    ShowLoadProblem();
+    UpdateToolBar();
 }
 
 TMainForm::~TMainForm()
 {
     SaveLayout();
-    StopPlanning();
 }
 
 void TMainForm::SaveLayout()
@@ -295,7 +297,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    StopPlanning();
+    planner_.StopPlanning();
     event->accept();
     SessionSignals::QuitEventLoop();
 }
@@ -323,36 +325,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::StartPlanning()
-{
-    if (PlanningActive())
-        return;
-    launchThread_ = std::make_unique<TLaunchThread>(
-        environment_.presenter, environment_.generatorFolder, *environment_.clock,
-        RunHistoryPlace{QDir(environment_.programFolder).filePath(RunHistory::FileName()),
-                        HistoryRetentionDays(*environment_.settings)},
-        GeneratorConfinement{ReadGeneratorMemoryBytes(*environment_.settings),
-                             RunCgroup::DelegatedParent()});
-    launchThread_->OnLoopFailed = [this] {
-        PlanningFailed();
-    };
-    launchThread_->OnRunFinished = [this](TLaunchTask& task, const RunRecord& run) {
-        ShowRunOutcome(task, run);
-    };
-    checkTimer_->start();
-    UpdateToolBar();
-}
-
-void TMainForm::StopPlanning()
-{
-    if (!PlanningActive())
-        return;
-    checkTimer_->stop();
-    launchThread_->Stop();
-    launchThread_.reset();
-    UpdateToolBar();
-}
-
 void TMainForm::UpdateToolBar()
 {
     const bool editing = EditingAvailable();
@@ -372,9 +344,6 @@ void TMainForm::UpdateToolBar()
 
 void TMainForm::PlanningFailed()
 {
-    if (!launchThread_ || !launchThread_->LoopFailed())
-        return;
-    StopPlanning();
     const QString text = Localize(
         QStringLiteral("qr0761"),
         QStringLiteral("Поток исполнения задач остановлен из-за ошибки, планирование выключено. "
@@ -396,23 +365,58 @@ void TMainForm::ShowStatus()
         statusPanel_->setText(task->path);
 }
 
-QString TMainForm::ConfigurationFile() const
+TaskRow* TMainForm::AddTaskRow(TLaunchTask* task)
 {
-    return QDir(environment_.programFolder).filePath(ConfigurationFileName);
-}
-
-void TMainForm::NamespaceChanged()
-{
-    if (InvalidateNamespace)
-        InvalidateNamespace();
-}
-
-void TMainForm::AddTaskRow(TLaunchTask* task)
-{
-    auto* row = new TaskRow(tasksListView_);
+    auto* row = new TaskRow;
     FillTaskRow(row, task);
     WriteLog(QStringLiteral("%1: %2 (%3)")
                  .arg(Text("qr0670", "Добавлена задача"), task->path, row->text(2)));
+    return row;
+}
+
+void TMainForm::SyncRows()
+{
+    const TLaunchTasksList& tasks = planner_.Tasks();
+    QHash<const TLaunchTask*, int> rowOf;
+    const auto taskOf = [](const QTreeWidgetItem* row) {
+        return static_cast<const TLaunchTask*>(row->data(0, TaskRole).value<void*>());
+    };
+    for (int i = 0; i < tasksListView_->topLevelItemCount(); ++i)
+        rowOf.insert(taskOf(tasksListView_->topLevelItem(i)), i);
+    std::vector<TaskRow*> rows;
+    rows.reserve(static_cast<std::size_t>(tasks.Count()));
+    bool inPlace = tasks.Count() == tasksListView_->topLevelItemCount();
+    for (int i = 0; i < tasks.Count(); ++i) {
+        TLaunchTask* task = tasks.Items(i);
+        const auto found = rowOf.constFind(task);
+        rows.push_back(found == rowOf.constEnd() ? nullptr : Row(*found));
+        inPlace = inPlace && found != rowOf.constEnd() && *found == i;
+    }
+    if (inPlace)
+        return;
+    // Rows that stay keep what they show; the list is laid out anew around them.
+    const TLaunchTask* selected = SelectedTask();
+    while (tasksListView_->topLevelItemCount() > 0) {
+        QTreeWidgetItem* row = tasksListView_->takeTopLevelItem(0);
+        if (std::find(rows.begin(), rows.end(), row) == rows.end())
+            delete row;
+    }
+    for (int i = 0; i < tasks.Count(); ++i) {
+        TaskRow* row = rows[static_cast<std::size_t>(i)];
+        tasksListView_->addTopLevelItem(row ? row : AddTaskRow(tasks.Items(i)));
+        if (selected && tasks.Items(i) == selected)
+            tasksListView_->setCurrentItem(tasksListView_->topLevelItem(i));
+    }
+}
+
+void TMainForm::ShowTaskStatus(TLaunchTask* task)
+{
+    const int row = RowOf(task);
+    if (row < 0)
+        return;
+    Row(row)->ShowRunStatus(task->RunStatus());
+    if (const TDateTime lastrun = task->lastrun; lastrun != 0)
+        ShowLastRun(Row(row), lastrun);
 }
 
 void TMainForm::FillTaskRow(TaskRow* row, TLaunchTask* task)
@@ -450,8 +454,9 @@ int TMainForm::SelectedRow() const
 
 int TMainForm::RowOf(const TLaunchTask* task) const
 {
-    for (int i = 0; i < TasksList->Count(); ++i) {
-        if (TasksList->Items(i) == task)
+    const TLaunchTasksList& tasks = planner_.Tasks();
+    for (int i = 0; i < tasks.Count(); ++i) {
+        if (tasks.Items(i) == task)
             return i;
     }
     return -1;
@@ -459,6 +464,8 @@ int TMainForm::RowOf(const TLaunchTask* task) const
 
 TLaunchTask* TMainForm::SelectedTask() const
 {
-    const int row = SelectedRow();
-    return row < 0 ? nullptr : TasksList->Items(row);
+    const QList<QTreeWidgetItem*> selected = tasksListView_->selectedItems();
+    return selected.isEmpty()
+               ? nullptr
+               : static_cast<TLaunchTask*>(selected.first()->data(0, TaskRole).value<void*>());
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DateTime.h"
-#include "LaunchThread.h"
 #include "NotificationAreaIcon.h"
+#include "Planner.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -14,20 +14,16 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TaskRow;
 class SettingsStore;
 class TLaunchTask;
 
-// What the main window works with; tests pass their own.
+// What the main window works with besides its Planner; tests pass their own.
 struct MainFormEnvironment {
-    QString programFolder;                  // holds "taskvane.cr" and the "reports" folder
-    SettingsStore* settings;                // language, password digests
-    QString generatorFolder;                // where the report generator is looked for first
-    ResultPresenter presenter;              // shows a finished report (main thread)
-    const Clock* clock = &TheSystemClock(); // the planning thread's
+    QString programFolder;   // holds the "reports" folder
+    SettingsStore* settings; // language, password digests, notifications
     // Whether the desktop has a notification area for the icon.
     NotificationAreaIcon::Probes trayProbes = NotificationAreaIcon::DesktopProbes();
 };
@@ -35,25 +31,26 @@ struct MainFormEnvironment {
 // The environment of the running program.
 MainFormEnvironment ProgramEnvironment();
 
-// The main window: the task list, the commands that change, save and reload
-// the configuration, planning with its 100 ms check timer, the edit lock and
-// the notification-area icon. Row i of the list shows task i of TasksList.
+// The main window, a view of the Planner: the task list with each task's
+// state, the commands that change, save and reload the configuration and
+// start and stop planning, the edit lock and the notification-area icon.
+// Row i of the list shows task i of the Planner's list; a row is repainted
+// when the Planner tells of a change of its task.
 class TMainForm final : public QMainWindow {
 public:
-    explicit TMainForm(MainFormEnvironment environment);
+    // planner outlives the window.
+    TMainForm(Planner& planner, MainFormEnvironment environment);
     ~TMainForm() override;
 
     static constexpr int StatusMessageMs = 10000;
 
+    Planner& TaskPlanner() const { return planner_; }
     bool EditLocked() const { return editLocked_; }
-    bool PlanningActive() const { return launchThread_ != nullptr; }
-    TLaunchThread* LaunchThread() const { return launchThread_.get(); }
+    bool PlanningActive() const { return planner_.PlanningActive(); }
     NotificationAreaIcon* TrayIcon() const { return trayIcon_; }
     QTreeWidget* TasksListView() const { return tasksListView_; }
     QAction* Command(const char* name) const;
 
-    void StartPlanning();
-    void StopPlanning();
     void UpdateToolBar();
     void LoadConfiguration();
     void ClearConfiguration();
@@ -67,8 +64,6 @@ public:
     // Called by the OPC server whenever a client connects (true) and when
     // its last client has gone (false).
     void SetOpcClientConnected(bool connected);
-    // Told after every change of the set of tasks, so that OPC browsing shows it.
-    std::function<void()> InvalidateNamespace;
     // The user's session is ending: let the window close without asking.
     void WMQueryEndSession();
 
@@ -91,7 +86,6 @@ public:
     void ShowWindowMenuItemClick();
     void CloseWindowMenuItemClick();
     void HistoryMenuItemClick();
-    void CheckTimerTimer();
     void MoveTask(bool up);
 
 protected:
@@ -105,9 +99,11 @@ private:
     // Runs the body of the named command; its failure is logged and shown.
     bool RunGuarded(const char* command, const std::function<void()>& body);
     void ShowWarning(const QString& text);
-    // The planning thread's loop failed: stop planning where the user sees it.
+    // The planning thread's loop failed and planning stopped: say so.
     void PlanningFailed();
-    // The configuration file exists but could not be read: say so.
+    // After the Planner read the configuration: a file that exists but could
+    // not be read is told in the status bar and, once visible, in a box.
+    void ShowLoadProblem();
     void NoticeUnreadableConfiguration();
     bool ConfirmEndWithUnsavedChanges();
     // Opens the editor for task with values and applies them on OK; when
@@ -118,16 +114,19 @@ private:
     void DropKeptEdit();
     void CreateTrayIcon();
     void LocalizeTrayIcon();
-    void AddTaskRow(TLaunchTask* task);
+    TaskRow* AddTaskRow(TLaunchTask* task);
     void FillTaskRow(TaskRow* row, TLaunchTask* task);
+    // Brings the rows in step with the Planner's list: rows of tasks that
+    // stay are kept (and moved), rows of new tasks added, the others dropped.
+    void SyncRows();
     // Row i of the list; every row is a TaskRow.
     TaskRow* Row(int i) const;
+    // The task's row shows its state, outcome and last run time.
+    void ShowTaskStatus(TLaunchTask* task);
     // The third column: when the task last ran.
     void ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun);
-    void MoveRow(int from, int to);
-    // A run of the task ended: its row shows the outcome, and one that did
-    // not succeed is announced from the icon unless the user turned that off.
-    void ShowRunOutcome(TLaunchTask& task, const RunRecord& run);
+    // A run that did not succeed is announced from the icon unless the user
+    // turned that off.
     void AnnounceFailedRun(const TLaunchTask& task, const RunRecord& run);
     // The task of the selected row, or nullptr.
     TLaunchTask* SelectedTask() const;
@@ -135,24 +134,18 @@ private:
     // The row of a task of TasksList, or -1.
     int RowOf(const TLaunchTask* task) const;
     bool EditingAvailable() const { return !editLocked_ && !PlanningActive(); }
-    void NamespaceChanged();
     void Queue(TLaunchTask* task, bool showOnce);
-    // At start: queues once each catch-up task whose schedule passed while the program was down.
-    void CatchUpMissedRuns();
-    QString ConfigurationFile() const;
     void ShowContextMenu(const QPoint& position);
     void ShowStatus();
     // A passing word in the status bar on what a command did.
     void ShowStatusMessage(const QString& text);
     void SaveLayout();
 
+    Planner& planner_;
     MainFormEnvironment environment_;
     bool editLocked_ = true;
-    bool opcClientConnected_ = false;
-    std::unique_ptr<TLaunchThread> launchThread_;
     QTreeWidget* tasksListView_;
     QLabel* statusPanel_;
-    QTimer* checkTimer_;
     NotificationAreaIcon* trayIcon_ = nullptr;
     QMenu* trayPopupMenu_;
     QMenu* popupMenu1_;
@@ -161,12 +154,7 @@ private:
     QAction* closeWindowMenuItem_;
     int keyItem_ = -1;
     bool sessionEnding_ = false;
-    // Why the configuration file could not be read; empty when it was read
-    // or is missing. Saving over such a file asks first.
-    QString unreadableConfiguration_;
     bool unreadableNoticePending_ = false;
-    // The document of the list as last read or saved.
-    QByteArray savedDocument_;
     // An edit that could not be applied, and the task it belongs to.
     std::unique_ptr<TLaunchTask> keptEdit_;
     TLaunchTask* keptEditTask_ = nullptr;

@@ -1,4 +1,4 @@
-// The main window's commands, its check timer and the edit lock.
+// The main window's commands and the edit lock.
 
 #include "AboutForm.h"
 #include "CommandGuard.h"
@@ -51,7 +51,7 @@ void TMainForm::SaveToolButtonClick()
         if (SaveConfiguration()) {
             ShowStatusMessage(
                 Localize(QStringLiteral("qr0904"), QStringLiteral("Конфигурация сохранена: %1"))
-                    .arg(ConfigurationFile()));
+                    .arg(planner_.ConfigurationFile()));
         }
     });
 }
@@ -61,10 +61,10 @@ void TMainForm::RefreshToolButtonClick()
     RunGuarded("RefreshToolButton", [this] {
         LoadConfiguration();
         // An unreadable file keeps its own notice in the status bar.
-        if (unreadableConfiguration_.isEmpty()) {
+        if (planner_.UnreadableConfiguration().isEmpty()) {
             ShowStatusMessage(Localize(QStringLiteral("qr0905"),
                                        QStringLiteral("Конфигурация перечитана, задач: %1"))
-                                  .arg(TasksList->Count()));
+                                  .arg(planner_.Tasks().Count()));
         }
     });
 }
@@ -78,10 +78,7 @@ void TMainForm::AddToolButtonClick()
             return;
         auto task = std::make_unique<TLaunchTask>();
         task->Assign(*form.Task);
-        TasksList->Add(task.get());
-        task->SetTagNames();
-        AddTaskRow(task.release());
-        NamespaceChanged();
+        planner_.AddTask(std::move(task));
     });
 }
 
@@ -106,10 +103,8 @@ void TMainForm::EditTask(TLaunchTask* task, const TLaunchTask& values)
         KeepEdit(task, *form.Task);
         return;
     }
-    task->Assign(*form.Task);
-    task->SetTagNames();
+    planner_.ReplaceTask(*task, *form.Task);
     FillTaskRow(Row(RowOf(task)), task);
-    NamespaceChanged();
 }
 
 void TMainForm::KeepEdit(TLaunchTask* task, const TLaunchTask& values)
@@ -162,10 +157,8 @@ void TMainForm::DeleteToolButtonClick()
         }
         if (task == keptEditTask_)
             DropKeptEdit();
-        delete tasksListView_->takeTopLevelItem(RowOf(task));
         tasksListView_->clearSelection();
-        TasksList->Remove(task);
-        NamespaceChanged();
+        planner_.RemoveTask(*task);
     });
 }
 
@@ -178,11 +171,8 @@ void TMainForm::CopyToolButtonClick()
         auto task = std::make_unique<TLaunchTask>();
         task->Assign(*source);
         // Two tasks of one name would share their OPC items.
-        task->SetName(TasksList->CopyName(source->Name()));
-        task->SetTagNames();
-        TasksList->Add(task.get());
-        AddTaskRow(task.release());
-        NamespaceChanged();
+        task->SetName(planner_.Tasks().CopyName(source->Name()));
+        planner_.AddTask(std::move(task));
     });
 }
 
@@ -241,7 +231,7 @@ void TMainForm::StartToolButtonClick()
     RunGuarded("StartToolButton", [this] {
         WriteLog(Localize(QStringLiteral("qr0672"),
                           QStringLiteral("Ручной запуск потока планирования")));
-        StartPlanning();
+        planner_.StartPlanning();
     });
 }
 
@@ -250,18 +240,15 @@ void TMainForm::StopToolButtonClick()
     RunGuarded("StopToolButton", [this] {
         WriteLog(Localize(QStringLiteral("qr0673"),
                           QStringLiteral("Ручной останов потока планирования")));
-        StopPlanning();
+        planner_.StopPlanning();
     });
 }
 
 void TMainForm::Queue(TLaunchTask* task, bool showOnce)
 {
-    // The context menu offers a run also while planning is stopped: nothing to hand it to then.
-    if (!task || !PlanningActive())
-        return;
-    if (showOnce)
-        task->showonce = true;
-    launchThread_->Enqueue(*task, task->RequestNow(RunRequester::Window));
+    // The context menu offers a run also while planning is stopped: nothing takes it then.
+    if (task)
+        planner_.RunNow(*task, RunRequester::Window, showOnce);
 }
 
 void TMainForm::RunReportMenuItemClick()
@@ -284,21 +271,6 @@ void TMainForm::AboutToolButtonClick()
     RunGuarded("AboutToolButton", [this] { ShowAboutForm(this); });
 }
 
-void TMainForm::CheckTimerTimer()
-{
-    for (int i = 0; i < TasksList->Count(); ++i) {
-        TLaunchTask* task = TasksList->Items(i);
-        Row(i)->ShowRunStatus(task->RunStatus());
-        if (task->busy)
-            continue;
-        const TDateTime lastrun = task->lastrun;
-        if (lastrun != 0)
-            ShowLastRun(tasksListView_->topLevelItem(i), lastrun);
-        if (const std::optional<TLaunchTask::RunRequest> request = task->DueRequest())
-            launchThread_->Enqueue(*task, *request);
-    }
-}
-
 void TMainForm::MoveTask(bool up)
 {
     if (!EditingAvailable() || keyItem_ < 0)
@@ -306,23 +278,12 @@ void TMainForm::MoveTask(bool up)
     const int i = keyItem_;
     const int rows = tasksListView_->topLevelItemCount();
     if (up && i > 0) {
-        TasksList->Exchange(i - 1, i);
-        MoveRow(i - 1, i);
+        planner_.ExchangeTasks(i - 1, i);
         tasksListView_->setCurrentItem(tasksListView_->topLevelItem(i - 1));
     } else if (!up && i < rows - 1) {
-        TasksList->Exchange(i, i + 1);
-        MoveRow(i, i + 1);
+        planner_.ExchangeTasks(i, i + 1);
         tasksListView_->setCurrentItem(tasksListView_->topLevelItem(i + 1));
     }
-}
-
-void TMainForm::MoveRow(int from, int to)
-{
-    // The row of a moves below row b, filled anew; the tasks were exchanged already.
-    auto* row = new TaskRow;
-    tasksListView_->insertTopLevelItem(to + 1, row);
-    FillTaskRow(row, TasksList->Items(to));
-    delete tasksListView_->takeTopLevelItem(from);
 }
 
 void TMainForm::SetOpcClientConnected(bool connected)
@@ -347,7 +308,7 @@ void TMainForm::SetOpcClientConnected(bool connected)
         return;
     }
     editLocked_ = true;
-    StartPlanning();
+    planner_.StartPlanning();
     for (const char* name : {"UnlockToolButton", "LockToolButton", "StopToolButton"})
         Command(name)->setEnabled(false);
     explain(true);

@@ -15,29 +15,26 @@ void TMainForm::ClearConfiguration()
 {
     DropKeptEdit();
     statusPanel_->clear();
-    tasksListView_->clear();
-    TasksList->Clear();
-    NamespaceChanged();
+    planner_.ClearConfiguration();
 }
 
 void TMainForm::LoadConfiguration()
 {
-    ClearConfiguration();
-    const ConfigurationLoadReport report =
-        TasksList->LoadFromFile(ConfigurationFile(), *environment_.settings);
-    for (int i = 0; i < TasksList->Count(); ++i)
-        AddTaskRow(TasksList->Items(i));
-    try {
-        savedDocument_ = TasksList->Document();
-    } catch (const std::exception&) {
-        savedDocument_.clear(); // what cannot be written again counts as changed
-    }
-    unreadableConfiguration_ = report.fileExists && !report.fileRead ? report.error : QString();
-    if (unreadableConfiguration_.isEmpty())
+    DropKeptEdit();
+    statusPanel_->clear();
+    // Every row goes: a reread list has none of the tasks it had.
+    tasksListView_->clear();
+    planner_.LoadConfiguration();
+    ShowLoadProblem();
+}
+
+void TMainForm::ShowLoadProblem()
+{
+    if (planner_.UnreadableConfiguration().isEmpty())
         return;
     statusPanel_->setText(QStringLiteral("%1: %2").arg(
         Localize(QStringLiteral("qr0762"), QStringLiteral("Файл конфигурации не прочитан")),
-        unreadableConfiguration_));
+        planner_.UnreadableConfiguration()));
     unreadableNoticePending_ = true;
     if (isVisible())
         NoticeUnreadableConfiguration();
@@ -45,12 +42,13 @@ void TMainForm::LoadConfiguration()
 
 void TMainForm::NoticeUnreadableConfiguration()
 {
-    if (!std::exchange(unreadableNoticePending_, false) || unreadableConfiguration_.isEmpty())
+    if (!std::exchange(unreadableNoticePending_, false) ||
+        planner_.UnreadableConfiguration().isEmpty())
         return;
     ShowWarning(QStringLiteral("%1: %2\n\n%3")
                     .arg(Localize(QStringLiteral("qr0762"),
                                   QStringLiteral("Файл конфигурации не прочитан")),
-                         unreadableConfiguration_,
+                         planner_.UnreadableConfiguration(),
                          Localize(QStringLiteral("qr0763"),
                                   QStringLiteral("Задачи из него не загружены. Сохранение не "
                                                  "заменит этот файл без вашего согласия."))));
@@ -58,8 +56,8 @@ void TMainForm::NoticeUnreadableConfiguration()
 
 bool TMainForm::SaveConfiguration()
 {
-    const QString file = ConfigurationFile();
-    if (!unreadableConfiguration_.isEmpty()) {
+    const QString file = planner_.ConfigurationFile();
+    if (!planner_.UnreadableConfiguration().isEmpty()) {
         const QString question =
             Localize(QStringLiteral("qr0764"),
                      QStringLiteral("Файл конфигурации %s не был прочитан. Заменить его "
@@ -70,19 +68,13 @@ bool TMainForm::SaveConfiguration()
             QMessageBox::Yes)
             return false;
     }
-    TasksList->SaveToFile(file, *environment_.settings);
-    unreadableConfiguration_.clear();
-    savedDocument_ = TasksList->Document();
+    planner_.SaveConfiguration();
     return true;
 }
 
 bool TMainForm::HasUnsavedChanges() const
 {
-    try {
-        return TasksList->Document() != savedDocument_;
-    } catch (const std::exception&) {
-        return true;
-    }
+    return planner_.HasUnsavedChanges();
 }
 
 bool TMainForm::ConfirmEndWithUnsavedChanges()

@@ -23,14 +23,6 @@ void TMainForm::HistoryMenuItemClick()
     });
 }
 
-void TMainForm::ShowRunOutcome(TLaunchTask& task, const RunRecord& run)
-{
-    // Also while planning is stopped and the timer does not look.
-    if (const int row = RowOf(&task); row >= 0)
-        Row(row)->ShowRunStatus(task.RunStatus());
-    AnnounceFailedRun(task, run);
-}
-
 void TMainForm::AnnounceFailedRun(const TLaunchTask& task, const RunRecord& run)
 {
     // A run that planning's stop cut short was the user's own doing.

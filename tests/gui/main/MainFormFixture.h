@@ -84,14 +84,29 @@ protected:
             qputenv("TASKVANE_HOME", savedHome_);
     }
 
-    // The main window over the configuration in programFolder (the test's folder by default).
+    // The main window over a Planner started as the program starts it, over
+    // the configuration in programFolder (the test's folder by default). A
+    // Planner opened before stops planning: one plans at a time.
     std::unique_ptr<TMainForm> Open(const QString& programFolder = {},
                                     const Clock& clock = TheSystemClock())
     {
-        return std::make_unique<TMainForm>(MainFormEnvironment{
-            programFolder.isEmpty() ? folder.path() : programFolder, &settings, folder.path(),
-            [this](const QString& caption) { shown << caption; }, &clock, trayProbes});
+        for (const std::unique_ptr<Planner>& opened : planners)
+            opened->StopPlanning();
+        const QString programAt = programFolder.isEmpty() ? folder.path() : programFolder;
+        planners.push_back(std::make_unique<Planner>(
+            *TasksList,
+            PlannerEnvironment{programAt, &settings, folder.path(),
+                               [this](const QString& caption) { shown << caption; }, &clock}));
+        QObject::connect(planners.back().get(), &Planner::tasksChanged,
+                         [this] { ++namespaceChanges; });
+        planners.back()->Start();
+        namespaceChanges = 0;
+        return std::make_unique<TMainForm>(*planners.back(),
+                                           MainFormEnvironment{programAt, &settings, trayProbes});
     }
+
+    // The Planner of the window opened last.
+    Planner& LastPlanner() const { return *planners.back(); }
 
     static void AnswerPassword(const QString& password)
     {
@@ -127,6 +142,8 @@ protected:
 
     TaskGlobals globals;
     QTemporaryDir folder;
+    // Told of every change of the set of tasks, as the OPC item server is.
+    int namespaceChanges = 0;
     FileSettingsStore settings{folder.filePath(QStringLiteral("registry"))};
     QStringList shown;
     // The desktop the window's icon finds: none, as on the offscreen platform.
@@ -134,6 +151,8 @@ protected:
                                             [] {
                                                 return false;
                                             }};
+    // Outlive the windows of the test, which are views of them.
+    std::vector<std::unique_ptr<Planner>> planners;
 
 private:
     QByteArray savedHome_;
@@ -145,9 +164,6 @@ protected:
     void SetUp() override
     {
         form = Open();
-        form->InvalidateNamespace = [this] {
-            ++namespaceChanges;
-        };
         AnswerPassword(QStringLiteral("пароль"));
         form->UnlockToolButtonClick();
         form->StopToolButtonClick();
@@ -175,5 +191,4 @@ protected:
     }
 
     std::unique_ptr<TMainForm> form;
-    int namespaceChanges = 0;
 };

@@ -34,13 +34,20 @@ RunOutcome TemplateMissing()
     return RunOutcome::Ended(2, "docvane: template missing\n");
 }
 
+// The Planner tells its listeners that the task's state changed.
+void AnnounceStatus(const TMainForm& form, TLaunchTask& task)
+{
+    emit form.TaskPlanner().taskStatusChanged(&task);
+}
+
 // The task's run ends as the planning thread ends it: the task takes the
-// outcome, then the window is told through the thread's hook.
+// outcome, then the Planner tells its listeners.
 void EndRun(TMainForm& form, TLaunchTask& task, const RunOutcome& outcome)
 {
     const RunRecord run = Finished(task, outcome);
     task.RunFinished(run);
-    form.LaunchThread()->OnRunFinished(task, run);
+    AnnounceStatus(form, task);
+    emit form.TaskPlanner().runFinished(&task, run);
 }
 
 QTreeWidgetItem* Row(const TMainForm& form, int row)
@@ -103,36 +110,38 @@ TEST_F(MainFormTest, TheStateColumnShowsEachStateAndOutcomeWithItsReason)
         EXPECT_EQ(row->text(RunStatusColumn), QString()) << "no run yet";
         EXPECT_TRUE(row->icon(RunStatusColumn).isNull());
         c.drive(*TasksList->Items(1));
-        form->CheckTimerTimer();
+        AnnounceStatus(*form, *TasksList->Items(1));
         EXPECT_EQ(row->text(RunStatusColumn), c.text) << c.what;
         EXPECT_EQ(row->toolTip(RunStatusColumn), c.toolTip) << c.what;
         EXPECT_EQ(row->icon(RunStatusColumn).cacheKey(), c.icon.cacheKey()) << c.what;
-        EXPECT_EQ(row->text(2), NeverRunText) << "the run time column is the timer's own";
+        EXPECT_EQ(row->text(2), NeverRunText) << "no run time was set";
         EXPECT_EQ(Row(*form, 0)->text(RunStatusColumn), QString()) << c.what;
     }
 }
 
-TEST_F(MainFormTest, TheTimerPassRewritesOnlyRowsWhoseStatusChanged)
+TEST_F(MainFormTest, ARowIsRewrittenOnlyWhenItsTasksStatusChanged)
 {
     auto form = Open();
     TLaunchTask& task = *TasksList->Items(0);
     task.RunFinished(Finished(task, TemplateMissing()));
-    form->CheckTimerTimer();
+    AnnounceStatus(*form, task);
     QTreeWidgetItem* row = Row(*form, 0);
     ASSERT_EQ(row->text(RunStatusColumn), QStringLiteral("ошибка, код 2"));
     row->setText(RunStatusColumn, QStringLiteral("untouched"));
-    form->CheckTimerTimer();
-    EXPECT_EQ(row->text(RunStatusColumn), QStringLiteral("untouched"));
+    form->TaskPlanner().Tick();
+    EXPECT_EQ(row->text(RunStatusColumn), QStringLiteral("untouched")) << "a tick paints nothing";
+    AnnounceStatus(*form, task);
+    EXPECT_EQ(row->text(RunStatusColumn), QStringLiteral("untouched")) << "nothing changed";
 
     task.SetRunState(TaskRunState::Running);
-    form->CheckTimerTimer();
+    AnnounceStatus(*form, task);
     EXPECT_EQ(row->text(RunStatusColumn), QStringLiteral("выполняется"));
     // The same outcome again is still a new run.
     task.RunFinished(Finished(task, TemplateMissing()));
     task.SetRunState(TaskRunState::Running);
     task.RunFinished(Finished(task, TemplateMissing()));
     row->setText(RunStatusColumn, QStringLiteral("stale"));
-    form->CheckTimerTimer();
+    AnnounceStatus(*form, task);
     EXPECT_EQ(row->text(RunStatusColumn), QStringLiteral("ошибка, код 2"));
 }
 

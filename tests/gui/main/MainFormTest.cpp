@@ -69,7 +69,7 @@ TEST_F(MainFormTest, DeleteSaveAndRefreshWorkOnTheFile)
     auto form = Open();
     AnswerPassword(QStringLiteral("пароль"));
     form->UnlockToolButtonClick();
-    form->StopPlanning();
+    form->TaskPlanner().StopPlanning();
     QTreeWidget* list = form->TasksListView();
     list->setCurrentItem(list->topLevelItem(0));
 
@@ -103,7 +103,7 @@ TEST_F(MainFormTest, ShiftArrowsMoveTheSelectedTaskOnlyWhileEditing)
 
     AnswerPassword(QStringLiteral("пароль"));
     form->UnlockToolButtonClick();
-    form->StopPlanning();
+    form->TaskPlanner().StopPlanning();
     list->setCurrentItem(list->topLevelItem(0));
     QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("Вторая"), QStringLiteral("Первая"),
@@ -139,7 +139,7 @@ TEST_F(MainFormTest, AConnectedOpcClientLocksAndKeepsPlanningRunning)
     auto form = Open();
     AnswerPassword(QStringLiteral("пароль"));
     form->UnlockToolButtonClick();
-    form->StopPlanning();
+    form->TaskPlanner().StopPlanning();
     form->SetOpcClientConnected(true);
     EXPECT_TRUE(form->EditLocked());
     EXPECT_TRUE(form->PlanningActive());
@@ -166,7 +166,7 @@ TEST_F(MainFormTest, SaveRefreshAndARefusedPasswordSaySoInTheStatusBar)
 
     AnswerPassword(QStringLiteral("пароль"));
     form->UnlockToolButtonClick();
-    form->StopPlanning();
+    form->TaskPlanner().StopPlanning();
     form->SaveToolButtonClick();
     EXPECT_EQ(bar->currentMessage(), QStringLiteral("Конфигурация сохранена: ") +
                                          folder.filePath(QStringLiteral("taskvane.cr")));
@@ -307,23 +307,23 @@ TEST_F(MainFormEditing, EditRewritesTheSelectedTaskItsTagsAndItsRow)
     EXPECT_EQ(namespaceChanges, 1);
 }
 
-TEST_F(MainFormEditing, TheTimerShowsEachNewRunTimeAgainAfterARowWasRefilled)
+TEST_F(MainFormEditing, EachNewRunTimeShowsAgainAfterARowWasRefilled)
 {
     TLaunchTask* task = TasksList->Items(0);
     const TDateTime first = EncodeDateTime({2026, 3, 1, 8, 0, 0, 0});
     const TDateTime second = EncodeDateTime({2026, 3, 1, 9, 30, 0, 0});
     task->lastrun = first;
-    form->CheckTimerTimer();
+    emit form->TaskPlanner().taskStatusChanged(task);
     EXPECT_EQ(RowText(0, 2), DateTimeToStr(first));
     task->lastrun = second;
-    form->CheckTimerTimer();
+    emit form->TaskPlanner().taskStatusChanged(task);
     EXPECT_EQ(RowText(0, 2), DateTimeToStr(second));
 
     Select(0);
     AnswerTaskEditor(QStringLiteral("Первая"), task->path);
     form->EditToolButtonClick();
     EXPECT_EQ(RowText(0, 2), NeverRunText);
-    form->CheckTimerTimer();
+    emit form->TaskPlanner().taskStatusChanged(task);
     EXPECT_EQ(RowText(0, 2), DateTimeToStr(second));
 }
 

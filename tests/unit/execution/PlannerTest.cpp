@@ -1,0 +1,167 @@
+// The Planner alone, with a clock set by hand and no widget anywhere: its
+// tick, its queue, its signals and its configuration.
+
+#include "Planner.h"
+
+#include "FakeClock.h"
+#include "FileSettingsStore.h"
+#include "LaunchTasksList.h"
+#include "PlanningFixture.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class PlannerTest : public PlanningTest {
+protected:
+    PlannerTest() { clock.SetLocal({2026, 3, 1, 8, 0, 0, 0}); }
+
+    PlannerEnvironment Environment()
+    {
+        return {folder.path(), &settings, folder.path(),
+                [this](const QString& caption) { shown << caption; }, &clock};
+    }
+
+    // A task due by schedule at every full hour, planned by planner.
+    TLaunchTask& HourlyTask(Planner& planner, const QString& name)
+    {
+        auto task = std::make_unique<TLaunchTask>(false, clock);
+        task->SetName(name);
+        task->SetPath(QStringLiteral("/r/%1.fr3").arg(name));
+        task->interval = IntervalHourly;
+        TLaunchTask& added = *task;
+        planner.AddTask(std::move(task));
+        return added;
+    }
+
+    FakeClock clock;
+    FileSettingsStore settings{folder.filePath(QStringLiteral("registry"))};
+};
+
+// The states a task went through, as the Planner told them.
+QList<TaskRunState> StatesTold(const QSignalSpy& spy, const TLaunchTask& task)
+{
+    QList<TaskRunState> states;
+    for (const QList<QVariant>& signal : spy) {
+        if (signal.at(0).value<TLaunchTask*>() == &task)
+            states << signal.at(0).value<TLaunchTask*>()->RunStatus().state;
+    }
+    return states;
+}
+
+TEST_F(PlannerTest, TheTickQueuesADueTaskOnceAndTellsItsRunAndOutcome)
+{
+    Generator("exit 2\n");
+    Planner planner(*TasksList, Environment());
+    TLaunchTask& due = HourlyTask(planner, QStringLiteral("Смена"));
+    TLaunchTask& later = HourlyTask(planner, QStringLiteral("Сутки"));
+    later.minute = 30;
+    planner.StartPlanning();
+    QSignalSpy finished(&planner, &Planner::runFinished);
+    QSignalSpy changed(&planner, &Planner::taskStatusChanged);
+
+    planner.Tick();
+    EXPECT_EQ(due.RunStatus().state, TaskRunState::Queued);
+    EXPECT_EQ(later.RunStatus().state, TaskRunState::Idle);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<TLaunchTask*>(), &due);
+    ASSERT_TRUE(Eventually([&] { return finished.size() == 1 && !due.busy; }));
+    planner.Tick(); // the same second again
+    EXPECT_EQ(due.RunStatus().runCount, 1u) << "due once in its second";
+
+    EXPECT_EQ(finished.at(0).at(0).value<TLaunchTask*>(), &due);
+    const auto run = finished.at(0).at(1).value<RunRecord>();
+    EXPECT_EQ(run.task, QStringLiteral("Смена"));
+    EXPECT_EQ(run.requester, RunRequester::Schedule);
+    EXPECT_EQ(run.outcome.Kind(), RunOutcomeKind::Failed);
+    EXPECT_EQ(run.outcome.ExitCode(), 2);
+    EXPECT_EQ(due.RunStatus().lastResult, 2);
+    EXPECT_EQ(StatesTold(changed, due).size(), 3) << "queued, running, idle with the outcome";
+    EXPECT_EQ(Runs(), QStringList{QStringLiteral("/r/Смена.fr3|-csilent|")});
+}
+
+TEST_F(PlannerTest, NothingIsQueuedWhilePlanningIsStopped)
+{
+    Generator("exit 0\n");
+    Planner planner(*TasksList, Environment());
+    TLaunchTask& task = HourlyTask(planner, QStringLiteral("Смена"));
+    QSignalSpy started(&planner, &Planner::planningStarted);
+    QSignalSpy stopped(&planner, &Planner::planningStopped);
+    planner.Tick();
+    EXPECT_FALSE(planner.RunNow(task, RunRequester::Window));
+    EXPECT_FALSE(task.busy);
+    EXPECT_EQ(task.RunStatus().state, TaskRunState::Idle);
+
+    planner.StartPlanning();
+    planner.StartPlanning();
+    ASSERT_TRUE(planner.RunNow(task, RunRequester::Window, true));
+    EXPECT_TRUE(task.showonce);
+    ASSERT_TRUE(Eventually([&] { return task.RunStatus().runCount == 1 && !task.busy; }));
+    planner.StopPlanning();
+    planner.StopPlanning();
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(stopped.size(), 1);
+    EXPECT_EQ(Runs().size(), 1);
+}
+
+TEST_F(PlannerTest, TheSnapshotTellsPlanningTheQueueAndEachTasksStatus)
+{
+    // The first run holds the thread, so the second task stays queued.
+    Generator("sleep 30\n");
+    Planner planner(*TasksList, Environment());
+    TLaunchTask& first = HourlyTask(planner, QStringLiteral("Первая"));
+    HourlyTask(planner, QStringLiteral("Вторая"));
+    EXPECT_FALSE(planner.Snapshot().planning);
+    planner.StartPlanning();
+    planner.Tick();
+    ASSERT_TRUE(Eventually([&] { return first.RunStatus().state == TaskRunState::Running; }));
+    const PlannerSnapshot snapshot = planner.Snapshot();
+    EXPECT_TRUE(snapshot.planning);
+    EXPECT_EQ(snapshot.queued, 1);
+    ASSERT_EQ(snapshot.tasks.size(), 2u);
+    EXPECT_EQ(snapshot.tasks[0].name, QStringLiteral("Первая"));
+    EXPECT_EQ(snapshot.tasks[0].status.state, TaskRunState::Running);
+    EXPECT_EQ(snapshot.tasks[1].status.state, TaskRunState::Queued);
+    planner.StopPlanning();
+    EXPECT_EQ(first.RunStatus().state, TaskRunState::Idle);
+    EXPECT_EQ(first.RunStatus().lastResult, RunOutcome::Interrupted().LastResult());
+}
+
+TEST_F(PlannerTest, AReloadReplacesTheListButAnUnreadableFileKeepsIt)
+{
+    Planner planner(*TasksList, Environment());
+    HourlyTask(planner, QStringLiteral("Сохранённая"));
+    planner.SaveConfiguration();
+    EXPECT_FALSE(planner.HasUnsavedChanges());
+    HourlyTask(planner, QStringLiteral("Несохранённая"));
+    EXPECT_TRUE(planner.HasUnsavedChanges());
+    planner.StartPlanning();
+    QSignalSpy changed(&planner, &Planner::tasksChanged);
+
+    ConfigurationLoadReport report = planner.ReloadConfiguration();
+    EXPECT_TRUE(report.fileRead);
+    EXPECT_EQ(TasksList->Count(), 1);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_TRUE(planner.PlanningActive()) << "planning goes on as it was";
+
+    QFile file(planner.ConfigurationFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a configuration");
+    file.close();
+    report = planner.ReloadConfiguration();
+    EXPECT_FALSE(report.fileRead);
+    EXPECT_TRUE(report.fileExists);
+    EXPECT_FALSE(report.error.isEmpty());
+    ASSERT_EQ(TasksList->Count(), 1) << "the running list is kept";
+    EXPECT_EQ(TasksList->Items(0)->Name(), QStringLiteral("Сохранённая"));
+    EXPECT_EQ(changed.size(), 1);
+
+    planner.LoadConfiguration(); // as the window's command reads it: the list goes
+    EXPECT_EQ(TasksList->Count(), 0);
+    EXPECT_EQ(planner.UnreadableConfiguration(), report.error);
+}
+
+} // namespace
