@@ -1,56 +1,16 @@
 #include "ServiceNotifier.h"
 
+#include "NotifySocket.h"
 #include "QtPrinters.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
-
-// A service manager's end of $NOTIFY_SOCKET: a datagram socket in a folder of its own.
-class NotifySocket {
-public:
-    NotifySocket()
-    {
-        const QByteArray path = QFile::encodeName(folder_.filePath(QStringLiteral("notify")));
-        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.toStdString().copy(address.sun_path, sizeof address.sun_path - 1);
-        bound_ = fd_ >= 0 &&
-                 ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        path_ = path;
-    }
-    ~NotifySocket() { ::close(fd_); }
-
-    bool Bound() const { return bound_; }
-    QByteArray Path() const { return path_; }
-
-    // The datagram waiting, if any; the sender has sent it before returning.
-    std::optional<QByteArray> Take() const
-    {
-        char buffer[4096];
-        const ssize_t size = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (size < 0)
-            return std::nullopt;
-        return QByteArray(buffer, size);
-    }
-
-private:
-    QTemporaryDir folder_;
-    QByteArray path_;
-    int fd_ = -1;
-    bool bound_ = false;
-};
 
 class ServiceNotifierTest : public ::testing::Test {
 protected:
