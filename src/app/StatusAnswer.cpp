@@ -3,7 +3,6 @@
 #include "InstanceHolder.h"
 #include "Planner.h"
 #include "RunOutcome.h"
-#include "RunStatusText.h"
 #include "TfrxResources.h"
 
 #include <QDateTime>

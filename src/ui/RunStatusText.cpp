@@ -58,22 +58,6 @@ QString OutcomeSummary(RunOutcomeKind kind, std::optional<int> exitCode)
     return QStringLiteral("%1, %2 %3").arg(OutcomeText(kind), Text("qr0824", "код")).arg(*exitCode);
 }
 
-RunOutcomeKind OutcomeOfLastResult(int lastResult)
-{
-    switch (lastResult) {
-    case 0:
-        return RunOutcomeKind::Succeeded;
-    case LastResultTerminated:
-        return RunOutcomeKind::Terminated;
-    case LastResultNotStarted:
-        return RunOutcomeKind::NotStarted;
-    case LastResultInterrupted:
-        return RunOutcomeKind::Interrupted;
-    default:
-        return RunOutcomeKind::Failed;
-    }
-}
-
 QString RunStatusText(const TaskRunStatus& status)
 {
     if (status.state != TaskRunState::Idle)

@@ -13,8 +13,6 @@
 QString OutcomeText(RunOutcomeKind kind);
 // The outcome's word, with the exit code of a failure: "ошибка, код 2".
 QString OutcomeSummary(RunOutcomeKind kind, std::optional<int> exitCode);
-// How a last result (RunOutcome::LastResult) came about.
-RunOutcomeKind OutcomeOfLastResult(int lastResult);
 
 // The task list's state column: "в очереди" or "выполняется" while the task
 // is busy, otherwise the summary of its last run; empty before its first run.
