@@ -1,5 +1,5 @@
-// The per-tick cost of the schedule over many tasks, and the look-ups that
-// every task construction and every OPC request make.
+// The look-ups that every task construction and every OPC request make (the
+// tick over many tasks is the Planner's: bench/execution).
 
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
@@ -29,28 +29,6 @@ struct Globals {
         TagsList = nullptr;
     }
 };
-
-void BM_TimerPass(benchmark::State& state)
-{
-    const Globals globals;
-    for (int i = 0; i < TaskCount; ++i) {
-        auto* task = new TLaunchTask;
-        task->minute = static_cast<std::uint16_t>(i % 60);
-        task->AddParam(QStringLiteral("Дата"), QStringLiteral("01.03.2026"));
-        task->AddParam(QStringLiteral("Цех"), QString::number(i));
-        TasksList->Add(task);
-    }
-    int due = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < TasksList->Count(); ++i) {
-            TLaunchTask* task = TasksList->Items(i);
-            if (!task->busy && task->IsDue())
-                ++due;
-        }
-    }
-    benchmark::DoNotOptimize(due);
-}
-BENCHMARK(BM_TimerPass)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_CreateTasks(benchmark::State& state)
 {

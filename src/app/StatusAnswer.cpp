@@ -20,18 +20,18 @@ QString Cell(QString text)
 QString TaskLine(const PlannedTaskStatus& task)
 {
     const TaskRunStatus& status = task.status;
-    QString outcome = QStringLiteral("none");
     QString lastRun;
-    if (status.lastRun) {
-        outcome = OutcomeName(OutcomeOfLastResult(status.lastResult));
+    if (status.lastRun)
         lastRun =
             QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                status.lastRun->time_since_epoch())
                                                .count())
                 .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    }
+    const std::optional<RunOutcome>& outcome = status.lastOutcome;
     return QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
-        .arg(Cell(task.name), RunStateName(status.state), outcome, lastRun, Cell(status.lastError));
+        .arg(Cell(task.name), RunStateName(status.state),
+             outcome ? OutcomeName(outcome->Kind()) : QStringLiteral("none"), lastRun,
+             outcome ? Cell(outcome->StatusText()) : QString());
 }
 
 } // namespace

@@ -258,7 +258,6 @@ int main(int argc, char* argv[])
                                        QFileInfo(ExecutablePath()).absolutePath(),
                                        service ? ResultPresenter() : ResultPresenter(ShowResult)});
     QObject::connect(planner.get(), &Planner::tasksChanged, &::InvalidateNamespace);
-    planner->Start();
     std::unique_ptr<ServiceRun> serviceRun;
     std::unique_ptr<TMainForm> mainForm;
     if (service) {
@@ -267,6 +266,7 @@ int main(int argc, char* argv[])
         mainForm = std::make_unique<TMainForm>(*planner, ProgramEnvironment());
         MainForm = mainForm.get();
     }
+    planner->Start();
     // The desktop program answers the admin tool's status, and reads its
     // configuration anew only from its window, which may hold edits.
     auto control = std::make_unique<ProgramControl>(

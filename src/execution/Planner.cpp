@@ -48,11 +48,15 @@ Planner::Planner(TLaunchTasksList& tasks, PlannerEnvironment environment, QObjec
     tickTimer_->setObjectName(QStringLiteral("CheckTimer"));
     tickTimer_->setInterval(TickInterval);
     connect(tickTimer_, &QTimer::timeout, this, &Planner::Tick);
+    tasks_.OnClientWrite = [this](TLaunchTask& task) {
+        TakeClientWrites(task);
+    };
 }
 
 Planner::~Planner()
 {
     StopPlanning();
+    tasks_.OnClientWrite = nullptr;
 }
 
 QString Planner::ConfigurationFile() const
@@ -80,6 +84,7 @@ void Planner::LoadConfiguration()
     RememberSavedDocument();
     unreadableConfiguration_ = report.fileExists && !report.fileRead ? report.error : QString();
     emit tasksChanged();
+    emit configurationLoaded();
 }
 
 ConfigurationLoadReport Planner::ReloadConfiguration()
@@ -102,6 +107,7 @@ ConfigurationLoadReport Planner::ReloadConfiguration()
     RememberSavedDocument();
     unreadableConfiguration_ = report.fileExists && !report.fileRead ? report.error : QString();
     emit tasksChanged();
+    emit configurationLoaded();
     if (planning)
         StartPlanning();
     return report;
@@ -189,6 +195,9 @@ void Planner::StopPlanning()
     tickTimer_->stop();
     launchThread_->Stop();
     launchThread_.reset();
+    // What clients wrote while their tasks ran is no longer waiting for a tick.
+    for (int i = 0; i < tasks_.Count(); ++i)
+        tasks_.Items(i)->ApplyTagWrites();
     emit planningStopped();
 }
 
@@ -246,6 +255,17 @@ void Planner::CatchUpMissedRuns()
         // Queued as the schedule queues a due task.
         launchThread_->Enqueue(*task, task->RequestNow(RunRequester::Schedule));
     }
+}
+
+void Planner::TakeClientWrites(TLaunchTask& task)
+{
+    if (task.busy)
+        return; // the tick takes them in once the task is idle
+    task.ApplyTagWrites();
+    if (!PlanningActive())
+        return;
+    if (const std::optional<TLaunchTask::RunRequest> commanded = task.TakeRunCommand())
+        launchThread_->Enqueue(task, *commanded);
 }
 
 PlannerSnapshot Planner::Snapshot() const

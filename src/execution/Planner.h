@@ -101,10 +101,14 @@ public:
     // Queues once each catch-up task whose schedule passed while the program
     // was not running, as the history tells.
     void CatchUpMissedRuns();
+    // An OPC client wrote into the task's items: an idle task takes the
+    // values in at once, and a run command is queued at once while planning
+    // runs. The planning thread reads a busy task's settings, so there the
+    // values wait in the items until the task is idle, and a run command
+    // waits for planning.
+    void TakeClientWrites(TLaunchTask& task);
 
     PlannerSnapshot Snapshot() const;
-    // The running planning thread, or null.
-    TLaunchThread* LaunchThread() const { return launchThread_.get(); }
 
 signals:
     void planningStarted();
@@ -117,6 +121,8 @@ signals:
     void runFinished(TLaunchTask* task, const RunRecord& run);
     // Tasks were added, removed, renamed, moved or read anew.
     void tasksChanged();
+    // The configuration file was read (see UnreadableConfiguration).
+    void configurationLoaded();
 
 private:
     void LoopFailed();

@@ -192,19 +192,3 @@ QString FailedDataSetName(const QByteArray& tail, bool cut)
         .simplified()
         .left(DataSetNameLimit);
 }
-
-RunOutcomeKind OutcomeOfLastResult(int lastResult)
-{
-    switch (lastResult) {
-    case 0:
-        return RunOutcomeKind::Succeeded;
-    case LastResultTerminated:
-        return RunOutcomeKind::Terminated;
-    case LastResultNotStarted:
-        return RunOutcomeKind::NotStarted;
-    case LastResultInterrupted:
-        return RunOutcomeKind::Interrupted;
-    default:
-        return RunOutcomeKind::Failed;
-    }
-}

@@ -74,9 +74,6 @@ private:
     QString statusText_;
 };
 
-// How a last result (RunOutcome::LastResult) came about.
-RunOutcomeKind OutcomeOfLastResult(int lastResult);
-
 // Stable names for storage, CSV and the command line: "succeeded", "failed",
 // "terminated", "not-started", "interrupted".
 QString OutcomeName(RunOutcomeKind kind);

@@ -17,7 +17,7 @@ VarType ToVarType(std::uint16_t code)
 
 } // namespace
 
-TTag::TTag() : TimeStamp(ToLocalDateTime(TheSystemClock().Now())), handle_(++lastTagHandle)
+TTag::TTag() : TimeStamp(ToUtcTicks(TheSystemClock().Now())), handle_(++lastTagHandle)
 {}
 
 void TTag::Assign(const TTag& source)

@@ -52,8 +52,10 @@ public:
     TagValue Value = std::uint8_t{0};
     TagValue LastValue = std::uint8_t{0};
     std::uint16_t Quality = 0;
-    TDateTime TimeStamp;
+    UtcTicks TimeStamp; // when the value was last published
     DataChangeCallback OnDataChange;
+    // Called after a client's write was stored, so that the owner takes it in at once.
+    std::function<void()> OnWritten;
     // The session name of the OPC client that wrote the tag last (empty for a
     // nameless one); an owner that takes a write in clears it.
     QString WrittenBy;

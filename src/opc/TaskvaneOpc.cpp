@@ -225,6 +225,8 @@ void TaskvaneOpc::WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
     } catch (const VariantConversionError&) {
         throw OpcError(OpcResult::TypeMismatch);
     }
+    if (tag->OnWritten)
+        tag->OnWritten();
 }
 
 void TaskvaneOpc::EnumerateItems(std::vector<OpcItemEntry>& items)

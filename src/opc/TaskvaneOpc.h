@@ -25,9 +25,9 @@ public:
     OpcServerOptions ServerOptions() const override;
     OpcItemHandle LookupItem(const QString& itemId, OpcItemProperties& properties) override;
     OpcValue GetItemValue(OpcItemHandle handle, quint16& quality) override;
-    // Logs the write and stores the value in the tag. An unknown handle is
-    // logged and fails with InvalidHandle; a value the tag cannot take fails
-    // with TypeMismatch.
+    // Logs the write, stores the value in the tag and tells the tag's owner
+    // (TTag::OnWritten). An unknown handle is logged and fails with
+    // InvalidHandle; a value the tag cannot take fails with TypeMismatch.
     void WriteItemValue(OpcItemHandle handle, const OpcValue& value) override;
     // Every write is logged with the user who wrote, when the client logged in
     // as one; the tag keeps the writing client's name (TTag::WrittenBy). A

@@ -61,7 +61,6 @@ private:
 // cannot hold at all (control characters other than tab and line ends).
 QByteArray BuildConfigurationXml(const std::vector<const TLaunchTask*>& tasks);
 
-
 // Reads one task's attributes into it as the reader of the configuration
 // does; false when its interval is 0 (the task is to be dropped silently).
 // Throws ConfigurationError for a missing or malformed required attribute.

@@ -76,6 +76,8 @@ public:
     void ClearParams();
     void RemoveTags();
     void SetPath(const QString& newPath);
+    // Takes the values clients wrote (path, exportpath, parameter values)
+    // into the task and publishes them; Execute stays as it is.
     void ApplyTagWrites();
 
     // The name is also the prefix of the tags' item ids and the key of
@@ -133,6 +135,9 @@ public:
     // IsDue, telling who asks: nothing when the task is not due, else the
     // request to queue it for; a client's Execute write wins over the schedule.
     std::optional<RunRequest> DueRequest();
+    // A client's run command: when a client wrote true to Execute since the
+    // last look, resets it and answers the request to queue.
+    std::optional<RunRequest> TakeRunCommand();
 
     // The state and last outcome shown in the window and published to OPC
     // clients (main thread).
@@ -158,6 +163,8 @@ private:
     bool DueYearlyAt(const DateTimeParts& now) const;
     bool DueOnceAt(const DateTimeParts& now) const;
     void Publish(TTag& tag);
+    // A client wrote into one of the task's tags: the owning list is told.
+    void ClientWrote();
     // Takes the values clients wrote into the task and publishes them.
     void TakeWrites();
     // A tag of the task entered into `own` (and TagsList); writable unless readOnly.

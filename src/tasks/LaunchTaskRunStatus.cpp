@@ -13,9 +13,7 @@ void TLaunchTask::RunFinished(const RunRecord& run)
 {
     runStatus_.state = TaskRunState::Idle;
     runStatus_.lastRun = run.ended ? run.ended : run.queued;
-    runStatus_.lastResult = run.outcome.LastResult();
-    runStatus_.lastError = run.outcome.StatusText();
-    runStatus_.lastReason = run.outcome.Reason();
+    runStatus_.lastOutcome = run.outcome;
     runStatus_.lastDuration = run.started && run.ended
                                   ? std::chrono::duration<double>(*run.ended - *run.started).count()
                                   : 0.0;

@@ -162,10 +162,18 @@ TLaunchTask::RunRequest TLaunchTask::ExecuteRequest()
     return commanded;
 }
 
-std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()
+std::optional<TLaunchTask::RunRequest> TLaunchTask::TakeRunCommand()
 {
     // Only a write can have set Execute since the last look.
-    const bool written = std::exchange(executeLookedAt_, tagWrites_) != tagWrites_;
+    if (std::exchange(executeLookedAt_, tagWrites_) == tagWrites_ ||
+        !executeTag_->GetValue().ToBoolean())
+        return std::nullopt;
+    executeTag_->SetValue(false);
+    return ExecuteRequest();
+}
+
+std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()
+{
     ApplyTagWrites();
     const auto thisSecond = std::chrono::floor<std::chrono::seconds>(clock_.Now());
     bool due = IsDueBySchedule();
@@ -175,10 +183,8 @@ std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()
         lastScheduledSecond_ = thisSecond;
     }
     // A client's run command makes the task due whatever the schedule says.
-    if (written && executeTag_->GetValue().ToBoolean()) {
-        executeTag_->SetValue(false);
-        return ExecuteRequest();
-    }
+    if (std::optional<RunRequest> commanded = TakeRunCommand())
+        return commanded;
     if (!due)
         return std::nullopt;
     return RequestNow(RunRequester::Schedule);

@@ -1,6 +1,7 @@
 // The tags through which a task is published to OPC clients and commanded by them.
 
 #include "LaunchTask.h"
+#include "LaunchTasksList.h"
 #include "Log.h"
 #include "Tag.h"
 #include "TfrxResources.h"
@@ -37,22 +38,10 @@ std::array<TagValue, StatusItems.size()> StatusValues(const TaskRunStatus& statu
 {
     return {RunStateName(status.state),
             status.lastRun ? ToUtcTicks(*status.lastRun) : UtcTicks{},
-            std::int32_t{status.lastResult},
-            status.lastError,
+            std::int32_t{status.lastOutcome ? status.lastOutcome->LastResult() : 0},
+            status.lastOutcome ? status.lastOutcome->StatusText() : QString(),
             status.lastDuration,
             status.runCount};
-}
-
-// 100 ns intervals between 1601-01-01 and 1970-01-01.
-constexpr FileTime FileTimeOfUnixEpoch = 116444736000000000ULL;
-
-FileTime ToFileTimeUtc(TDateTime local)
-{
-    const auto sinceUnixEpoch = FromLocalDateTime(local).time_since_epoch();
-    const auto ticks =
-        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
-            sinceUnixEpoch);
-    return FileTimeOfUnixEpoch + static_cast<FileTime>(ticks.count());
 }
 
 } // namespace
@@ -76,9 +65,13 @@ TSystemTag* TLaunchTask::NewTaskTag(const QString& shortName, const QString& des
     tag->SetValue(initialValue);
     tag->LastValue = tag->Value;
     tag->Quality = TTag::QualityGood;
-    tag->TimeStamp = ToLocalDateTime(clock_.Now());
-    if (!readOnly)
+    tag->TimeStamp = ToUtcTicks(clock_.Now());
+    if (!readOnly) {
         tag->CountWritesIn(&tagWrites_);
+        tag->OnWritten = [this] {
+            ClientWrote();
+        };
+    }
     Enlist(tag, own);
     return tag;
 }
@@ -159,9 +152,12 @@ void TLaunchTask::AddParam(const QString& key, const QString& value)
     tag->SetValue(value);
     tag->LastValue = value;
     tag->Quality = TTag::QualityGood;
-    tag->TimeStamp = ToLocalDateTime(clock_.Now());
+    tag->TimeStamp = ToUtcTicks(clock_.Now());
     tag->SetItemId(name_ % ParamsInfix % key);
     tag->CountWritesIn(&tagWrites_);
+    tag->OnWritten = [this] {
+        ClientWrote();
+    };
     Enlist(tag, paramTags_);
 }
 
@@ -201,12 +197,12 @@ void TLaunchTask::Publish(TTag& tag)
 {
     const TagValue value = tag.GetValue();
     tag.LastValue = value;
-    tag.TimeStamp = ToLocalDateTime(clock_.Now());
+    tag.TimeStamp = ToUtcTicks(clock_.Now());
     tag.Quality = TTag::QualityGood;
     if (!tag.OnDataChange)
         return;
     try {
-        tag.OnDataChange(value, tag.Quality, ToFileTimeUtc(tag.TimeStamp));
+        tag.OnDataChange(value, tag.Quality, static_cast<FileTime>(tag.TimeStamp.ticks));
     } catch (const std::exception&) {
         WriteLog(QStringLiteral("%1 - %2").arg(
             Localize(QStringLiteral("qr0678"), QStringLiteral("Сбой в процедуре OnDataChange")),
@@ -214,10 +210,16 @@ void TLaunchTask::Publish(TTag& tag)
     }
 }
 
+void TLaunchTask::ClientWrote()
+{
+    if (owner_ && owner_->OnClientWrite)
+        owner_->OnClientWrite(*this);
+}
+
 void TLaunchTask::ApplyTagWrites()
 {
     // Only a write moves a value away from the one last published, so a pass
-    // without one has no tag to look at; the window's timer visits every task.
+    // without one has no tag to look at; the tick visits every idle task.
     if (tagWrites_ != appliedTagWrites_) {
         appliedTagWrites_ = tagWrites_;
         TakeWrites();

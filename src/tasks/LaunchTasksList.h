@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QVarLengthArray>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     QByteArray Document() const;
 
     [[nodiscard]] TCritSection Lock() { return LockSection(lock_); }
+
+    // Told on the main thread when an OPC client wrote into a tag of an owned task.
+    std::function<void(TLaunchTask& task)> OnClientWrite;
 
     // Replaces the content by the tasks of the encrypted configuration file.
     // Never throws: a missing or unreadable file leaves the list empty, a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DateTime.h"
+#include "RunOutcome.h"
 
 #include <QString>
 #include <cstdint>
@@ -22,9 +23,7 @@ QString RunStateName(TaskRunState state);
 struct TaskRunStatus {
     TaskRunState state = TaskRunState::Idle;
     std::optional<SystemTimePoint> lastRun = std::nullopt; // when the last run ended
-    int lastResult = 0;                                    // RunOutcome::LastResult of the last run
-    QString lastError = {};  // its status text (RunOutcome::StatusText); empty after a success
-    QString lastReason = {}; // its whole reason, for the user's own window
+    std::optional<RunOutcome> lastOutcome = std::nullopt;  // none before the first run
     double lastDuration = 0; // its seconds from start to end; 0 when it did not start
     std::uint32_t runCount = 0;
 

@@ -163,6 +163,7 @@ TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
     connect(&planner_, &Planner::planningStopped, this, &TMainForm::UpdateToolBar);
     connect(&planner_, &Planner::planningFailed, this, &TMainForm::PlanningFailed);
     connect(&planner_, &Planner::tasksChanged, this, &TMainForm::SyncRows);
+    connect(&planner_, &Planner::configurationLoaded, this, &TMainForm::ShowLoadProblem);
     connect(&planner_, &Planner::taskStatusChanged, this, &TMainForm::ShowTaskStatus);
     connect(&planner_, &Planner::runFinished, this,
             [this](TLaunchTask* task, const RunRecord& run) { AnnounceFailedRun(*task, run); });
@@ -177,6 +178,8 @@ TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
 
 TMainForm::~TMainForm()
 {
+    // A Planner that outlives the view tells it nothing more.
+    disconnect(&planner_, nullptr, this, nullptr);
     SaveLayout();
 }
 

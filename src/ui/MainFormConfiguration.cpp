@@ -25,7 +25,6 @@ void TMainForm::LoadConfiguration()
     // Every row goes: a reread list has none of the tasks it had.
     tasksListView_->clear();
     planner_.LoadConfiguration();
-    ShowLoadProblem();
 }
 
 void TMainForm::ShowLoadProblem()

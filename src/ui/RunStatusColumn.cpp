@@ -11,8 +11,8 @@ void TaskRow::ShowRunStatus(const TaskRunStatus& status)
     setText(RunStatusColumn, RunStatusText(status));
     setToolTip(RunStatusColumn, RunStatusToolTip(status));
     QIcon icon = RunStateIcon(status.state);
-    if (icon.isNull() && status.runCount > 0)
-        icon = OutcomeIcon(OutcomeOfLastResult(status.lastResult));
+    if (icon.isNull() && status.lastOutcome)
+        icon = OutcomeIcon(status.lastOutcome->Kind());
     setIcon(RunStatusColumn, icon);
     shown_ = key;
 }

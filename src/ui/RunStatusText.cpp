@@ -24,12 +24,9 @@ QString StateText(TaskRunState state)
     return {};
 }
 
-QString LastRunSummary(const TaskRunStatus& status)
+QString LastRunSummary(const RunOutcome& outcome)
 {
-    const RunOutcomeKind kind = OutcomeOfLastResult(status.lastResult);
-    return OutcomeSummary(kind, kind == RunOutcomeKind::Failed
-                                    ? std::optional<int>(status.lastResult)
-                                    : std::nullopt);
+    return OutcomeSummary(outcome.Kind(), outcome.ExitCode());
 }
 
 } // namespace
@@ -62,7 +59,7 @@ QString RunStatusText(const TaskRunStatus& status)
 {
     if (status.state != TaskRunState::Idle)
         return StateText(status.state);
-    return status.runCount == 0 ? QString() : LastRunSummary(status);
+    return status.lastOutcome ? LastRunSummary(*status.lastOutcome) : QString();
 }
 
 QString RunStatusToolTip(const TaskRunStatus& status)
@@ -70,10 +67,10 @@ QString RunStatusToolTip(const TaskRunStatus& status)
     QStringList lines;
     if (status.state != TaskRunState::Idle)
         lines << StateText(status.state);
-    if (status.runCount > 0) {
-        lines << LastRunSummary(status);
-        if (!status.lastReason.isEmpty())
-            lines << status.lastReason;
+    if (status.lastOutcome) {
+        lines << LastRunSummary(*status.lastOutcome);
+        if (!status.lastOutcome->Reason().isEmpty())
+            lines << status.lastOutcome->Reason();
     }
     return lines.join(u'\n');
 }

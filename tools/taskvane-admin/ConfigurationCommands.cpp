@@ -8,33 +8,12 @@
 #include "LaunchTasksList.h"
 #include "MomentText.h"
 #include "ScheduleForecast.h"
-#include "TagsList.h"
 #include "XmlDocumentEncoding.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-// TagsList and TasksList, created and freed in the order of start-up and
-// shutdown, so that tasks are read exactly as Taskvane reads them.
-class TaskLists {
-public:
-    TaskLists()
-    {
-        TagsList = new TTagsList(false);
-        TasksList = new TLaunchTasksList(true);
-    }
-    ~TaskLists()
-    {
-        delete TasksList;
-        TasksList = nullptr;
-        delete TagsList;
-        TagsList = nullptr;
-    }
-    TaskLists(const TaskLists&) = delete;
-    TaskLists& operator=(const TaskLists&) = delete;
-};
 
 [[noreturn]] void FailAbout(const QString& fileName, const QString& problem)
 {
@@ -56,12 +35,13 @@ QByteArray ReadFile(const QString& fileName)
 
 // The user's language first: default task names and messages then read as in
 // Taskvane's log.
-ConfigurationLoadReport LoadTasks(const QString& fileName, AdminConsole& console)
+ConfigurationLoadReport LoadTasks(TLaunchTasksList& tasks, const QString& fileName,
+                                  AdminConsole& console)
 {
     const LanguageLoadResult language = LoadLanguage();
     if (!language.error.isEmpty())
         console.Warn(LanguageRefusalRecord(language));
-    ConfigurationLoadReport report = TasksList->LoadFromFile(fileName);
+    ConfigurationLoadReport report = tasks.LoadFromFile(fileName);
     if (!report.fileRead)
         throw CommandFailure(report.error);
     return report;
@@ -120,8 +100,8 @@ void EncryptCommand(const QString& xmlFileName, const QString& fileName)
 
 void CheckCommand(const QString& fileName, AdminConsole& console)
 {
-    const TaskLists lists;
-    const ConfigurationLoadReport report = LoadTasks(fileName, console);
+    TLaunchTasksList tasks(true);
+    const ConfigurationLoadReport report = LoadTasks(tasks, fileName, console);
     int loaded = 0;
     int parameters = 0;
     for (size_t i = 0; i < report.tasks.size(); ++i) {
@@ -143,10 +123,10 @@ void CheckCommand(const QString& fileName, AdminConsole& console)
 
 void NextCommand(const QString& fileName, SystemTimePoint from, int count, AdminConsole& console)
 {
-    const TaskLists lists;
-    LoadTasks(fileName, console);
-    for (int i = 0; i < TasksList->Count(); ++i) {
-        const TLaunchTask& task = *TasksList->Items(i);
+    TLaunchTasksList tasks(true);
+    LoadTasks(tasks, fileName, console);
+    for (int i = 0; i < tasks.Count(); ++i) {
+        const TLaunchTask& task = *tasks.Items(i);
         for (const TDateTime moment : NextDueMoments(task, from, count))
             console.out << task.Name() << '\t' << MomentText(moment) << '\n';
     }

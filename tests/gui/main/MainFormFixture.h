@@ -85,28 +85,25 @@ protected:
     }
 
     // The main window over a Planner started as the program starts it, over
-    // the configuration in programFolder (the test's folder by default). A
-    // Planner opened before stops planning: one plans at a time.
+    // the configuration in programFolder (the test's folder by default). The
+    // Planner goes with the window, so that nothing plans with a clock that
+    // went out of scope.
     std::unique_ptr<TMainForm> Open(const QString& programFolder = {},
                                     const Clock& clock = TheSystemClock())
     {
-        for (const std::unique_ptr<Planner>& opened : planners)
-            opened->StopPlanning();
         const QString programAt = programFolder.isEmpty() ? folder.path() : programFolder;
-        planners.push_back(std::make_unique<Planner>(
+        auto* planner = new Planner(
             *TasksList,
             PlannerEnvironment{programAt, &settings, folder.path(),
-                               [this](const QString& caption) { shown << caption; }, &clock}));
-        QObject::connect(planners.back().get(), &Planner::tasksChanged,
-                         [this] { ++namespaceChanges; });
-        planners.back()->Start();
+                               [this](const QString& caption) { shown << caption; }, &clock});
+        QObject::connect(planner, &Planner::tasksChanged, [this] { ++namespaceChanges; });
+        auto form = std::make_unique<TMainForm>(
+            *planner, MainFormEnvironment{programAt, &settings, trayProbes});
+        planner->setParent(form.get());
+        planner->Start();
         namespaceChanges = 0;
-        return std::make_unique<TMainForm>(*planners.back(),
-                                           MainFormEnvironment{programAt, &settings, trayProbes});
+        return form;
     }
-
-    // The Planner of the window opened last.
-    Planner& LastPlanner() const { return *planners.back(); }
 
     static void AnswerPassword(const QString& password)
     {
@@ -151,8 +148,6 @@ protected:
                                             [] {
                                                 return false;
                                             }};
-    // Outlive the windows of the test, which are views of them.
-    std::vector<std::unique_ptr<Planner>> planners;
 
 private:
     QByteArray savedHome_;

@@ -34,12 +34,11 @@ protected:
     QByteArray savedZone_;
 };
 
-TaskRunStatus Ended(int lastResult, QString lastError = {})
+TaskRunStatus Ended(RunOutcome outcome)
 {
     return {.state = TaskRunState::Idle,
             .lastRun = Morning,
-            .lastResult = lastResult,
-            .lastError = std::move(lastError),
+            .lastOutcome = std::move(outcome),
             .runCount = 1};
 }
 
@@ -54,14 +53,15 @@ TEST_F(StatusAnswerTest, EachTaskIsALineOfItsStateAndLastOutcome)
     };
     const Row rows[] = {
         {QStringLiteral("Новая"), {}, QStringLiteral("Новая\tidle\tnone\t\t")},
-        {QStringLiteral("Утро"), Ended(0),
+        {QStringLiteral("Утро"), Ended(RunOutcome::Success()),
          QStringLiteral("Утро\tidle\tsucceeded\t13.12.2026 11:00:04\t")},
-        {QStringLiteral("Склад"), Ended(2, QStringLiteral("шаблон отсутствует")),
-         QStringLiteral("Склад\tidle\tfailed\t13.12.2026 11:00:04\tшаблон отсутствует")},
-        {QStringLiteral("Печь"), Ended(LastResultTerminated, QStringLiteral("превышено время")),
-         QStringLiteral("Печь\tidle\tterminated\t13.12.2026 11:00:04\tпревышено время")},
-        {QStringLiteral("Цех"), Ended(LastResultNotStarted),
-         QStringLiteral("Цех\tidle\tnot-started\t13.12.2026 11:00:04\t")},
+        {QStringLiteral("Склад"), Ended(RunOutcome::Ended(2, "docvane: no template\n")),
+         QStringLiteral(
+             "Склад\tidle\tfailed\t13.12.2026 11:00:04\tшаблон отсутствует или повреждён")},
+        {QStringLiteral("Печь"), Ended(RunOutcome::Terminated()),
+         QStringLiteral("Печь\tidle\tterminated\t13.12.2026 11:00:04\tпревышено время ожидания")},
+        {QStringLiteral("Цех"), Ended(RunOutcome::NotStarted(QStringLiteral("No such file"))),
+         QStringLiteral("Цех\tidle\tnot-started\t13.12.2026 11:00:04\tNo such file")},
         {QStringLiteral("Смена"),
          {.state = TaskRunState::Queued},
          QStringLiteral("Смена\tqueued\tnone\t\t")},
@@ -69,10 +69,8 @@ TEST_F(StatusAnswerTest, EachTaskIsALineOfItsStateAndLastOutcome)
         {QStringLiteral("Цех\t2\nночь"),
          {.state = TaskRunState::Running,
           .lastRun = Morning,
-          .lastResult = LastResultInterrupted,
-          .lastError = QStringLiteral("остановлено\tвручную")},
-         QStringLiteral(
-             "Цех 2 ночь\trunning\tinterrupted\t13.12.2026 11:00:04\tостановлено вручную")},
+          .lastOutcome = RunOutcome::NotStarted(QStringLiteral("нет\tфайла"))},
+         QStringLiteral("Цех 2 ночь\trunning\tnot-started\t13.12.2026 11:00:04\tнет файла")},
     };
     QString expected = QStringLiteral("ok\nprocess: 4242 (service)\nprogram folder: "
                                       "/var/lib/t/plant1\nplanning: on\nqueued: 1\n");

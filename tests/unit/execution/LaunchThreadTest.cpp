@@ -36,7 +36,7 @@ TEST_F(LaunchThreadTest, RunsQueuedTasksOneAfterAnotherAndLogsEachRun)
     EXPECT_GT(a->lastrun.load(), 0.0) << "a failed run ran too";
     EXPECT_EQ(a->RunStatus().runCount, 2u);
     EXPECT_EQ(a->RunStatus().state, TaskRunState::Idle);
-    EXPECT_EQ(b->RunStatus().lastResult, 42);
+    EXPECT_EQ(b->RunStatus().lastOutcome->ExitCode(), 42);
     EXPECT_TRUE(shown.isEmpty());
     const QStringList lines = log.Lines();
     ASSERT_GE(lines.size(), 8);

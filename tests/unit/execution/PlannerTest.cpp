@@ -78,7 +78,7 @@ TEST_F(PlannerTest, TheTickQueuesADueTaskOnceAndTellsItsRunAndOutcome)
     EXPECT_EQ(run.requester, RunRequester::Schedule);
     EXPECT_EQ(run.outcome.Kind(), RunOutcomeKind::Failed);
     EXPECT_EQ(run.outcome.ExitCode(), 2);
-    EXPECT_EQ(due.RunStatus().lastResult, 2);
+    EXPECT_EQ(due.RunStatus().lastOutcome, run.outcome);
     EXPECT_EQ(StatesTold(changed, due).size(), 3) << "queued, running, idle with the outcome";
     EXPECT_EQ(Runs(), QStringList{QStringLiteral("/r/Смена.fr3|-csilent|")});
 }
@@ -127,7 +127,7 @@ TEST_F(PlannerTest, TheSnapshotTellsPlanningTheQueueAndEachTasksStatus)
     EXPECT_EQ(snapshot.tasks[1].status.state, TaskRunState::Queued);
     planner.StopPlanning();
     EXPECT_EQ(first.RunStatus().state, TaskRunState::Idle);
-    EXPECT_EQ(first.RunStatus().lastResult, RunOutcome::Interrupted().LastResult());
+    EXPECT_EQ(first.RunStatus().lastOutcome, RunOutcome::Interrupted());
 }
 
 TEST_F(PlannerTest, AReloadReplacesTheListButAnUnreadableFileKeepsIt)

@@ -131,9 +131,11 @@ TEST_F(RunOutcomesTest, EveryRunLeavesItsOutcomeInTheLogTheHistoryAndTheTask)
         EXPECT_EQ(finished_[0].task, task);
         const TaskRunStatus& status = finished_[0].status;
         EXPECT_EQ(status.state, TaskRunState::Idle);
-        EXPECT_EQ(status.lastResult, test.lastResult);
-        EXPECT_EQ(status.lastError, test.status);
-        EXPECT_EQ(status.lastReason, test.reason);
+        ASSERT_TRUE(status.lastOutcome.has_value());
+        EXPECT_EQ(status.lastOutcome, finished_[0].run.outcome) << "the run's own outcome";
+        EXPECT_EQ(status.lastOutcome->LastResult(), test.lastResult);
+        EXPECT_EQ(status.lastOutcome->StatusText(), test.status);
+        EXPECT_EQ(status.lastOutcome->Reason(), test.reason);
         EXPECT_EQ(status.lastRun, RunTime);
         EXPECT_EQ(status.runCount, 1u);
         EXPECT_FALSE(task->busy);
@@ -192,7 +194,7 @@ TEST_F(RunOutcomesTest, ARunInterruptedByStoppingIsRecordedOnceItsGeneratorEnds)
     ASSERT_EQ(finished_.size(), 1u);
     EXPECT_EQ(finished_[0].run.outcome, RunOutcome::Interrupted());
     EXPECT_EQ(running->RunStatus().state, TaskRunState::Idle);
-    EXPECT_EQ(running->RunStatus().lastResult, LastResultInterrupted);
+    EXPECT_EQ(running->RunStatus().lastOutcome, RunOutcome::Interrupted());
     EXPECT_EQ(waiting->RunStatus().state, TaskRunState::Idle) << "it will not run";
     EXPECT_EQ(waiting->RunStatus().runCount, 0u);
     EXPECT_FALSE(waiting->busy);

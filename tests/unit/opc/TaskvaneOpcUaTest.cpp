@@ -3,6 +3,7 @@
 #include "FileSettingsStore.h"
 #include "LaunchTask.h"
 #include "LogCapture.h"
+#include "Planner.h"
 #include "QtPrinters.h"
 #include "Tag.h"
 #include "TaskGlobals.h"
@@ -10,6 +11,7 @@
 #include "UaServerFixture.h"
 #include "UaStatusCodes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -123,6 +125,46 @@ TEST_F(TaskvaneOpcUaTest, WritesReachTheTagsAndTheTaskAtItsNextCheck)
         << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Запись в тег \"Отчет 1.Execute\": True")))
         << lines.join(u'\n').toStdString();
+}
+
+// The program's own path, with no window: the Planner takes what a client
+// writes into the task at once, unless the planning thread holds the task.
+TEST_F(TaskvaneOpcUaTest, WritesReachTheTaskThroughThePlannerAtOnce)
+{
+    static int argc = 1;
+    static char name[] = "unit_opcserver";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+    task->interval = IntervalNone; // due only when commanded
+    Planner planner(*TasksList, {Place("program"), &settings, Place("program")});
+    Connect();
+
+    const QString exportPath = Place("out/a.pdf");
+    EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.ExportPath"), exportPath), UaStatus::Good);
+    EXPECT_EQ(task->exportpath, exportPath) << "also while planning is stopped";
+    EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Execute"), QStringLiteral("1")), UaStatus::Good);
+    EXPECT_EQ(task->RunStatus().state, TaskRunState::Idle) << "a run command waits for planning";
+    planner.StartPlanning();
+    planner.Tick();
+    EXPECT_EQ(task->RunStatus().state, TaskRunState::Queued) << "and is taken at its first tick";
+    planner.StopPlanning();
+
+    planner.StartPlanning();
+    EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Execute"), QStringLiteral("1")), UaStatus::Good);
+    EXPECT_EQ(task->RunStatus().state, TaskRunState::Queued) << "queued at once";
+    EXPECT_FALSE(task->ExecuteTag()->Value.ToBoolean());
+    planner.StopPlanning();
+
+    planner.StartPlanning();
+    task->busy = true; // as while the planning thread runs it
+    const QString path = Place("reports/a.fr3");
+    EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Path"), path), UaStatus::Good);
+    EXPECT_TRUE(task->path.isEmpty()) << "the running task keeps its settings";
+    task->busy = false;
+    planner.Tick();
+    EXPECT_EQ(task->path, path) << "taken in once the task is idle";
+    planner.StopPlanning();
 }
 
 TEST_F(TaskvaneOpcUaTest, RunStatusItemsAreReadOnlyWithTheirDataTypes)

@@ -131,6 +131,36 @@ TEST_F(TaskTags, ClientWritesReachTheTaskAtTheNextTickAndArePublished)
     EXPECT_TRUE(published.empty()) << "nothing changed since the last tick";
 }
 
+TEST_F(TaskTags, TimeStampsInTheRepeatedAutumnHourAreTheInstantsOfTheirPublication)
+{
+    using namespace std::chrono;
+    // The clocks went back an hour: local 02:30 came twice, an hour apart.
+    const struct {
+        const char* zone;
+        sys_seconds first; // 02:30 in summer time
+    } cases[] = {
+        {"Europe/Moscow", sys_days{year{2010} / October / 30} + 22h + 30min},
+        {"Europe/Berlin", sys_days{year{2026} / October / 25} + 0h + 30min},
+    };
+    for (const auto& c : cases) {
+        qputenv("TZ", c.zone);
+        tzset();
+        for (const auto instant : {c.first, c.first + 1h}) {
+            clock.Set(instant);
+            TLaunchTask task(false, clock);
+            Subscribe(task.ExportPathTag());
+            task.ExportPathTag()->SetValue(QStringLiteral("/out/night.pdf"));
+            task.ApplyTagWrites();
+            ASSERT_EQ(published.size(), 1u) << c.zone;
+            EXPECT_EQ(published[0].time, static_cast<FileTime>(ToUtcTicks(instant).ticks))
+                << c.zone << (instant == c.first ? " summer" : " winter") << " time";
+            published.clear();
+        }
+    }
+    qputenv("TZ", "Europe/Moscow");
+    tzset();
+}
+
 TEST_F(TaskTags, AnExportPathChangedElsewhereIsPublishedAtTheNextTick)
 {
     TLaunchTask task(false, clock);
