@@ -293,8 +293,11 @@ int main(int argc, char* argv[])
     planner->StopPlanning();
     // No client request may reach the tasks once they are freed.
     opc.Stop();
+    // The Planner's listeners go before it.
     control.reset();
     serviceRun.reset();
+    MainForm = nullptr;
+    mainForm.reset();
     planner.reset();
     FreeTaskLists();
     WriteLog(VersionRecord(Localize(QStringLiteral("qr0669"), QStringLiteral("Останов Taskvane"))));
