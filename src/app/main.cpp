@@ -293,7 +293,7 @@ int main(int argc, char* argv[])
     planner->StopPlanning();
     // No client request may reach the tasks once they are freed.
     opc.Stop();
-    // The Planner's listeners go before it.
+    // The Planner's listeners, the Planner, then the tasks they refer to.
     control.reset();
     serviceRun.reset();
     MainForm = nullptr;

@@ -99,7 +99,9 @@ void TLaunchThread::ServeResultRequest()
         caption = resultCaption_;
     }
     try {
-        presenter_(caption);
+        // Without a display (service mode) there is nothing to show it on.
+        if (presenter_)
+            presenter_(caption);
     } catch (const std::exception& error) {
         WriteLog(QString::fromStdString(error.what()));
     }

@@ -64,6 +64,9 @@ public:
     struct NullValue {
         friend bool operator==(NullValue, NullValue) = default;
     };
+    using Storage =
+        std::variant<std::monostate, NullValue, bool, std::uint8_t, std::uint16_t, std::int32_t,
+                     std::int64_t, double, QString, std::uint32_t, UtcTicks>;
 
     TagValue() = default; // Empty
     TagValue(bool value) : value_(value) {}
@@ -91,6 +94,8 @@ public:
 
     // The value for messages: its text, or the type's name when it has none.
     QString Describe() const;
+    // The value as stored, for a conversion into another variant without text between.
+    const Storage& Get() const { return value_; }
 
     // The comparison that detects a changed tag: values of the same type
     // compare by value; numbers and Booleans compare numerically whatever
@@ -99,9 +104,6 @@ public:
     friend bool operator==(const TagValue& a, const TagValue& b);
 
 private:
-    using Storage =
-        std::variant<std::monostate, NullValue, bool, std::uint8_t, std::uint16_t, std::int32_t,
-                     std::int64_t, double, QString, std::uint32_t, UtcTicks>;
     explicit TagValue(NullValue null) : value_(null) {}
     template <typename T> T ConvertedAs(VarType type) const;
 

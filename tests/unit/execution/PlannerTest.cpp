@@ -6,6 +6,7 @@
 #include "FakeClock.h"
 #include "FileSettingsStore.h"
 #include "LaunchTasksList.h"
+#include "LogCapture.h"
 #include "PlanningFixture.h"
 
 #include <QDir>
@@ -105,6 +106,24 @@ TEST_F(PlannerTest, NothingIsQueuedWhilePlanningIsStopped)
     EXPECT_EQ(started.size(), 1);
     EXPECT_EQ(stopped.size(), 1);
     EXPECT_EQ(Runs().size(), 1);
+}
+
+TEST_F(PlannerTest, WithNothingToShowResultsOnAReportToShowIsLeftUnshown)
+{
+    LogCapture log;
+    Generator("echo report > \"$TASKVANE_HOME/taskvane.fp3\"\n");
+    PlannerEnvironment environment = Environment();
+    environment.presenter = {}; // as without a display
+    Planner planner(*TasksList, environment);
+    TLaunchTask& task = HourlyTask(planner, QStringLiteral("Сводка"));
+    task.showreport = true;
+    planner.StartPlanning();
+    ASSERT_TRUE(planner.RunNow(task, RunRequester::Window));
+    ASSERT_TRUE(Eventually([&] { return task.RunStatus().runCount == 1 && !task.busy; }));
+    EXPECT_EQ(task.RunStatus().lastOutcome, RunOutcome::Success());
+    EXPECT_EQ(log.Lines().filter(QStringLiteral("не подготовил")), QStringList())
+        << "the report was there to show";
+    EXPECT_EQ(log.Lines().filter(QStringLiteral("bad_function_call")), QStringList());
 }
 
 TEST_F(PlannerTest, TheSnapshotTellsPlanningTheQueueAndEachTasksStatus)

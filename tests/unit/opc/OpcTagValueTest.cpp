@@ -26,6 +26,9 @@ TEST(OpcTagValue, ValuesCrossBothWaysUnchanged)
         {"int64", std::numeric_limits<std::int64_t>::max(),
          OpcValue(std::numeric_limits<qint64>::max())},
         {"double", 2.5, OpcValue(2.5)},
+        // More digits than the variant's text form keeps: a run's duration.
+        {"double of 17 digits", 0.1 + 0.2, OpcValue(0.1 + 0.2)},
+        {"third", 1.0 / 3.0, OpcValue(1.0 / 3.0)},
         {"long word", std::uint32_t{4294967295U}, OpcValue(quint32(4294967295U))},
         {"date", UtcTicks{134168292000000000}, OpcValue(UtcTicks{134168292000000000})},
         {"no date", UtcTicks{}, OpcValue(UtcTicks{})},
