@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +98,34 @@ TEST_F(ControlChannelTest, NobodyListeningIsAFailureThatNamesThePath)
     } catch (const std::runtime_error& error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(path)) << error.what();
     }
+}
+
+TEST_F(ControlChannelTest, AnotherUserIsNotAnsweredEvenWhereTheSocketLetsHimIn)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "only root can ask as another user";
+    ASSERT_EQ(server.Listen(path), QString());
+    // As if the mode had been widened: the server itself must still refuse.
+    ASSERT_EQ(::chmod(folder.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    const pid_t asker = ::fork();
+    ASSERT_GE(asker, 0);
+    if (asker == 0) {
+        constexpr uid_t Nobody = 65534;
+        if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(2);
+        try {
+            ::_exit(AskControlChannel(path, "status", 20s).isEmpty() ? 0 : 1);
+        } catch (const std::runtime_error&) {
+            ::_exit(0); // the connection was dropped
+        }
+    }
+    int status = 0;
+    while (::waitpid(asker, &status, WNOHANG) == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "another user got an answer";
+    EXPECT_TRUE(requests.isEmpty());
 }
 
 TEST_F(ControlChannelTest, ARequestLongerThanAnyIsDroppedUnanswered)
