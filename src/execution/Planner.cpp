@@ -259,13 +259,9 @@ void Planner::CatchUpMissedRuns()
 
 void Planner::TakeClientWrites(TLaunchTask& task)
 {
-    if (task.busy)
-        return; // the tick takes them in once the task is idle
-    task.ApplyTagWrites();
-    if (!PlanningActive())
-        return;
-    if (const std::optional<TLaunchTask::RunRequest> commanded = task.TakeRunCommand())
-        launchThread_->Enqueue(task, *commanded);
+    // A busy task's writes wait for the tick that finds it idle.
+    if (!task.busy)
+        task.ApplyTagWrites();
 }
 
 PlannerSnapshot Planner::Snapshot() const

@@ -102,10 +102,10 @@ public:
     // was not running, as the history tells.
     void CatchUpMissedRuns();
     // An OPC client wrote into the task's items: an idle task takes the
-    // values in at once, and a run command is queued at once while planning
-    // runs. The planning thread reads a busy task's settings, so there the
-    // values wait in the items until the task is idle, and a run command
-    // waits for planning.
+    // values in at once, also while planning is stopped. The planning thread
+    // reads a busy task's settings, so there the values wait in the items
+    // until the task is idle. A run command (Execute) stays the tick's: writes
+    // of true between two ticks make one run.
     void TakeClientWrites(TLaunchTask& task);
 
     PlannerSnapshot Snapshot() const;

@@ -135,9 +135,6 @@ public:
     // IsDue, telling who asks: nothing when the task is not due, else the
     // request to queue it for; a client's Execute write wins over the schedule.
     std::optional<RunRequest> DueRequest();
-    // A client's run command: when a client wrote true to Execute since the
-    // last look, resets it and answers the request to queue.
-    std::optional<RunRequest> TakeRunCommand();
 
     // The state and last outcome shown in the window and published to OPC
     // clients (main thread).
@@ -165,6 +162,9 @@ private:
     void Publish(TTag& tag);
     // A client wrote into one of the task's tags: the owning list is told.
     void ClientWrote();
+    // A client's run command: when a client wrote true to Execute since the
+    // last look, resets it and answers the request to queue.
+    std::optional<RunRequest> TakeRunCommand();
     // Takes the values clients wrote into the task and publishes them.
     void TakeWrites();
     // A tag of the task entered into `own` (and TagsList); writable unless readOnly.

@@ -380,46 +380,47 @@ TaskRow* TMainForm::AddTaskRow(TLaunchTask* task)
 void TMainForm::SyncRows()
 {
     const TLaunchTasksList& tasks = planner_.Tasks();
-    QHash<const TLaunchTask*, int> rowOf;
-    const auto taskOf = [](const QTreeWidgetItem* row) {
-        return static_cast<const TLaunchTask*>(row->data(0, TaskRole).value<void*>());
-    };
-    for (int i = 0; i < tasksListView_->topLevelItemCount(); ++i)
-        rowOf.insert(taskOf(tasksListView_->topLevelItem(i)), i);
-    std::vector<TaskRow*> rows;
-    rows.reserve(static_cast<std::size_t>(tasks.Count()));
     bool inPlace = tasks.Count() == tasksListView_->topLevelItemCount();
-    for (int i = 0; i < tasks.Count(); ++i) {
-        TLaunchTask* task = tasks.Items(i);
-        const auto found = rowOf.constFind(task);
-        rows.push_back(found == rowOf.constEnd() ? nullptr : Row(*found));
-        inPlace = inPlace && found != rowOf.constEnd() && *found == i;
-    }
+    for (int i = 0; inPlace && i < tasks.Count(); ++i)
+        inPlace = tasksListView_->topLevelItem(i) == RowOf(tasks.Items(i));
     if (inPlace)
         return;
     // Rows that stay keep what they show; the list is laid out anew around them.
-    const TLaunchTask* selected = SelectedTask();
-    while (tasksListView_->topLevelItemCount() > 0) {
-        QTreeWidgetItem* row = tasksListView_->takeTopLevelItem(0);
-        if (std::find(rows.begin(), rows.end(), row) == rows.end())
-            delete row;
-    }
+    const QList<QTreeWidgetItem*> selected = tasksListView_->selectedItems();
+    QTreeWidgetItem* selectedRow = selected.isEmpty() ? nullptr : selected.first();
+    QHash<const TLaunchTask*, TaskRow*> kept;
+    kept.reserve(tasks.Count());
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(tasks.Count());
     for (int i = 0; i < tasks.Count(); ++i) {
-        TaskRow* row = rows[static_cast<std::size_t>(i)];
-        tasksListView_->addTopLevelItem(row ? row : AddTaskRow(tasks.Items(i)));
-        if (selected && tasks.Items(i) == selected)
-            tasksListView_->setCurrentItem(tasksListView_->topLevelItem(i));
+        TLaunchTask* task = tasks.Items(i);
+        TaskRow* row = rowOfTask_.take(task);
+        if (!row)
+            row = AddTaskRow(task);
+        kept.insert(task, row);
+        rows << row;
     }
+    tasksListView_->invisibleRootItem()->takeChildren();
+    // What is left are the rows of tasks that went.
+    for (TaskRow* gone : std::as_const(rowOfTask_)) {
+        if (gone == selectedRow)
+            selectedRow = nullptr;
+        delete gone;
+    }
+    rowOfTask_ = std::move(kept);
+    tasksListView_->addTopLevelItems(rows);
+    if (selectedRow)
+        tasksListView_->setCurrentItem(selectedRow);
 }
 
 void TMainForm::ShowTaskStatus(TLaunchTask* task)
 {
-    const int row = RowOf(task);
-    if (row < 0)
+    TaskRow* row = RowOf(task);
+    if (!row)
         return;
-    Row(row)->ShowRunStatus(task->RunStatus());
+    row->ShowRunStatus(task->RunStatus());
     if (const TDateTime lastrun = task->lastrun; lastrun != 0)
-        ShowLastRun(Row(row), lastrun);
+        ShowLastRun(row, lastrun);
 }
 
 void TMainForm::FillTaskRow(TaskRow* row, TLaunchTask* task)
@@ -444,25 +445,10 @@ void TMainForm::ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun)
     row->setData(2, ShownRunRole, lastrun);
 }
 
-TaskRow* TMainForm::Row(int i) const
-{
-    return static_cast<TaskRow*>(tasksListView_->topLevelItem(i));
-}
-
 int TMainForm::SelectedRow() const
 {
     const QList<QTreeWidgetItem*> selected = tasksListView_->selectedItems();
     return selected.isEmpty() ? -1 : tasksListView_->indexOfTopLevelItem(selected.first());
-}
-
-int TMainForm::RowOf(const TLaunchTask* task) const
-{
-    const TLaunchTasksList& tasks = planner_.Tasks();
-    for (int i = 0; i < tasks.Count(); ++i) {
-        if (tasks.Items(i) == task)
-            return i;
-    }
-    return -1;
 }
 
 TLaunchTask* TMainForm::SelectedTask() const

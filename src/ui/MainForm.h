@@ -5,6 +5,7 @@
 #include "Planner.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
 #include <QStyle>
@@ -119,8 +120,6 @@ private:
     // Brings the rows in step with the Planner's list: rows of tasks that
     // stay are kept (and moved), rows of new tasks added, the others dropped.
     void SyncRows();
-    // Row i of the list; every row is a TaskRow.
-    TaskRow* Row(int i) const;
     // The task's row shows its state, outcome and last run time.
     void ShowTaskStatus(TLaunchTask* task);
     // The third column: when the task last ran.
@@ -131,8 +130,8 @@ private:
     // The task of the selected row, or nullptr.
     TLaunchTask* SelectedTask() const;
     int SelectedRow() const;
-    // The row of a task of TasksList, or -1.
-    int RowOf(const TLaunchTask* task) const;
+    // The row of a task of the list, or null.
+    TaskRow* RowOf(const TLaunchTask* task) const { return rowOfTask_.value(task); }
     bool EditingAvailable() const { return !editLocked_ && !PlanningActive(); }
     void Queue(TLaunchTask* task, bool showOnce);
     void ShowContextMenu(const QPoint& position);
@@ -155,6 +154,8 @@ private:
     int keyItem_ = -1;
     bool sessionEnding_ = false;
     bool unreadableNoticePending_ = false;
+    // Each task's row, so that a change of one task finds its row at once.
+    QHash<const TLaunchTask*, TaskRow*> rowOfTask_;
     // An edit that could not be applied, and the task it belongs to.
     std::unique_ptr<TLaunchTask> keptEdit_;
     TLaunchTask* keptEditTask_ = nullptr;

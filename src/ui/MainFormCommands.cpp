@@ -104,7 +104,7 @@ void TMainForm::EditTask(TLaunchTask* task, const TLaunchTask& values)
         return;
     }
     planner_.ReplaceTask(*task, *form.Task);
-    FillTaskRow(Row(RowOf(task)), task);
+    FillTaskRow(RowOf(task), task);
 }
 
 void TMainForm::KeepEdit(TLaunchTask* task, const TLaunchTask& values)

@@ -23,6 +23,7 @@ void TMainForm::LoadConfiguration()
     DropKeptEdit();
     statusPanel_->clear();
     // Every row goes: a reread list has none of the tasks it had.
+    rowOfTask_.clear();
     tasksListView_->clear();
     planner_.LoadConfiguration();
 }

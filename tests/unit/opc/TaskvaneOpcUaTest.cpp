@@ -128,7 +128,8 @@ TEST_F(TaskvaneOpcUaTest, WritesReachTheTagsAndTheTaskAtItsNextCheck)
 }
 
 // The program's own path, with no window: the Planner takes what a client
-// writes into the task at once, unless the planning thread holds the task.
+// writes into the task at once, unless the planning thread holds the task;
+// a run command waits for the tick.
 TEST_F(TaskvaneOpcUaTest, WritesReachTheTaskThroughThePlannerAtOnce)
 {
     static int argc = 1;
@@ -152,8 +153,11 @@ TEST_F(TaskvaneOpcUaTest, WritesReachTheTaskThroughThePlannerAtOnce)
 
     planner.StartPlanning();
     EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Execute"), QStringLiteral("1")), UaStatus::Good);
-    EXPECT_EQ(task->RunStatus().state, TaskRunState::Queued) << "queued at once";
-    EXPECT_FALSE(task->ExecuteTag()->Value.ToBoolean());
+    EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Execute"), QStringLiteral("1")), UaStatus::Good);
+    EXPECT_EQ(task->RunStatus().state, TaskRunState::Idle) << "a run command is the tick's";
+    planner.Tick();
+    EXPECT_EQ(task->RunStatus().state, TaskRunState::Queued);
+    EXPECT_FALSE(task->ExecuteTag()->Value.ToBoolean()) << "two writes, one run";
     planner.StopPlanning();
 
     planner.StartPlanning();
