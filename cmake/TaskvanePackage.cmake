@@ -15,6 +15,11 @@ foreach(size ${TASKVANE_ICON_SIZES})
     install(FILES ${TASKVANE_ICON_DIR}/${size}x${size}/apps/taskvane.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+# The service units: the user's own, and the template for dedicated accounts.
+install(FILES ${PROJECT_SOURCE_DIR}/data/systemd/taskvane.service
+        DESTINATION lib/systemd/user)
+install(FILES ${PROJECT_SOURCE_DIR}/data/systemd/taskvane@.service
+        DESTINATION lib/systemd/system)
 
 # Manual pages and the changelog, compressed as Debian wants them.
 string(TIMESTAMP TASKVANE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
@@ -57,6 +62,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so no library dependency names them: Qt's own texts and
 # the SQL driver of the run history and the embedded report database; the
 # drivers for plant databases only where a connection uses them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libqt6sql6-sqlite")
+# libsystemd0 is linked, and named as well so that service mode keeps it
+# whatever the library dependencies come to.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libqt6sql6-sqlite, libsystemd0")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-psql, libqt6sql6-odbc")
 include(CPack)

@@ -2,20 +2,14 @@
 
 #include "CrashReporter.h"
 
-#include <exception>
-
-TaskvaneApplication::TaskvaneApplication(int& argc, char** argv) : QApplication(argc, argv)
-{}
-
-bool TaskvaneApplication::notify(QObject* receiver, QEvent* event)
+void ReportEscapedException(std::exception_ptr error)
 {
     try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        CrashReporter::ReportException(QStringLiteral("event handler"), error);
+        std::rethrow_exception(error);
+    } catch (const std::exception& escaped) {
+        CrashReporter::ReportException(QStringLiteral("event handler"), escaped);
     } catch (...) {
         CrashReporter::ReportException(QStringLiteral("event handler"),
                                        QStringLiteral("unknown exception"));
     }
-    return false;
 }

@@ -4,6 +4,7 @@
 #include "CrashReporter.h"
 #include "FileSettingsStore.h"
 #include "HeapReuse.h"
+#include "InstanceHolder.h"
 #include "Languages.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
@@ -14,10 +15,13 @@
 #include "Planner.h"
 #include "PrivateFiles.h"
 #include "ProcessTree.h"
+#include "ProgramControl.h"
 #include "ProgramFolder.h"
 #include "QtTranslations.h"
 #include "RegionalFormats.h"
 #include "RunCgroup.h"
+#include "SecondCopy.h"
+#include "ServiceRun.h"
 #include "SessionSignals.h"
 #include "ShowResult.h"
 #include "SingleInstanceLock.h"
@@ -33,6 +37,7 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -57,10 +62,11 @@ QString SchedulerTitle()
     return Localize(QStringLiteral("qr0657"), QStringLiteral("Планировщик"));
 }
 
-void ReportAtStart(const QString& message)
+void ReportAtStart(const QString& message, ProgramMode mode)
 {
     std::fprintf(stderr, "%s\n", qPrintable(message));
-    TMessageBoxes::ShowError(nullptr, SchedulerTitle(), message);
+    if (mode == ProgramMode::Desktop)
+        TMessageBoxes::ShowError(nullptr, SchedulerTitle(), message);
 }
 
 // What earlier versions left readable by other users of the computer.
@@ -104,22 +110,37 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "taskvane: %s\n", error.what());
         return 2;
     }
+    const ProgramMode mode = arguments.removeAll(QStringLiteral("--service")) > 0
+                                 ? ProgramMode::Service
+                                 : ProgramMode::Desktop;
+    const bool service = mode == ProgramMode::Service;
     // The OPC server's vendor and description texts are taken before any
     // language is loaded; it listens from the registration step on.
     OpcServerModule opc;
-    // Held until the process ends; a second copy leaves before touching anything.
+    // Held until the process ends; a second copy leaves before touching
+    // anything, saying only on standard error who holds the lock.
     SingleInstanceLock instance(QStringLiteral("tkvn"));
     if (!instance.TryAcquire()) {
-        if (instance.Problem().isEmpty())
-            return EXIT_SUCCESS;
+        if (instance.Problem().isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(HeldByText(instance)));
+            // The service manager is to know that this start failed.
+            return service ? EXIT_FAILURE : EXIT_SUCCESS;
+        }
         std::fprintf(stderr, "cannot take the lock: %s\n", qPrintable(instance.Problem()));
         return EXIT_FAILURE;
     }
+    const InstanceHolder self{::getpid(), mode, ProgramFolder()};
+    instance.Publish(self.ToRecord());
 
     CrashReporter::Install(QDir(ProgramFolder()).filePath(QStringLiteral("logs")));
-    TaskvaneApplication application(argc, argv);
+    // The service has no Gui application at all, so it never opens a display,
+    // whatever $DISPLAY or $WAYLAND_DISPLAY say.
+    const std::unique_ptr<QCoreApplication> application =
+        service ? std::unique_ptr<QCoreApplication>(
+                      std::make_unique<TaskvaneServiceApplication>(argc, argv))
+                : std::make_unique<TaskvaneApplication>(argc, argv);
     // Before anything is logged, so that a signal sent once the run shows in the log is handled.
-    SessionSignals session;
+    SessionSignals session(service ? SignalMeaning::Service : SignalMeaning::Desktop);
     bool orderlyEnd = false;
     std::unique_ptr<Planner> planner;
     QObject::connect(&session, &SessionSignals::OrderlyEndRequested, [&orderlyEnd, &planner] {
@@ -137,9 +158,11 @@ int main(int argc, char* argv[])
     try {
         CheckUserSettingsReadable();
     } catch (const std::runtime_error& error) {
-        ReportAtStart(QStringLiteral("%1: %2").arg(
-            Localize(QStringLiteral("qr0783"), QStringLiteral("Настройки не читаются")),
-            QString::fromLocal8Bit(error.what())));
+        ReportAtStart(
+            QStringLiteral("%1: %2").arg(
+                Localize(QStringLiteral("qr0783"), QStringLiteral("Настройки не читаются")),
+                QString::fromLocal8Bit(error.what())),
+            mode);
         return EXIT_FAILURE;
     }
     const LanguageLoadResult language = LoadLanguage();
@@ -148,6 +171,9 @@ int main(int argc, char* argv[])
     ApplyRegionalFormats();
     const QString logFailure = StartLog();
     WriteLog(VersionRecord(Localize(QStringLiteral("qr0668"), QStringLiteral("Запуск Taskvane"))));
+    if (service)
+        WriteLog(Localize(QStringLiteral("qr1047"),
+                          QStringLiteral("Работа в режиме службы: без окна и значка")));
     // The language was chosen before the log could take its record.
     if (!language.error.isEmpty())
         WriteLog(LanguageRefusalRecord(language));
@@ -156,7 +182,10 @@ int main(int argc, char* argv[])
     if (!logFailure.isEmpty()) {
         const QString text = LogFailureText(logFailure);
         std::fprintf(stderr, "%s\n", qPrintable(text));
-        auto* box = new QMessageBox(QMessageBox::Critical, SchedulerTitle(), text, QMessageBox::Ok);
+    }
+    if (!logFailure.isEmpty() && !service) {
+        auto* box = new QMessageBox(QMessageBox::Critical, SchedulerTitle(),
+                                    LogFailureText(logFailure), QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     }
@@ -216,31 +245,57 @@ int main(int argc, char* argv[])
     });
     opc.Start(UserSettings(), TheSystemClock());
 
-    // Only the notification-area icon shows at start; preview windows closing
-    // must not end the program.
-    TaskvaneApplication::setQuitOnLastWindowClosed(false);
-    TaskvaneApplication::setApplicationDisplayName(
-        Localize(QStringLiteral("qr0657"), QStringLiteral("Планировщик")));
+    if (!service) {
+        // Only the notification-area icon shows at start; preview windows
+        // closing must not end the program.
+        TaskvaneApplication::setQuitOnLastWindowClosed(false);
+        TaskvaneApplication::setApplicationDisplayName(
+            Localize(QStringLiteral("qr0657"), QStringLiteral("Планировщик")));
+    }
+    // A service shows no result: nobody would see it.
     planner = std::make_unique<Planner>(
         *TasksList, PlannerEnvironment{ProgramFolder(), &UserSettings(),
-                                       QFileInfo(ExecutablePath()).absolutePath(), ShowResult});
+                                       QFileInfo(ExecutablePath()).absolutePath(),
+                                       service ? ResultPresenter() : ResultPresenter(ShowResult)});
     QObject::connect(planner.get(), &Planner::tasksChanged, &::InvalidateNamespace);
-    auto mainForm = std::make_unique<TMainForm>(*planner, ProgramEnvironment());
-    MainForm = mainForm.get();
+    std::unique_ptr<ServiceRun> serviceRun;
+    std::unique_ptr<TMainForm> mainForm;
+    if (service) {
+        serviceRun = std::make_unique<ServiceRun>(*planner, session);
+    } else {
+        mainForm = std::make_unique<TMainForm>(*planner, ProgramEnvironment());
+        MainForm = mainForm.get();
+    }
     planner->Start();
+    // The desktop program answers the admin tool's status, and reads its
+    // configuration anew only from its window, which may hold edits.
+    auto control = std::make_unique<ProgramControl>(
+        *planner, self,
+        service ? ProgramControl::Reload([&serviceRun] {
+            return serviceRun->Reload(QStringLiteral("taskvane-admin reload"));
+        })
+                : ProgramControl::Reload());
+    control->Listen(instance.ControlSocketPath());
+    if (serviceRun)
+        serviceRun->Ready();
 
-    int exitCode = TaskvaneApplication::exec();
+    int exitCode = QCoreApplication::exec();
     // Clients still connected lose the program: the user may keep it running
     // (planning stays stopped, as the window's close left it). Ctrl+C in a
-    // terminal or its closing asks nothing.
-    while (!orderlyEnd && OpcClientCount > 0 && !ConfirmEndWithOpcClients())
-        exitCode = TaskvaneApplication::exec();
+    // terminal or its closing asks nothing, and neither does the service
+    // manager's stop.
+    while (!service && !orderlyEnd && OpcClientCount > 0 && !ConfirmEndWithOpcClients())
+        exitCode = QCoreApplication::exec();
+    if (serviceRun)
+        serviceRun->Stopping();
 
     // The window stopped planning when it closed; no run may outlive the tasks.
     planner->StopPlanning();
     // No client request may reach the tasks once they are freed.
     opc.Stop();
-    // The view, the Planner, then the tasks they refer to.
+    // The Planner's listeners, the Planner, then the tasks they refer to.
+    control.reset();
+    serviceRun.reset();
     MainForm = nullptr;
     mainForm.reset();
     planner.reset();

@@ -30,7 +30,8 @@ void Handle(int signal)
 
 } // namespace
 
-SessionSignals::SessionSignals(QObject* parent) : QObject(parent)
+SessionSignals::SessionSignals(SignalMeaning meaning, QObject* parent)
+    : QObject(parent), meaning_(meaning)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0)
         throw std::runtime_error("cannot create the signal socket pair");
@@ -38,7 +39,9 @@ SessionSignals::SessionSignals(QObject* parent) : QObject(parent)
     connect(notifier_, &QSocketNotifier::activated, this, &SessionSignals::ReadSignal);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         Handle(signal);
-    if (QCoreApplication* application = QCoreApplication::instance())
+    // A service has no window system whose Quit would mean anything.
+    if (QCoreApplication* application = QCoreApplication::instance();
+        application && meaning_ == SignalMeaning::Desktop)
         application->installEventFilter(this);
 }
 
@@ -56,7 +59,9 @@ void SessionSignals::ReadSignal()
     unsigned char number = 0;
     if (::read(signalSockets[1], &number, 1) != 1)
         return;
-    if (number == SIGTERM)
+    if (meaning_ == SignalMeaning::Service && number == SIGHUP)
+        emit ReloadRequested();
+    else if (meaning_ == SignalMeaning::Desktop && number == SIGTERM)
         emit SessionEnding();
     else
         emit OrderlyEndRequested();

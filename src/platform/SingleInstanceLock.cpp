@@ -1,5 +1,7 @@
 #include "SingleInstanceLock.h"
 
+#include "FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,6 +124,41 @@ bool SingleInstanceLock::TryAcquire()
     ::close(fd);
     // Without a reason another copy holds the lock: nothing to report.
     return reason.isEmpty() ? false : Refuse(reason);
+}
+
+QString SingleInstanceLock::ControlSocketPath() const
+{
+    if (path_.isEmpty())
+        return {};
+    return path_.chopped(QStringLiteral(".lock").size()) + QStringLiteral(".sock");
+}
+
+bool SingleInstanceLock::Publish(const QByteArray& holder)
+{
+    if (fd_ < 0 || ::ftruncate(fd_, 0) != 0)
+        return false;
+    return ::pwrite(fd_, holder.constData(), static_cast<size_t>(holder.size()), 0) ==
+           holder.size();
+}
+
+QByteArray SingleInstanceLock::ReadHolder() const
+{
+    if (path_.isEmpty())
+        return {};
+    const FileDescriptor file(
+        ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != ::getuid())
+        return {};
+    // A holder record is a line or three; anything longer is no record.
+    constexpr qsizetype Longest = 8192;
+    QByteArray holder(Longest, Qt::Uninitialized);
+    const ssize_t size = ::pread(file.Get(), holder.data(), Longest, 0);
+    if (size <= 0)
+        return {};
+    holder.truncate(size);
+    return holder;
 }
 
 bool SingleInstanceLock::Refuse(const QString& reason)

@@ -25,6 +25,15 @@ public:
     QString Problem() const { return problem_; }
 
     QString LockFilePath() const { return path_; }
+    // The socket of the holder's control channel, beside the lock file; empty
+    // when no folder could be had.
+    QString ControlSocketPath() const;
+
+    // Replaces what the lock file says of its holder; only while the lock is held.
+    bool Publish(const QByteArray& holder);
+    // What the holder published, as far as the lock file is a regular file of
+    // this user; empty when there is nothing to read.
+    QByteArray ReadHolder() const;
 
 private:
     bool Refuse(const QString& reason);

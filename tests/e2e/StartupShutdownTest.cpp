@@ -97,7 +97,7 @@ TEST_F(StartupShutdown, ARefusedLanguageFileIsLoggedAndTheDefaultsStay)
     EXPECT_TRUE(lines.last().endsWith(StopRecord)) << lines.last();
 }
 
-TEST_F(StartupShutdown, ASecondCopyLeavesNoTrace)
+TEST_F(StartupShutdown, ASecondCopyLeavesNoTraceButSaysWhoRuns)
 {
     QProcess* first = sandbox.Start();
     ASSERT_TRUE(sandbox.WaitForLogLine(StartRecord));
@@ -107,7 +107,11 @@ TEST_F(StartupShutdown, ASecondCopyLeavesNoTrace)
     ASSERT_TRUE(second->waitForFinished(20000));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(second->readAllStandardOutput(), QByteArray());
-    EXPECT_EQ(second->readAllStandardError(), QByteArray());
+    EXPECT_EQ(QString::fromUtf8(second->readAllStandardError()),
+              QStringLiteral("Taskvane уже запущен этим пользователем: процесс %1 (с рабочим "
+                             "столом), папка программы %2\n")
+                  .arg(first->processId())
+                  .arg(sandbox.ProgramFolder()));
     EXPECT_EQ(sandbox.LogFiles(), filesBefore);
 
     ASSERT_TRUE(EndWith(*first, SIGINT));

@@ -79,13 +79,17 @@ void TaskvaneSandbox::SetEnvironment(const QString& name, const QString& value)
     overrides_.insert(name, value);
 }
 
-int TaskvaneSandbox::RunAdmin(const QStringList& arguments) const
+int TaskvaneSandbox::RunAdmin(const QStringList& arguments, QString* output, QString* errors) const
 {
     QProcess admin;
     admin.setProcessEnvironment(Environment());
     admin.start(QStringLiteral(ADMIN_BINARY), arguments);
     if (!admin.waitForFinished(DeadlineMs) || admin.exitStatus() != QProcess::NormalExit)
         return -1;
+    if (output)
+        *output = QString::fromUtf8(admin.readAllStandardOutput());
+    if (errors)
+        *errors = QString::fromUtf8(admin.readAllStandardError());
     return admin.exitCode();
 }
 

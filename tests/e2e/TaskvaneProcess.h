@@ -33,8 +33,10 @@ public:
 
     // A started copy; the caller ends it.
     QProcess* Start(const QStringList& arguments = {});
-    // Runs the admin tool over this program folder and settings; its exit code.
-    int RunAdmin(const QStringList& arguments) const;
+    // Runs the admin tool over this program folder and settings; its exit
+    // code, and what it wrote where asked.
+    int RunAdmin(const QStringList& arguments, QString* output = nullptr,
+                 QString* errors = nullptr) const;
     // Lines of every log file that end in text.
     int CountLogLines(const QString& text) const;
     // Waits until the log files hold count lines ending in text; false after a generous deadline.

@@ -35,8 +35,8 @@ function configurationXml(tasks) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // binary: another copy of the program (the report generator is looked for beside it);
-// secure: as installed, without unencrypted or anonymous access.
-export async function startTaskvane(tasks, { binary = requireEnvironment("TASKVANE_BINARY"), secure = false } = {}) {
+// secure: as installed, without unencrypted or anonymous access; args: the program's own.
+export async function startTaskvane(tasks, { binary = requireEnvironment("TASKVANE_BINARY"), secure = false, args = [] } = {}) {
     const admin = requireEnvironment("TASKVANE_ADMIN");
     const root = fs.mkdtempSync(path.join(os.tmpdir(), "taskvane-program-"));
     const programFolder = path.join(root, "program");
@@ -61,7 +61,7 @@ export async function startTaskvane(tasks, { binary = requireEnvironment("TASKVA
         execFileSync(admin, ["opc", "allow", "anonymous", "operate"], { env, stdio: "ignore" });
     }
 
-    const child = spawn(binary, [], { env, stdio: ["ignore", "ignore", "inherit"] });
+    const child = spawn(binary, args, { env, stdio: ["ignore", "ignore", "inherit"] });
     const logs = path.join(programFolder, "logs");
     const program = {
         programFolder,

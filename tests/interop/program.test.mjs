@@ -213,3 +213,28 @@ describe("Taskvane with two tasks of the same name", { timeout: 60000 }, () => {
         assert.ok(record.includes("Двойник.Path"), record);
     });
 });
+
+describe("Taskvane as a service", { timeout: 60000 }, () => {
+    let program;
+    let connection;
+
+    before(async () => {
+        program = await startTaskvane([{ name: "Служба", path: "/srv/reports/service.fr3", params: { Смена: "1" } }],
+                                      { args: ["--service"] });
+        connection = await connect(program.endpointUrl);
+    });
+
+    after(async () => {
+        await connection?.close();
+        await program?.stop();
+    });
+
+    test("serves the same items, and a client's Execute runs the task", { timeout }, async () => {
+        const { session } = connection;
+        assert.deepEqual(names(await session.browse("i=85")), ["Server", "1:Служба"]);
+        assert.deepEqual(names(await session.browse("ns=1;s=Служба")).sort(), taskLeaves);
+        assert.equal(await write(session, "ns=1;s=Служба.Execute", DataType.Boolean, true), StatusCodes.Good);
+        const [start] = await program.waitFor("Запуск Docvane: ");
+        assert.ok(start.includes("/srv/reports/service.fr3"), start);
+    });
+});

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "ConfigurationCommands.h"
 #include "ConnectionCommands.h"
+#include "ControlRequests.h"
 #include "Crypter.h"
 #include "FileSettingsStore.h"
 #include "HistoryCommand.h"
@@ -14,6 +15,7 @@
 #include "OpcUserCommands.h"
 #include "ProgramFolder.h"
 #include "RunHistory.h"
+#include "RunningProgramCommands.h"
 #include "ScheduleForecast.h"
 #include "SettingsCommands.h"
 #include "UaPki.h"
@@ -235,6 +237,16 @@ const std::vector<Command>& Commands()
          [](const QStringList& arguments, AdminConsole& console) {
              ConnectionCommand(arguments, UserSettings(), console);
          }},
+        {"status", "",
+         [](const QStringList& arguments, AdminConsole& console) {
+             ExpectCount(arguments, 0, "status");
+             RunningProgramCommand(StatusRequest, ProgramFolder(), console);
+         }},
+        {"reload", "",
+         [](const QStringList& arguments, AdminConsole& console) {
+             ExpectCount(arguments, 0, "reload");
+             RunningProgramCommand(ReloadRequest, ProgramFolder(), console);
+         }},
         {"where", "",
          [](const QStringList& arguments, AdminConsole& console) {
              ExpectCount(arguments, 0, "where");
@@ -292,6 +304,11 @@ QString AdminUsage()
             "            reason; tab separated), or CSV\n"
             "  connection  define, remove, list or try a named database connection for\n"
             "            reports (drivers: sqlite, postgresql, odbc)\n"
+            "  status    ask the Taskvane that runs for this user with the program folder\n"
+            "            in use: its process and mode, whether it plans, how many runs wait,\n"
+            "            and each task's state, last outcome and last run (tab separated)\n"
+            "  reload    have that Taskvane read its configuration file anew; a file it\n"
+            "            cannot read leaves its tasks as they were, and the command fails\n"
             "  where     print the program folder Taskvane uses: $TASKVANE_HOME, else the\n"
             "            executable's folder of a portable copy, else $XDG_DATA_HOME/taskvane\n"
             "  --version print the version and the program folder with the reason for it\n"

@@ -78,14 +78,15 @@ TEST_F(PackageInstall, HoldsTheProgramsAndTheirDesktopFilesAndDependsOnTheirLibr
           "./usr/share/icons/hicolor/256x256/apps/taskvane.png",
           "./usr/share/man/man1/taskvane.1.gz", "./usr/share/man/man1/taskvane-admin.1.gz",
           "./usr/share/man/man1/docvane.1.gz", "./usr/share/doc/taskvane/copyright",
-          "./usr/share/doc/taskvane/changelog.gz"})
+          "./usr/share/doc/taskvane/changelog.gz", "./usr/lib/systemd/user/taskvane.service",
+          "./usr/lib/systemd/system/taskvane@.service"})
         EXPECT_TRUE(files.contains(QString::fromLatin1(path))) << path;
 
     const QString depends = RunTool(QStringLiteral("dpkg-deb"),
                                     {QStringLiteral("-f"), package, QStringLiteral("Depends")});
-    for (const char* dependency :
-         {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
-          "libqt6printsupport6", "libqt6sql6", "libqt6sql6-sqlite", "qt6-translations-l10n"})
+    for (const char* dependency : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6",
+                                   "libqt6widgets6", "libqt6printsupport6", "libqt6sql6",
+                                   "libqt6sql6-sqlite", "qt6-translations-l10n", "libsystemd0"})
         EXPECT_TRUE(depends.contains(QString::fromLatin1(dependency)))
             << dependency << " in " << depends;
     // The OPC UA server serves its own sockets: Qt Network and what it loads

@@ -38,6 +38,32 @@ TEST_F(SessionSignalsTest, OnlySigtermEndsTheSessionAmongTheSignals)
     }
 }
 
+TEST(ServiceSignals, SighupReloadsAndSigtermEndsInOrder)
+{
+    int argc = 1;
+    char name[14] = "unit_platform";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    SessionSignals watcher(SignalMeaning::Service);
+    QSignalSpy orderlyEnds{&watcher, &SessionSignals::OrderlyEndRequested};
+    QSignalSpy sessionEnds{&watcher, &SessionSignals::SessionEnding};
+    QSignalSpy reloads{&watcher, &SessionSignals::ReloadRequested};
+    struct Case {
+        int signal;
+        int orderlyEnds;
+        int reloads;
+    };
+    const Case cases[] = {{SIGHUP, 0, 1}, {SIGTERM, 1, 1}, {SIGINT, 2, 1}, {SIGHUP, 2, 2}};
+    for (const Case& c : cases) {
+        std::raise(c.signal);
+        QSignalSpy& arriving = c.signal == SIGHUP ? reloads : orderlyEnds;
+        EXPECT_TRUE(arriving.wait(5000)) << c.signal;
+        EXPECT_EQ(orderlyEnds.count(), c.orderlyEnds) << c.signal;
+        EXPECT_EQ(reloads.count(), c.reloads) << c.signal;
+    }
+    EXPECT_EQ(sessionEnds.count(), 0);
+}
+
 TEST_F(SessionSignalsTest, TheSessionManagersDieEndsTheSessionAndTheProgramsOwnQuitDoesNot)
 {
     QObject& filter = watcher;
