@@ -12,6 +12,8 @@
 #include "LaunchTasksList.h"
 #include "OpcUaServer.h"
 #include "OpcUaSettings.h"
+#include "Planner.h"
+#include "PlannerItems.h"
 #include "TagsList.h"
 #include "TaskvaneOpc.h"
 
@@ -20,6 +22,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 int main(int argc, char* argv[])
@@ -36,10 +39,22 @@ int main(int argc, char* argv[])
 
     TagsList = new TTagsList(false);
     TasksList = new TLaunchTasksList(true);
-    auto* task = new TLaunchTask();
-    TasksList->Add(task);
-    task->interval = IntervalNone;
+    // A Planner that never plans: its task is published and takes the
+    // clients' writes, and the tick below plays its planning thread.
+    QTemporaryDir programFolder;
+    FileSettingsStore programSettings(programFolder.filePath(QStringLiteral("registry")));
+    std::optional<Planner> planner(
+        std::in_place, *TasksList,
+        PlannerEnvironment{programFolder.path(), &programSettings, programFolder.path()});
+    auto added = std::make_unique<TLaunchTask>();
+    added->interval = IntervalNone;
+    TLaunchTask* task = added.get();
+    planner->AddTask(std::move(added));
+    std::optional<PlannerItems> published(std::in_place, *planner, *TagsList);
     TaskvaneOpc items;
+    const auto tell = [&] {
+        emit planner->taskStatusChanged(task);
+    };
 
     RunRecord run;
     QTimer tick;
@@ -52,6 +67,7 @@ int main(int argc, char* argv[])
                 run.task = task->Name();
                 run.queued = now;
                 task->SetRunState(TaskRunState::Queued);
+                tell();
                 std::printf("event due %s\n", qPrintable(request->client));
                 std::fflush(stdout);
             }
@@ -59,11 +75,13 @@ int main(int argc, char* argv[])
         case TaskRunState::Queued:
             run.started = now;
             task->SetRunState(TaskRunState::Running);
+            tell();
             break;
         case TaskRunState::Running:
             run.ended = now;
             run.outcome = RunOutcome::Ended(exitCode, "template missing\n");
             task->RunFinished(run);
+            tell();
             break;
         }
     });
@@ -89,6 +107,8 @@ int main(int argc, char* argv[])
     std::fflush(stdout);
     const int result = QCoreApplication::exec();
     server.reset();
+    published.reset();
+    planner.reset();
     delete TasksList;
     delete TagsList;
     return result;

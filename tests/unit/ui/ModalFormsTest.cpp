@@ -14,7 +14,7 @@ TEST_F(ModalFormsTest, EditedTaskIsChangedOnlyByOk)
 {
     auto* task = new TLaunchTask;
     task->SetName(QStringLiteral("Сводка"));
-    task->SetPath(QStringLiteral("/reports/a.fr3"));
+    task->path = QStringLiteral("/reports/a.fr3");
     TasksList->Add(task);
 
     SetNextModalHandler([](QDialog& dialog) {
@@ -29,13 +29,12 @@ TEST_F(ModalFormsTest, EditedTaskIsChangedOnlyByOk)
     EXPECT_EQ(task->Name(), QStringLiteral("Баланс"));
     EXPECT_EQ(task->period, 2);
     EXPECT_EQ(TasksList->FindByName(QStringLiteral("Баланс")), task);
-    EXPECT_FALSE(task->Detached());
 }
 
 TEST_F(ModalFormsTest, CancelAfterARefusedOkLeavesTheTaskUnchanged)
 {
     auto* task = new TLaunchTask;
-    task->SetPath(QStringLiteral("/reports/a.fr3"));
+    task->path = QStringLiteral("/reports/a.fr3");
     task->AddParam(QStringLiteral("Line"), QStringLiteral("3"));
     TasksList->Add(task);
     const QString name = task->Name();
@@ -60,9 +59,7 @@ TEST_F(ModalFormsTest, CancelAfterARefusedOkLeavesTheTaskUnchanged)
 
 TEST_F(ModalFormsTest, AddedTaskIsMadeOnlyByOk)
 {
-    const int tagsBefore = TagsList->Count();
     EXPECT_EQ(AddTaskInEditor(nullptr), nullptr) << "unanswered: rejected without a loop";
-    EXPECT_EQ(TagsList->Count(), tagsBefore) << "the dialog's copy publishes no tags";
 
     SetNextModalHandler([](QDialog& dialog) {
         EXPECT_EQ(Find<QLineEdit>(dialog, "TaskNameEdit")->text(), QStringLiteral("Задача 1"));
@@ -71,10 +68,8 @@ TEST_F(ModalFormsTest, AddedTaskIsMadeOnlyByOk)
     });
     const std::unique_ptr<TLaunchTask> task = AddTaskInEditor(nullptr);
     ASSERT_NE(task, nullptr);
-    EXPECT_FALSE(task->Detached());
     EXPECT_EQ(task->Name(), QStringLiteral("Задача 1"));
     EXPECT_EQ(task->path, QStringLiteral("/reports/b.fr3"));
-    EXPECT_NE(TagsList->FindByItemId(QStringLiteral("Задача 1.Path")), nullptr);
 }
 
 TEST_F(ModalFormsTest, DialogLeftOpenByTheHandlerIsRejected)
