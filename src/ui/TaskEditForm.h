@@ -15,7 +15,7 @@ class QToolButton;
 class TValueListEditor;
 
 // The dialog in which the user creates or changes one report task. It works
-// on its own detached copy, Task: the caller fills the copy before showing
+// on its own copy, Task: the caller fills the copy before showing
 // the dialog and takes the result from it after OK. OK validates the input
 // and keeps the dialog open, with the input as it was, when a check fails.
 class TTaskEditForm : public QDialog {
@@ -103,6 +103,6 @@ extern TTaskEditForm* TaskEditForm;
 // Edits a copy of the task and assigns it back only when the user confirmed
 // with OK; answers whether that happened.
 bool EditTaskInEditor(QWidget* owner, TLaunchTask& task);
-// A new task (not detached) made from the defaults of a new task as the user
+// A new task made from the defaults of a new task as the user
 // changed them, or nullptr when the user cancelled.
 std::unique_ptr<TLaunchTask> AddTaskInEditor(QWidget* owner);
