@@ -145,6 +145,8 @@ void Planner::AddTask(std::unique_ptr<TLaunchTask> task)
 
 void Planner::ReplaceTask(TLaunchTask& task, const TLaunchTask& values)
 {
+    // The edit came after what clients wrote while the task was busy.
+    waitingSettings_.erase(&task);
     task.Assign(values);
     emit tasksChanged();
 }

@@ -105,7 +105,8 @@ public:
     // A client wrote one of the task's settings: an idle task takes the
     // value in at once, also while planning is stopped. The planning thread
     // reads a busy task's settings, so there the values wait until the task
-    // is idle. taskSettingsChanged tells when they arrived.
+    // is idle, unless the task is edited meanwhile. taskSettingsChanged tells
+    // when they arrived.
     void WriteSetting(TLaunchTask& task, const ClientSetting& setting);
     // A client's run command, or its withdrawal; it stays the tick's: commands
     // between two ticks make one run.

@@ -134,6 +134,18 @@ TEST_F(PlannerTest, ClientSettingsReachAnIdleTaskAtOnceAndABusyOneWhenItIsIdle)
     EXPECT_EQ(task.path, QStringLiteral("/r/c.fr3")) << "the last one written";
     EXPECT_EQ(arrived.size(), 2);
 
+    // An edit comes after what clients wrote while the task was busy.
+    task.busy = true;
+    planner.WriteSetting(task, {ClientSetting::Path, {}, QStringLiteral("/r/e.fr3")});
+    TLaunchTask edited(clock);
+    edited.Assign(task);
+    edited.path = QStringLiteral("/r/edited.fr3");
+    planner.ReplaceTask(task, edited);
+    task.busy = false;
+    planner.Tick();
+    EXPECT_EQ(task.path, QStringLiteral("/r/edited.fr3"));
+    EXPECT_EQ(arrived.size(), 2);
+
     // Stopping planning lets no value wait, and a removed task takes its own along.
     task.busy = true;
     planner.WriteSetting(task, {ClientSetting::ExportPath, {}, QStringLiteral("/out/d.pdf")});
