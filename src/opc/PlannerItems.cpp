@@ -4,6 +4,8 @@
 #include "LaunchTasksList.h"
 #include "Planner.h"
 
+#include <algorithm>
+
 PlannerItems::PlannerItems(Planner& planner, TTagsList& published, const Clock& clock,
                            QObject* parent)
     : QObject(parent), planner_(planner), published_(published), clock_(clock)
@@ -20,7 +22,22 @@ PlannerItems::PlannerItems(Planner& planner, TTagsList& published, const Clock& 
     FollowTasks();
 }
 
-PlannerItems::~PlannerItems() = default;
+PlannerItems::~PlannerItems()
+{
+    std::vector<std::unique_ptr<TaskItems>> gone;
+    gone.reserve(items_.size());
+    for (auto& [task, items] : items_)
+        gone.push_back(std::move(items));
+    FreeNewestFirst(std::move(gone));
+}
+
+void PlannerItems::FreeNewestFirst(std::vector<std::unique_ptr<TaskItems>> gone)
+{
+    std::sort(gone.begin(), gone.end(),
+              [](const auto& a, const auto& b) { return a->Sequence() > b->Sequence(); });
+    for (std::unique_ptr<TaskItems>& items : gone)
+        items.reset();
+}
 
 TaskItems* PlannerItems::ItemsOf(const TLaunchTask& task) const
 {
@@ -47,5 +64,11 @@ void PlannerItems::FollowTasks()
         }
     }
     // What is left belonged to tasks that are gone.
+    std::vector<std::unique_ptr<TaskItems>> gone;
+    for (auto& [task, items] : items_) {
+        if (items)
+            gone.push_back(std::move(items));
+    }
     items_ = std::move(following);
+    FreeNewestFirst(std::move(gone));
 }

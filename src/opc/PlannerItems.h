@@ -6,6 +6,7 @@
 #include <QObject>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class Planner;
 class TLaunchTask;
@@ -32,6 +33,9 @@ private:
     // Items for new tasks, anew for renamed ones or changed parameter keys,
     // none for removed ones; the others follow their task's settings.
     void FollowTasks();
+    // Frees the items, the newest first: the published list finds those
+    // nearest its end fastest.
+    static void FreeNewestFirst(std::vector<std::unique_ptr<TaskItems>> gone);
 
     Planner& planner_;
     TTagsList& published_;

@@ -13,6 +13,7 @@
 namespace {
 
 const QString ParamsInfix = QStringLiteral(".Params.");
+std::uint64_t lastSequence = 0; // main thread only
 
 // The run status items, in the order of StatusValues.
 struct StatusItem {
@@ -53,7 +54,7 @@ constexpr auto String = static_cast<std::uint16_t>(VarType::String);
 
 TaskItems::TaskItems(TLaunchTask& task, Planner& planner, TTagsList& published, const Clock& clock)
     : task_(task), planner_(planner), published_(published), clock_(clock), name_(task.Name()),
-      paramKeys_(task.ParamKeys)
+      paramKeys_(task.ParamKeys), sequence_(++lastSequence)
 {
     execute_ =
         NewItem(QStringLiteral("Execute"),

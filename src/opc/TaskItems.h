@@ -35,6 +35,8 @@ public:
     // status, then the parameters.
     const TTagsList& Items() const { return items_; }
     TTag* Item(const QString& itemId) const { return items_.FindByItemId(itemId); }
+    // Grows with each TaskItems made: later ones entered their items later.
+    std::uint64_t Sequence() const { return sequence_; }
 
 private:
     TSystemTag* NewItem(const QString& leaf, const QString& description, std::uint16_t typeCode,
@@ -51,6 +53,7 @@ private:
     const Clock& clock_;
     const QString name_;
     const QStringList paramKeys_;
+    const std::uint64_t sequence_;
     TTagsList items_{true};
     TSystemTag* execute_ = nullptr;
     TSystemTag* exportPath_ = nullptr;
