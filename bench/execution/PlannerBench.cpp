@@ -5,6 +5,7 @@
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
 #include "Planner.h"
+#include "PlannerItems.h"
 #include "Tag.h"
 #include "TagsList.h"
 #include "TaskvaneOpc.h"
@@ -35,10 +36,12 @@ struct PlannerFixture {
             task->AddParam(QStringLiteral("Цех"), QString::number(i));
             planner->AddTask(std::move(task));
         }
+        items = std::make_unique<PlannerItems>(*planner, *TagsList);
         planner->StartPlanning();
     }
     ~PlannerFixture()
     {
+        items.reset();
         planner.reset();
         delete TasksList;
         TasksList = nullptr;
@@ -49,6 +52,7 @@ struct PlannerFixture {
     QTemporaryDir folder;
     FileSettingsStore settings{folder.filePath(QStringLiteral("registry"))};
     std::unique_ptr<Planner> planner;
+    std::unique_ptr<PlannerItems> items;
 };
 
 QCoreApplication& Application()
@@ -81,7 +85,8 @@ void BM_ExportPathWrite(benchmark::State& state)
     TaskvaneOpc opc;
     opc.SetFileGuard([](ClientFileUse, const QString&) { return true; });
     TLaunchTask& task = *TasksList->Items(TaskCount / 2);
-    const OpcItemHandle handle = task.ExportPathTag()->Handle();
+    const OpcItemHandle handle =
+        TagsList->FindByItemId(task.Name() + QStringLiteral(".ExportPath"))->Handle();
     const QString paths[] = {QStringLiteral("/srv/out/a.pdf"), QStringLiteral("/srv/out/b.pdf")};
     int written = 0;
     for (auto _ : state) {

@@ -4,7 +4,6 @@
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
 #include "LaunchThread.h"
-#include "TagsList.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,16 +22,8 @@ long long MonotonicNs(clockid_t clock = CLOCK_MONOTONIC)
 }
 
 struct Globals {
-    Globals()
-    {
-        TagsList = new TTagsList(false);
-        TasksList = new TLaunchTasksList(true);
-    }
-    ~Globals()
-    {
-        delete TasksList;
-        delete TagsList;
-    }
+    Globals() { TasksList = new TLaunchTasksList(true); }
+    ~Globals() { delete TasksList; }
 };
 
 void BM_QueueToGeneratorRunning(benchmark::State& state)
@@ -41,7 +32,7 @@ void BM_QueueToGeneratorRunning(benchmark::State& state)
     QTemporaryDir dir;
     const QString marker = dir.filePath(QStringLiteral("started"));
     auto* task = new TLaunchTask;
-    task->SetPath(marker);
+    task->path = marker;
     TasksList->Add(task);
     TLaunchThread thread([](const QString&) {}, QStringLiteral(TASKVANE_MARKER_FOLDER));
     for (auto _ : state) {

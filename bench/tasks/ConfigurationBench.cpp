@@ -6,7 +6,6 @@
 #include "FileSettingsStore.h"
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
-#include "TagsList.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -19,12 +18,11 @@ constexpr int TaskCount = 10000;
 struct Fixture {
     Fixture()
     {
-        TagsList = new TTagsList(false);
         TasksList = new TLaunchTasksList(true);
         for (int i = 0; i < TaskCount; ++i) {
             auto* task = new TLaunchTask;
             task->SetName(QStringLiteral("Сменный отчет цеха %1").arg(i));
-            task->SetPath(QStringLiteral("/srv/reports/цех-%1/смена.fr3").arg(i % 40));
+            task->path = QStringLiteral("/srv/reports/цех-%1/смена.fr3").arg(i % 40);
             task->interval = IntervalDaily;
             task->hour = static_cast<std::uint16_t>(i % 24);
             task->exportpath = QStringLiteral("/srv/out/смена-%1.pdf").arg(i);
@@ -37,9 +35,7 @@ struct Fixture {
     ~Fixture()
     {
         delete TasksList;
-        delete TagsList;
         TasksList = nullptr;
-        TagsList = nullptr;
     }
 
     QTemporaryDir dir;

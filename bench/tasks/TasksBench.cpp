@@ -16,17 +16,11 @@ constexpr int TaskCount = 10000;
 
 // The process-wide lists, as start-up creates them.
 struct Globals {
-    Globals()
-    {
-        TagsList = new TTagsList(false);
-        TasksList = new TLaunchTasksList(true);
-    }
+    Globals() { TasksList = new TLaunchTasksList(true); }
     ~Globals()
     {
         delete TasksList;
-        delete TagsList;
         TasksList = nullptr;
-        TagsList = nullptr;
     }
 };
 

@@ -7,7 +7,6 @@
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
 #include "MainForm.h"
-#include "TagsList.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,16 +27,14 @@ public:
     explicit ProgramFolderFixture(int count)
     {
         QDir().mkpath(ProgramFolder());
-        TTagsList tags(false);
-        TagsList = &tags;
         {
             TLaunchTasksList tasks(true);
             TasksList = &tasks;
             for (int i = 0; i < count; ++i) {
                 auto* task = new TLaunchTask;
                 task->SetName(QStringLiteral("Сменный отчет цеха %1").arg(i));
-                task->SetPath(QDir(ProgramFolder())
-                                  .filePath(QStringLiteral("reports/цех-%1.fr3").arg(i % 40)));
+                task->path = QDir(ProgramFolder())
+                                 .filePath(QStringLiteral("reports/цех-%1.fr3").arg(i % 40));
                 task->interval = IntervalOnce;
                 task->AddParam(QStringLiteral("Дата"), QStringLiteral("01.03.2026"));
                 task->AddParam(QStringLiteral("Цех"), QString::number(i % 40));
@@ -47,7 +44,6 @@ public:
                              settings_);
         }
         TasksList = nullptr;
-        TagsList = nullptr;
     }
 
     QString ProgramFolder() const { return root_.filePath(QStringLiteral("program")); }
@@ -63,7 +59,6 @@ private:
 struct WindowFixture {
     explicit WindowFixture(int count) : folder(count)
     {
-        TagsList = new TTagsList(false);
         TasksList = new TLaunchTasksList(true);
         planner = std::make_unique<Planner>(
             *TasksList,
@@ -78,8 +73,6 @@ struct WindowFixture {
         planner.reset();
         delete TasksList;
         TasksList = nullptr;
-        delete TagsList;
-        TagsList = nullptr;
     }
 
     ProgramFolderFixture folder;

@@ -13,6 +13,7 @@
 #include "OpcClientsWarning.h"
 #include "OpcServerModule.h"
 #include "Planner.h"
+#include "PlannerItems.h"
 #include "PrivateFiles.h"
 #include "ProcessTree.h"
 #include "ProgramControl.h"
@@ -46,7 +47,7 @@ QString VersionRecord(const QString& text)
     return QStringLiteral("%1 (%2)").arg(text, ExeVersionInfo().GetFileVersion());
 }
 
-// Freed tasks take their tags out of TagsList, so the tasks go first.
+// Freed after the Planner and its items, which refer to both.
 void FreeTaskLists()
 {
     delete TasksList;
@@ -213,7 +214,7 @@ int main(int argc, char* argv[])
                                 QStringLiteral("Docvane запускается в отдельной cgroup внутри")),
                        runCgroups));
 
-    // Tasks enter their tags into TagsList as they are created, so it comes first.
+    // The task list and the items OPC clients see of it.
     TagsList = new TTagsList(false);
     TasksList = new TLaunchTasksList(true);
 
@@ -257,6 +258,8 @@ int main(int argc, char* argv[])
         *TasksList, PlannerEnvironment{ProgramFolder(), &UserSettings(),
                                        QFileInfo(ExecutablePath()).absolutePath(),
                                        service ? ResultPresenter() : ResultPresenter(ShowResult)});
+    // Goes with the Planner whose tasks it publishes.
+    new PlannerItems(*planner, *TagsList, TheSystemClock(), planner.get());
     QObject::connect(planner.get(), &Planner::tasksChanged, &::InvalidateNamespace);
     std::unique_ptr<ServiceRun> serviceRun;
     std::unique_ptr<TMainForm> mainForm;

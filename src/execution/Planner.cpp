@@ -48,15 +48,11 @@ Planner::Planner(TLaunchTasksList& tasks, PlannerEnvironment environment, QObjec
     tickTimer_->setObjectName(QStringLiteral("CheckTimer"));
     tickTimer_->setInterval(TickInterval);
     connect(tickTimer_, &QTimer::timeout, this, &Planner::Tick);
-    tasks_.OnClientWrite = [this](TLaunchTask& task) {
-        TakeClientWrites(task);
-    };
 }
 
 Planner::~Planner()
 {
     StopPlanning();
-    tasks_.OnClientWrite = nullptr;
 }
 
 QString Planner::ConfigurationFile() const
@@ -73,12 +69,14 @@ void Planner::Start()
 
 void Planner::ClearConfiguration()
 {
+    waitingSettings_.clear();
     tasks_.Clear();
     emit tasksChanged();
 }
 
 void Planner::LoadConfiguration()
 {
+    waitingSettings_.clear();
     const ConfigurationLoadReport report =
         tasks_.LoadFromFile(ConfigurationFile(), *environment_.settings);
     RememberSavedDocument();
@@ -103,6 +101,7 @@ ConfigurationLoadReport Planner::ReloadConfiguration()
     }
     const bool planning = PlanningActive();
     StopPlanning();
+    waitingSettings_.clear();
     const ConfigurationLoadReport report = tasks_.LoadFromFile(file, *environment_.settings);
     RememberSavedDocument();
     unreadableConfiguration_ = report.fileExists && !report.fileRead ? report.error : QString();
@@ -140,21 +139,21 @@ bool Planner::HasUnsavedChanges() const
 
 void Planner::AddTask(std::unique_ptr<TLaunchTask> task)
 {
-    TLaunchTask* added = task.get();
     tasks_.Add(task.release());
-    added->SetTagNames();
     emit tasksChanged();
 }
 
 void Planner::ReplaceTask(TLaunchTask& task, const TLaunchTask& values)
 {
+    // The edit came after what clients wrote while the task was busy.
+    waitingSettings_.erase(&task);
     task.Assign(values);
-    task.SetTagNames();
     emit tasksChanged();
 }
 
 void Planner::RemoveTask(TLaunchTask& task)
 {
+    waitingSettings_.erase(&task);
     tasks_.Remove(&task);
     emit tasksChanged();
 }
@@ -179,6 +178,8 @@ void Planner::StartPlanning()
         LoopFailed();
     };
     launchThread_->OnStatusChanged = [this](TLaunchTask& task) {
+        if (!task.busy)
+            TakeWaitingSettings();
         emit taskStatusChanged(&task);
     };
     launchThread_->OnRunFinished = [this](TLaunchTask& task, const RunRecord& run) {
@@ -195,9 +196,8 @@ void Planner::StopPlanning()
     tickTimer_->stop();
     launchThread_->Stop();
     launchThread_.reset();
-    // What clients wrote while their tasks ran is no longer waiting for a tick.
-    for (int i = 0; i < tasks_.Count(); ++i)
-        tasks_.Items(i)->ApplyTagWrites();
+    // What clients wrote while their tasks ran waits no longer.
+    TakeWaitingSettings(true);
     emit planningStopped();
 }
 
@@ -213,6 +213,7 @@ void Planner::Tick()
 {
     if (!PlanningActive())
         return;
+    TakeWaitingSettings();
     for (int i = 0; i < tasks_.Count(); ++i) {
         TLaunchTask* task = tasks_.Items(i);
         if (task->busy)
@@ -257,11 +258,38 @@ void Planner::CatchUpMissedRuns()
     }
 }
 
-void Planner::TakeClientWrites(TLaunchTask& task)
+void Planner::WriteSetting(TLaunchTask& task, const ClientSetting& setting)
 {
-    // A busy task's writes wait for the tick that finds it idle.
-    if (!task.busy)
-        task.ApplyTagWrites();
+    if (task.busy) {
+        waitingSettings_[&task].push_back(setting);
+        return;
+    }
+    task.TakeClientSetting(setting);
+    emit taskSettingsChanged(&task);
+}
+
+void Planner::TakeWaitingSettings(bool all)
+{
+    // Taken out first: a listener may write again while it is told.
+    std::vector<std::pair<TLaunchTask*, std::vector<ClientSetting>>> ready;
+    for (auto waiting = waitingSettings_.begin(); waiting != waitingSettings_.end();) {
+        if (waiting->first->busy && !all) {
+            ++waiting;
+            continue;
+        }
+        ready.emplace_back(waiting->first, std::move(waiting->second));
+        waiting = waitingSettings_.erase(waiting);
+    }
+    for (auto& [task, settings] : ready) {
+        for (const ClientSetting& setting : settings)
+            task->TakeClientSetting(setting);
+        emit taskSettingsChanged(task);
+    }
+}
+
+void Planner::CommandRun(TLaunchTask& task, bool run, const QString& client)
+{
+    task.SetRunCommand(run, client);
 }
 
 PlannerSnapshot Planner::Snapshot() const

@@ -12,6 +12,7 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QTimer;
@@ -101,12 +102,15 @@ public:
     // Queues once each catch-up task whose schedule passed while the program
     // was not running, as the history tells.
     void CatchUpMissedRuns();
-    // An OPC client wrote into the task's items: an idle task takes the
-    // values in at once, also while planning is stopped. The planning thread
-    // reads a busy task's settings, so there the values wait in the items
-    // until the task is idle. A run command (Execute) stays the tick's: writes
-    // of true between two ticks make one run.
-    void TakeClientWrites(TLaunchTask& task);
+    // A client wrote one of the task's settings: an idle task takes the
+    // value in at once, also while planning is stopped. The planning thread
+    // reads a busy task's settings, so there the values wait until the task
+    // is idle, unless the task is edited meanwhile. taskSettingsChanged tells
+    // when they arrived.
+    void WriteSetting(TLaunchTask& task, const ClientSetting& setting);
+    // A client's run command, or its withdrawal; it stays the tick's: commands
+    // between two ticks make one run.
+    void CommandRun(TLaunchTask& task, bool run, const QString& client);
 
     PlannerSnapshot Snapshot() const;
 
@@ -119,6 +123,8 @@ signals:
     void taskStatusChanged(TLaunchTask* task);
     // A run ended (or could not start); the task holds its outcome already.
     void runFinished(TLaunchTask* task, const RunRecord& run);
+    // Values clients wrote reached the task's settings.
+    void taskSettingsChanged(TLaunchTask* task);
     // Tasks were added, removed, renamed, moved or read anew.
     void tasksChanged();
     // The configuration file was read (see UnreadableConfiguration).
@@ -127,6 +133,9 @@ signals:
 private:
     void LoopFailed();
     void RememberSavedDocument();
+    // Hands waiting client settings to their tasks; busy ones keep theirs
+    // unless all.
+    void TakeWaitingSettings(bool all = false);
 
     TLaunchTasksList& tasks_;
     const PlannerEnvironment environment_;
@@ -135,4 +144,6 @@ private:
     QString unreadableConfiguration_;
     // The document of the list as last read or saved.
     QByteArray savedDocument_;
+    // Client settings written while their task was busy, in the order written.
+    std::unordered_map<TLaunchTask*, std::vector<ClientSetting>> waitingSettings_;
 };

@@ -63,7 +63,6 @@ void TSystemTag::Assign(const TTag& source)
 void TSystemTag::SetValue(const TagValue& value)
 {
     Value = value.ConvertTo(ToVarType(Type()));
-    NoteWrite();
 }
 
 void TSimpleTag::Assign(const TTag& source)
@@ -76,5 +75,4 @@ void TSimpleTag::Assign(const TTag& source)
 void TSimpleTag::SetValue(const TagValue& value)
 {
     Value = value;
-    NoteWrite();
 }

@@ -16,8 +16,8 @@ using FileTime = std::uint64_t;
 // Whatever the subscriber needs besides (its client item) lives in the function.
 using DataChangeCallback = std::function<void(const TagValue&, std::uint16_t, FileTime)>;
 
-// One published process value. Tasks own their tags (see TLaunchTask); the
-// OPC item server finds them through TagsList. Not thread-safe: tags live on
+// One published process value. Its owner (a task's TaskItems) keeps it; the
+// OPC item server finds it through TagsList. Not thread-safe: tags live on
 // the main thread.
 class TTag {
 public:
@@ -66,20 +66,7 @@ public:
     // Grows with every change of any tag's item id, so that indexes know they are stale.
     static std::uint64_t ItemIdGeneration();
 
-    // From now on every stored value also counts one up in *counter, the
-    // owner's cheap test for "written since I last looked"; the counter must
-    // outlive the tag.
-    void CountWritesIn(std::uint64_t* counter) { writes_ = counter; }
-
-protected:
-    void NoteWrite()
-    {
-        if (writes_)
-            ++*writes_;
-    }
-
 private:
-    std::uint64_t* writes_ = nullptr;
     QString itemId_;
     std::uint16_t type_ = static_cast<std::uint16_t>(VarType::UInt16);
     const std::int32_t handle_;

@@ -73,8 +73,7 @@ ConfigurationLoadReport TLaunchTasksList::LoadFromFile(const QString& fileName,
                 outcome.name = task->Name();
                 if (kept) {
                     ReadParameters(element, *task, outcome);
-                    Add(task.get());
-                    task.release()->SetTagNames();
+                    Add(task.release());
                     outcome.loaded = true;
                 }
             } catch (const std::exception& error) {

@@ -260,7 +260,7 @@ bool ReadTaskAttributes(const ConfigurationElement& element, TLaunchTask& task,
     const char* name = a.Find("name");
     task.SetName(name ? QString::fromUtf8(name) : defaultName);
     a.Rename(task.Name());
-    task.SetPath(a.Text("path"));
+    task.path = a.Text("path");
     task.interval = static_cast<std::uint8_t>(a.Integer("interval"));
     if (task.interval == IntervalNone)
         return false;

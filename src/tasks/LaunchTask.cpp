@@ -1,21 +1,13 @@
 #include "LaunchTask.h"
 
 #include "LaunchTasksList.h"
-#include "Tag.h"
 #include "TfrxResources.h"
 
-TLaunchTask::TLaunchTask(bool detached, const Clock& clock) : detached_(detached), clock_(clock)
+TLaunchTask::TLaunchTask(const Clock& clock) : clock_(clock)
 {
     name_ = TasksList ? TasksList->NewTaskName()
                       : QStringLiteral("%1 1").arg(
                             Localize(QStringLiteral("qr0652"), QStringLiteral("Задача")));
-    CreateTaskTags();
-    SetTagNames();
-}
-
-TLaunchTask::~TLaunchTask()
-{
-    RemoveTags();
 }
 
 void TLaunchTask::SetName(const QString& name)
@@ -49,18 +41,51 @@ void TLaunchTask::Assign(const TLaunchTask& source)
     exportpath = source.exportpath;
     showreport = source.showreport;
     catchup = source.catchup;
+    ParamKeys = source.ParamKeys;
+    ParamValues = source.ParamValues;
+}
 
-    RemoveTags();
-    CreateTaskTags();
-    for (int i = 0; i < taskTags_.Count(); ++i) {
-        TTag* tag = taskTags_.Items(i);
-        tag->Assign(*source.taskTags_.Items(i));
-        tag->SetItemId(name_ + QLatin1Char('.') + tag->name);
+void TLaunchTask::AddParam(const QString& key, const QString& value)
+{
+    if (key.isEmpty())
+        return;
+    ParamKeys.append(key);
+    ParamValues.append(value);
+}
+
+void TLaunchTask::ClearParams()
+{
+    ParamKeys.clear();
+    ParamValues.clear();
+}
+
+void TLaunchTask::TakeClientSetting(const ClientSetting& setting)
+{
+    const QString value = StripTrailingNul(setting.value);
+    switch (setting.kind) {
+    case ClientSetting::Path:
+        path = value;
+        return;
+    case ClientSetting::ExportPath:
+        exportpath = value;
+        return;
+    case ClientSetting::Param:
+        for (int k = 0; k < ParamKeys.size(); ++k) {
+            if (ParamKeys[k].compare(setting.param, Qt::CaseInsensitive) == 0) {
+                ParamValues[k] = value;
+                return;
+            }
+        }
+        return;
     }
-    NameStatusTags();
-    SetPath(path);
-    for (int i = 0; i < source.ParamKeys.size(); ++i)
-        AddParam(source.ParamKeys[i], source.ParamValues[i]);
+}
+
+void TLaunchTask::SetRunCommand(bool run, const QString& client)
+{
+    if (run)
+        runCommand_ = client;
+    else
+        runCommand_.reset();
 }
 
 QString StripTrailingNul(const QString& text)

@@ -3,8 +3,6 @@
 #include "Clock.h"
 #include "DateTime.h"
 #include "RunRecord.h"
-#include "TagValue.h"
-#include "TagsList.h"
 #include "TaskRunStatus.h"
 
 #include <QString>
@@ -13,7 +11,6 @@
 #include <cstdint>
 #include <optional>
 
-class TSystemTag;
 class TLaunchTasksList;
 
 // Schedule kinds, as stored in the configuration file.
@@ -32,32 +29,36 @@ enum TaskExportType : std::int32_t {
     ExportHtml = 2,
 };
 
+// A value a client wrote into one of a task's settings.
+struct ClientSetting {
+    enum Kind : std::uint8_t { Path, ExportPath, Param };
+    Kind kind = Path;
+    QString param = {}; // the parameter's key, for Param
+    QString value = {};
+};
+
 // One scheduled report task: what to run, when, for how long at most, what to
-// do with the result, and the parameters handed to the report. It publishes
-// itself to OPC clients through tags it owns (Execute, ExportPath, Path and
-// one per parameter) and its read-only run status tags (State, LastRun,
-// LastResult, LastError, LastDuration, RunCount), entered into TagsList
-// unless the task is detached.
+// do with the result, and the parameters handed to the report. Knows nothing
+// of how it is published: the OPC side makes items of it.
 //
 // Main-thread object. The planning thread reads the persisted fields while the
 // task is busy and writes the run state, which is atomic for that reason.
 class TLaunchTask {
 public:
     // Takes the next free default name from TasksList; the clock gives "now"
-    // to the schedule and to the tags' time stamps.
-    explicit TLaunchTask(bool detached = false, const Clock& clock = TheSystemClock());
-    ~TLaunchTask();
+    // to the schedule and to the run requests.
+    explicit TLaunchTask(const Clock& clock = TheSystemClock());
+    ~TLaunchTask() = default;
     TLaunchTask(const TLaunchTask&) = delete;
     TLaunchTask& operator=(const TLaunchTask&) = delete;
 
-    // A copy of every persisted field and parameter with fresh tags named
-    // after the new name; the run state, the run status (its tags are built
-    // anew from this task's own) and `detached` stay.
+    // A copy of every persisted field and parameter; the run state, the run
+    // status and a pending run command stay.
     void Assign(const TLaunchTask& source);
 
-    // The per-tick question: carry client writes in, test the schedule (due
-    // once in a due second, however often asked), then answer true anyway
-    // when a client wrote true to Execute (resetting it).
+    // The per-tick question: test the schedule (due once in a due second,
+    // however often asked), then answer true anyway when a client commanded
+    // a run (taking the command).
     bool IsDue();
     // The schedule test of the task's interval alone, as IsDue asks it.
     bool IsDueBySchedule() const;
@@ -69,29 +70,22 @@ public:
     // The schedule test for a local second (milliseconds 0) other than now.
     bool IsDueAt(const DateTimeParts& localSecond) const;
 
-    // The task's tags (see LaunchTaskTags.cpp).
-    void CreateTaskTags();
-    void SetTagNames();
+    // An empty key is ignored.
     void AddParam(const QString& key, const QString& value);
     void ClearParams();
-    void RemoveTags();
-    void SetPath(const QString& newPath);
-    // Takes the values clients wrote (path, exportpath, parameter values)
-    // into the task and publishes them; Execute stays as it is.
-    void ApplyTagWrites();
+    // Takes a client's value in; a trailing NUL is dropped, and a parameter
+    // goes to the first key equal without regard to case (none: ignored).
+    void TakeClientSetting(const ClientSetting& setting);
 
-    // The name is also the prefix of the tags' item ids and the key of
-    // TLaunchTasksList::FindByName, which is told of every change.
+    // A client's run command (true) or its withdrawal (false) before the
+    // tick takes it; client is the writing session's name.
+    void SetRunCommand(bool run, const QString& client);
+    bool RunCommanded() const { return runCommand_.has_value(); }
+
+    // The name is also the key of TLaunchTasksList::FindByName, which is
+    // told of every change.
     const QString& Name() const { return name_; }
     void SetName(const QString& name);
-
-    bool Detached() const { return detached_; }
-    const TTagsList& TaskTags() const { return taskTags_; }
-    const TTagsList& ParamTags() const { return paramTags_; }
-    const TTagsList& StatusTags() const { return statusTags_; }
-    TSystemTag* ExecuteTag() const { return executeTag_; }
-    TSystemTag* ExportPathTag() const { return exportPathTag_; }
-    TSystemTag* PathTag() const { return pathTag_; }
 
     // Persisted fields, under the names of their configuration attributes.
     QString path;
@@ -112,8 +106,7 @@ public:
     bool showreport = false;
     // Run once at start when a scheduled moment passed while the program was not running.
     bool catchup = false;
-    // Parameters as (key, value) pairs, index for index; changed only
-    // through AddParam and ClearParams, which keep the tags in step.
+    // Parameters as (key, value) pairs, index for index.
     QStringList ParamKeys;
     QStringList ParamValues;
 
@@ -133,11 +126,11 @@ public:
     // A request of requester, queued now by the task's clock.
     RunRequest RequestNow(RunRequester requester) const;
     // IsDue, telling who asks: nothing when the task is not due, else the
-    // request to queue it for; a client's Execute write wins over the schedule.
+    // request to queue it for; a client's run command wins over the schedule.
     std::optional<RunRequest> DueRequest();
 
-    // The state and last outcome shown in the window and published to OPC
-    // clients (main thread).
+    // The state and last outcome shown in the window and to OPC clients
+    // (main thread).
     const TaskRunStatus& RunStatus() const { return runStatus_; }
     void SetRunState(TaskRunState state);
     // The run ended (or never started): the task is idle again with its outcome.
@@ -146,9 +139,6 @@ public:
 private:
     friend class TLaunchTasksList;
 
-    // The request of a client's write of true to Execute, queued now in the
-    // writing session's name; takes the name from the tag.
-    RunRequest ExecuteRequest();
     // Local date and time of "now", split, without milliseconds.
     DateTimeParts CurrentSecond() const;
     // True when the unit count between now and the start moment is a multiple of period.
@@ -159,43 +149,13 @@ private:
     bool DueMonthlyAt(const DateTimeParts& now) const;
     bool DueYearlyAt(const DateTimeParts& now) const;
     bool DueOnceAt(const DateTimeParts& now) const;
-    void Publish(TTag& tag);
-    // A client wrote into one of the task's tags: the owning list is told.
-    void ClientWrote();
-    // A client's run command: when a client wrote true to Execute since the
-    // last look, resets it and answers the request to queue.
-    std::optional<RunRequest> TakeRunCommand();
-    // Takes the values clients wrote into the task and publishes them.
-    void TakeWrites();
-    // A tag of the task entered into `own` (and TagsList); writable unless readOnly.
-    TSystemTag* NewTaskTag(const QString& shortName, const QString& description,
-                           std::uint16_t typeCode, const TagValue& initialValue, TTagsList& own,
-                           bool readOnly = false);
-    void CreateStatusTags();
-    void NameStatusTags();
-    // Brings the status tags to runStatus_ and publishes those that changed.
-    void PublishRunStatus();
-    void RemoveAllTags(TTagsList& tags);
-    void Enlist(TTag* tag, TTagsList& own);
 
     QString name_;
-    const bool detached_;
     const Clock& clock_;
-    TTagsList taskTags_{true};
-    TTagsList paramTags_{true};
-    TTagsList statusTags_{true};
-    TSystemTag* executeTag_ = nullptr;
     // The second in which the schedule last made the task due (main thread only).
     std::chrono::sys_seconds lastScheduledSecond_{};
-    TSystemTag* exportPathTag_ = nullptr;
-    TSystemTag* pathTag_ = nullptr;
-    // Counted up by every write into a writable tag of the task; the counts
-    // at which the writes were last taken in and Execute was last looked at.
-    std::uint64_t tagWrites_ = 0;
-    std::uint64_t appliedTagWrites_ = 0;
-    std::uint64_t executeLookedAt_ = 0;
-    // exportpath as last given to its item.
-    QString exportPathInItem_;
+    // The session name of the client whose run command waits for the tick.
+    std::optional<QString> runCommand_;
     // The owning list that indexes this task by name, if any.
     TLaunchTasksList* owner_ = nullptr;
     TaskRunStatus runStatus_;

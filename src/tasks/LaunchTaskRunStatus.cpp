@@ -6,7 +6,6 @@
 void TLaunchTask::SetRunState(TaskRunState state)
 {
     runStatus_.state = state;
-    PublishRunStatus();
 }
 
 void TLaunchTask::RunFinished(const RunRecord& run)
@@ -18,5 +17,4 @@ void TLaunchTask::RunFinished(const RunRecord& run)
                                   ? std::chrono::duration<double>(*run.ended - *run.started).count()
                                   : 0.0;
     ++runStatus_.runCount;
-    PublishRunStatus();
 }

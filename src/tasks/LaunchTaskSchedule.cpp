@@ -2,7 +2,6 @@
 // fields, and then only every period-th unit counted from the start moment.
 
 #include "LaunchTask.h"
-#include "Tag.h"
 
 #include <cmath>
 #include <ctime>
@@ -155,26 +154,8 @@ TLaunchTask::RunRequest TLaunchTask::RequestNow(RunRequester requester) const
     return {requester, {}, clock_.Now()};
 }
 
-TLaunchTask::RunRequest TLaunchTask::ExecuteRequest()
-{
-    RunRequest commanded = RequestNow(RunRequester::OpcClient);
-    commanded.client = std::exchange(executeTag_->WrittenBy, QString());
-    return commanded;
-}
-
-std::optional<TLaunchTask::RunRequest> TLaunchTask::TakeRunCommand()
-{
-    // Only a write can have set Execute since the last look.
-    if (std::exchange(executeLookedAt_, tagWrites_) == tagWrites_ ||
-        !executeTag_->GetValue().ToBoolean())
-        return std::nullopt;
-    executeTag_->SetValue(false);
-    return ExecuteRequest();
-}
-
 std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()
 {
-    ApplyTagWrites();
     const auto thisSecond = std::chrono::floor<std::chrono::seconds>(clock_.Now());
     bool due = IsDueBySchedule();
     // A run that ends within its due second must not start once more in it.
@@ -183,8 +164,11 @@ std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()
         lastScheduledSecond_ = thisSecond;
     }
     // A client's run command makes the task due whatever the schedule says.
-    if (std::optional<RunRequest> commanded = TakeRunCommand())
+    if (runCommand_) {
+        RunRequest commanded = RequestNow(RunRequester::OpcClient);
+        commanded.client = *std::exchange(runCommand_, std::nullopt);
         return commanded;
+    }
     if (!due)
         return std::nullopt;
     return RequestNow(RunRequester::Schedule);

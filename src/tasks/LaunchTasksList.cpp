@@ -34,7 +34,6 @@ void TLaunchTasksList::Add(TLaunchTask* task)
 void TLaunchTasksList::Clear()
 {
     const TCritSection guard = Lock();
-    // Last first: each task takes its tags out of TagsList, cheapest from its end.
     while (!items_.empty()) {
         TLaunchTask* task = items_.back();
         items_.pop_back();

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QString>
 #include <QVarLengthArray>
-#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -50,9 +49,6 @@ public:
     QByteArray Document() const;
 
     [[nodiscard]] TCritSection Lock() { return LockSection(lock_); }
-
-    // Told on the main thread when an OPC client wrote into a tag of an owned task.
-    std::function<void(TLaunchTask& task)> OnClientWrite;
 
     // Replaces the content by the tasks of the encrypted configuration file.
     // Never throws: a missing or unreadable file leaves the list empty, a

@@ -109,7 +109,7 @@ void TMainForm::EditTask(TLaunchTask* task, const TLaunchTask& values)
 
 void TMainForm::KeepEdit(TLaunchTask* task, const TLaunchTask& values)
 {
-    keptEdit_ = std::make_unique<TLaunchTask>(true);
+    keptEdit_ = std::make_unique<TLaunchTask>();
     keptEdit_->Assign(values);
     keptEditTask_ = task;
     ShowWarning(Localize(QStringLiteral("qr0766"),

@@ -97,8 +97,7 @@ void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled)
 
 } // namespace
 
-TTaskEditForm::TTaskEditForm(QWidget* owner)
-    : QDialog(owner), Task(std::make_unique<TLaunchTask>(true))
+TTaskEditForm::TTaskEditForm(QWidget* owner) : QDialog(owner), Task(std::make_unique<TLaunchTask>())
 {
     setObjectName(QStringLiteral("TaskEditForm"));
     SetUpDialogFrame(*this, 678, 339);
@@ -367,7 +366,7 @@ void TTaskEditForm::WriteTask()
         throw std::runtime_error(QStringLiteral("Выберите шаблон отчета!").toStdString());
 
     Task->SetName(name);
-    Task->SetPath(ReportPathEdit->text());
+    Task->path = ReportPathEdit->text();
     Task->interval = IntervalFromIndex(IntervalTypeBox->currentIndex());
     Task->period = ReadPositiveInt(
         PeriodEdit, QStringLiteral("Период должен быть целым положительным числом!"), INT_MAX);

@@ -15,7 +15,7 @@ class QToolButton;
 class TValueListEditor;
 
 // The dialog in which the user creates or changes one report task. It works
-// on its own detached copy, Task: the caller fills the copy before showing
+// on its own copy, Task: the caller fills the copy before showing
 // the dialog and takes the result from it after OK. OK validates the input
 // and keeps the dialog open, with the input as it was, when a check fails.
 class TTaskEditForm : public QDialog {

@@ -1,26 +1,48 @@
-// An OPC UA server over the real item server and one real task "Задача 1",
-// for the interoperability test of the run status items:
+// An OPC UA server over the real item server and the real Planner with one
+// task "Задача 1", for the interoperability test of the run status items:
 //   task_status_server <port> [<exit code of every run>]
-// It plays the planning thread's part at each 100 ms tick: a task that is
-// due (a client wrote Execute) is queued, at the next tick it runs, at the
-// one after it ends with the given exit code (a failure's reason is
-// "template missing"). It prints "listening <port>" once it accepts
-// connections, then "event due <session name>" when a write made the task due.
+// Planning is on; the report generator is a stand-in that ends with the given
+// exit code after a fifth of a second, saying "template missing". It prints
+// "listening <port>" once it accepts connections, then "event due <session
+// name>" when a run a client commanded has ended.
 
 #include "FileSettingsStore.h"
+#include "GeneratorCommand.h"
 #include "LaunchTask.h"
 #include "LaunchTasksList.h"
 #include "OpcUaServer.h"
 #include "OpcUaSettings.h"
+#include "Planner.h"
+#include "PlannerItems.h"
 #include "TagsList.h"
 #include "TaskvaneOpc.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+
+namespace {
+
+// The stand-in generator in folder, ending every run with exitCode.
+bool WriteGenerator(const QString& folder, int exitCode)
+{
+    QFile file(QDir(folder).filePath(GeneratorProgramName));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QStringLiteral("#!/bin/sh\nsleep 0.2\necho 'template missing' >&2\nexit %1\n")
+                   .arg(exitCode)
+                   .toUtf8());
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                               QFileDevice::ExeOwner);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -33,41 +55,31 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: task_status_server <port> [<exit code>]\n");
         return EXIT_FAILURE;
     }
+    QTemporaryDir programFolder;
+    if (!WriteGenerator(programFolder.path(), exitCode)) {
+        std::fprintf(stderr, "cannot write the stand-in generator\n");
+        return EXIT_FAILURE;
+    }
 
     TagsList = new TTagsList(false);
     TasksList = new TLaunchTasksList(true);
-    auto* task = new TLaunchTask();
-    TasksList->Add(task);
-    task->interval = IntervalNone;
-    TaskvaneOpc items;
-
-    RunRecord run;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const SystemTimePoint now = TheSystemClock().Now();
-        switch (task->RunStatus().state) {
-        case TaskRunState::Idle:
-            if (const auto request = task->DueRequest()) {
-                run = RunRecord{};
-                run.task = task->Name();
-                run.queued = now;
-                task->SetRunState(TaskRunState::Queued);
-                std::printf("event due %s\n", qPrintable(request->client));
-                std::fflush(stdout);
-            }
-            break;
-        case TaskRunState::Queued:
-            run.started = now;
-            task->SetRunState(TaskRunState::Running);
-            break;
-        case TaskRunState::Running:
-            run.ended = now;
-            run.outcome = RunOutcome::Ended(exitCode, "template missing\n");
-            task->RunFinished(run);
-            break;
-        }
+    FileSettingsStore programSettings(programFolder.filePath(QStringLiteral("registry")));
+    std::optional<Planner> planner(
+        std::in_place, *TasksList,
+        PlannerEnvironment{programFolder.path(), &programSettings, programFolder.path()});
+    auto added = std::make_unique<TLaunchTask>();
+    added->interval = IntervalNone; // runs only when a client commands it
+    added->path = programFolder.filePath(QStringLiteral("status.fr3"));
+    planner->AddTask(std::move(added));
+    std::optional<PlannerItems> published(std::in_place, *planner, *TagsList);
+    QObject::connect(&*planner, &Planner::runFinished, [](TLaunchTask*, const RunRecord& run) {
+        if (run.requester != RunRequester::OpcClient)
+            return;
+        std::printf("event due %s\n", qPrintable(run.client));
+        std::fflush(stdout);
     });
-    tick.start(100);
+    planner->StartPlanning();
+    TaskvaneOpc items;
 
     std::optional<OpcUaServer> server;
     {
@@ -89,6 +101,9 @@ int main(int argc, char* argv[])
     std::fflush(stdout);
     const int result = QCoreApplication::exec();
     server.reset();
+    planner->StopPlanning();
+    published.reset();
+    planner.reset();
     delete TasksList;
     delete TagsList;
     return result;

@@ -113,7 +113,7 @@ describe("Taskvane over OPC UA", { timeout: 120000 }, () => {
         assert.equal(runs(), 1);
     });
 
-    test("a subscription sees Execute true from the queued run to the first tick after it", { timeout }, async () => {
+    test("a subscription sees Execute true from the write to the tick that queues the run", { timeout }, async () => {
         const subscription = await session.createSubscription2({
             requestedPublishingInterval: 20, requestedLifetimeCount: 1000,
             requestedMaxKeepAliveCount: 10, publishingEnabled: true,

@@ -143,7 +143,7 @@ std::vector<TDateTime> NextDueMoments(const TLaunchTask& task, SystemTimePoint f
 
     // The task's own schedule test, asked at each candidate through a clock set to it.
     ManualClock clock;
-    TLaunchTask probe(true, clock);
+    TLaunchTask probe(clock);
     probe.Assign(task);
 
     LocalInstants instants;

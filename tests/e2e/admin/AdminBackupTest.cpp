@@ -19,7 +19,7 @@ TEST(AdminBackupTest, CheckAndDecryptReadTheBackupOfASave)
     for (const char* name : {"Morning", "Evening"}) {
         auto* task = new TLaunchTask;
         task->SetName(QString::fromLatin1(name));
-        task->SetPath(QStringLiteral("/r/a.fr3"));
+        task->path = QStringLiteral("/r/a.fr3");
         TasksList->Add(task);
     }
     TasksList->SaveToFile(file, settings);

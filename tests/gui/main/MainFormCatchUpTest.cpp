@@ -23,8 +23,8 @@ protected:
                                             std::pair{"Без отметки", false}}) {
             auto* task = new TLaunchTask;
             task->SetName(QString::fromUtf8(name));
-            task->SetPath(QDir(folder.filePath(QStringLiteral("reports")))
-                              .filePath(QString::fromUtf8(name) + QStringLiteral(".fr3")));
+            task->path = QDir(folder.filePath(QStringLiteral("reports")))
+                             .filePath(QString::fromUtf8(name) + QStringLiteral(".fr3"));
             task->interval = IntervalDaily;
             task->hour = 8;
             task->catchup = catchup;

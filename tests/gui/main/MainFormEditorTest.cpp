@@ -32,7 +32,6 @@ TEST_F(MainFormEditing, TheEditorChangesTheTaskOnlyByOk)
     EXPECT_EQ(task->Name(), QStringLiteral("Баланс"));
     EXPECT_EQ(task->period, 2);
     EXPECT_EQ(TasksList->FindByName(QStringLiteral("Баланс")), task);
-    EXPECT_FALSE(task->Detached());
 }
 
 TEST_F(MainFormEditing, CancelAfterARefusedOkLeavesTheTaskUnchanged)
@@ -81,7 +80,6 @@ TEST_F(MainFormEditing, AnAddedTaskIsMadeOnlyByOk)
     form->AddToolButtonClick();
     ASSERT_EQ(TasksList->Count(), 4);
     const TLaunchTask* task = TasksList->Items(3);
-    EXPECT_FALSE(task->Detached());
     EXPECT_EQ(task->Name(), QStringLiteral("Задача 1"));
     EXPECT_EQ(task->path, folder.filePath(QStringLiteral("reports/b.fr3")));
     EXPECT_NE(TagsList->FindByItemId(QStringLiteral("Задача 1.Path")), nullptr);

@@ -10,8 +10,9 @@
 #include "ModalDialogs.h"
 #include "PasswordForm.h"
 #include "PasswordKeys.h"
+#include "PlannerItems.h"
+#include "PublishedList.h"
 #include "QtPrinters.h"
-#include "Tag.h"
 #include "TaskGlobals.h"
 #include "TaskRowText.h"
 
@@ -59,8 +60,8 @@ protected:
         for (const char* name : {"Первая", "Вторая", "Третья"}) {
             auto* task = new TLaunchTask;
             task->SetName(QString::fromUtf8(name));
-            task->SetPath(QDir(folder.filePath(QStringLiteral("reports")))
-                              .filePath(QString::fromUtf8(name) + QStringLiteral(".fr3")));
+            task->path = QDir(folder.filePath(QStringLiteral("reports")))
+                             .filePath(QString::fromUtf8(name) + QStringLiteral(".fr3"));
             task->interval = IntervalOnce; // in 2014: never due again
             TasksList->Add(task);
         }
@@ -96,6 +97,7 @@ protected:
             *TasksList,
             PlannerEnvironment{programAt, &settings, folder.path(),
                                [this](const QString& caption) { shown << caption; }, &clock});
+        new PlannerItems(*planner, *TagsList, TheSystemClock(), planner);
         QObject::connect(planner, &Planner::tasksChanged, [this] { ++namespaceChanges; });
         auto form = std::make_unique<TMainForm>(
             *planner, MainFormEnvironment{programAt, &settings, trayProbes});
@@ -137,6 +139,7 @@ protected:
         return true;
     }
 
+    PublishedList published;
     TaskGlobals globals;
     QTemporaryDir folder;
     // Told of every change of the set of tasks, as the OPC item server is.

@@ -121,7 +121,7 @@ TEST_F(MainFormTest, TheTimerQueuesDueTasksAndShowsWhenTheyRan)
 {
     auto form = Open();
     TLaunchTask* task = TasksList->Items(1);
-    task->ExecuteTag()->SetValue(true); // an OPC client's run command
+    form->TaskPlanner().CommandRun(*task, true, {}); // an OPC client's run command
     ASSERT_TRUE(Eventually([&] { return Runs().size() == 1 && !task->busy; }));
     EXPECT_TRUE(Runs().first().endsWith(QStringLiteral("Вторая.fr3")));
     ASSERT_TRUE(Eventually(
@@ -281,7 +281,7 @@ TEST_F(MainFormEditing, AddAppendsTheEditorsTaskWithItsTagsAndRow)
     ASSERT_EQ(TasksList->Count(), 4);
     const TLaunchTask* added = TasksList->Items(3);
     EXPECT_EQ(added->Name(), QStringLiteral("Новая"));
-    EXPECT_EQ(added->ExecuteTag()->ItemId(), QStringLiteral("Новая.Execute"));
+    EXPECT_NE(TagsList->FindByItemId(QStringLiteral("Новая.Execute")), nullptr);
     EXPECT_EQ(RowText(3, 0), QStringLiteral("Новая"));
     EXPECT_EQ(RowText(3, 1), QStringLiteral("n.fr3"));
     EXPECT_EQ(namespaceChanges, 1);
@@ -300,7 +300,8 @@ TEST_F(MainFormEditing, EditRewritesTheSelectedTaskItsTagsAndItsRow)
     form->EditToolButtonClick();
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Изменена"),
                                     QStringLiteral("Третья")}));
-    EXPECT_EQ(TasksList->Items(1)->PathTag()->ItemId(), QStringLiteral("Изменена.Path"));
+    EXPECT_NE(TagsList->FindByItemId(QStringLiteral("Изменена.Path")), nullptr);
+    EXPECT_EQ(TagsList->FindByItemId(QStringLiteral("Вторая.Path")), nullptr);
     EXPECT_EQ(RowText(1, 0), QStringLiteral("Изменена"));
     EXPECT_EQ(RowText(1, 1), QStringLiteral("e.fr3"));
     EXPECT_EQ(form->TasksListView()->topLevelItemCount(), 3);
@@ -343,8 +344,8 @@ TEST_F(MainFormEditing, CopyAppendsATaskUnderAFreeName)
     ASSERT_EQ(TasksList->Count(), 4);
     EXPECT_NE(TasksList->Items(3), TasksList->Items(2));
     EXPECT_EQ(TasksList->Items(3)->Name(), QStringLiteral("Третья (2)"));
-    EXPECT_EQ(TasksList->Items(3)->ExecuteTag()->ItemId(), QStringLiteral("Третья (2).Execute"));
-    EXPECT_EQ(TasksList->Items(2)->ExecuteTag()->ItemId(), QStringLiteral("Третья.Execute"));
+    EXPECT_NE(TagsList->FindByItemId(QStringLiteral("Третья (2).Execute")), nullptr);
+    EXPECT_NE(TagsList->FindByItemId(QStringLiteral("Третья.Execute")), nullptr);
     EXPECT_EQ(TasksList->Items(3)->path, TasksList->Items(2)->path);
     EXPECT_EQ(RowText(3, 0), QStringLiteral("Третья (2)"));
     EXPECT_EQ(namespaceChanges, 1);
@@ -396,7 +397,7 @@ TEST(TaskRowText, ReportColumn)
 {
     const TaskGlobals globals;
     TLaunchTask task;
-    task.SetPath(QStringLiteral("/opt/tv/reports/daily.fr3"));
+    task.path = QStringLiteral("/opt/tv/reports/daily.fr3");
     task.print = true;
     task.printer = QStringLiteral("HP");
     task.export_ = true;
@@ -408,10 +409,10 @@ TEST(TaskRowText, ReportColumn)
               QStringLiteral("daily.fr3-export:pdf:D:\\out.pdf"));
     task.exporttype = 7;
     task.exportpath.clear();
-    task.SetPath(QStringLiteral("/srv/other/x.fr3"));
+    task.path = QStringLiteral("/srv/other/x.fr3");
     EXPECT_EQ(ReportText(task, QStringLiteral("/opt/tv")),
               QStringLiteral("../../../srv/other/x.fr3-export"));
-    task.SetPath(QStringLiteral("C:\\R\\a.fr3"));
+    task.path = QStringLiteral("C:\\R\\a.fr3");
     task.export_ = false;
     EXPECT_EQ(ReportText(task, QStringLiteral("/opt/tv")), QStringLiteral("C:\\R\\a.fr3"));
 }

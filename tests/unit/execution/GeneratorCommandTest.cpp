@@ -66,7 +66,7 @@ TEST(GeneratorCommand, PiecesAsTheTaskAsks)
     };
     for (const Row& row : rows) {
         TLaunchTask task;
-        task.SetPath(QStringLiteral("C:\\R\\a.fr3"));
+        task.path = QStringLiteral("C:\\R\\a.fr3");
         row.setUp(task);
         const GeneratorCommand command = BuildGeneratorCommand(task);
         EXPECT_EQ(command.arguments, row.arguments) << row.what;

@@ -29,9 +29,9 @@ protected:
     // A task due by schedule at every full hour, planned by planner.
     TLaunchTask& HourlyTask(Planner& planner, const QString& name)
     {
-        auto task = std::make_unique<TLaunchTask>(false, clock);
+        auto task = std::make_unique<TLaunchTask>(clock);
         task->SetName(name);
-        task->SetPath(QStringLiteral("/r/%1.fr3").arg(name));
+        task->path = QStringLiteral("/r/%1.fr3").arg(name);
         task->interval = IntervalHourly;
         TLaunchTask& added = *task;
         planner.AddTask(std::move(task));
@@ -106,6 +106,87 @@ TEST_F(PlannerTest, NothingIsQueuedWhilePlanningIsStopped)
     EXPECT_EQ(started.size(), 1);
     EXPECT_EQ(stopped.size(), 1);
     EXPECT_EQ(Runs().size(), 1);
+}
+
+TEST_F(PlannerTest, ClientSettingsReachAnIdleTaskAtOnceAndABusyOneWhenItIsIdle)
+{
+    Generator("exit 0\n");
+    Planner planner(*TasksList, Environment());
+    TLaunchTask& task = HourlyTask(planner, QStringLiteral("Смена"));
+    task.interval = IntervalNone; // never due: only the settings move
+    QSignalSpy arrived(&planner, &Planner::taskSettingsChanged);
+
+    planner.WriteSetting(task, {ClientSetting::ExportPath, {}, QStringLiteral("/out/a.pdf")});
+    EXPECT_EQ(task.exportpath, QStringLiteral("/out/a.pdf")) << "also while planning is stopped";
+    ASSERT_EQ(arrived.size(), 1);
+    EXPECT_EQ(arrived.at(0).at(0).value<TLaunchTask*>(), &task);
+
+    // The planning thread reads a busy task's settings: the values wait, in order.
+    task.busy = true;
+    planner.WriteSetting(task, {ClientSetting::Path, {}, QStringLiteral("/r/b.fr3")});
+    planner.WriteSetting(task, {ClientSetting::Path, {}, QStringLiteral("/r/c.fr3")});
+    planner.StartPlanning();
+    planner.Tick();
+    EXPECT_EQ(task.path, QStringLiteral("/r/Смена.fr3"));
+    EXPECT_EQ(arrived.size(), 1);
+    task.busy = false;
+    planner.Tick();
+    EXPECT_EQ(task.path, QStringLiteral("/r/c.fr3")) << "the last one written";
+    EXPECT_EQ(arrived.size(), 2);
+
+    // An edit comes after what clients wrote while the task was busy.
+    task.busy = true;
+    planner.WriteSetting(task, {ClientSetting::Path, {}, QStringLiteral("/r/e.fr3")});
+    TLaunchTask edited(clock);
+    edited.Assign(task);
+    edited.path = QStringLiteral("/r/edited.fr3");
+    planner.ReplaceTask(task, edited);
+    task.busy = false;
+    planner.Tick();
+    EXPECT_EQ(task.path, QStringLiteral("/r/edited.fr3"));
+    EXPECT_EQ(arrived.size(), 2);
+
+    // Stopping planning lets no value wait, and a removed task takes its own along.
+    task.busy = true;
+    planner.WriteSetting(task, {ClientSetting::ExportPath, {}, QStringLiteral("/out/d.pdf")});
+    planner.StopPlanning();
+    EXPECT_EQ(task.exportpath, QStringLiteral("/out/d.pdf"));
+    task.busy = false;
+    TLaunchTask& other = HourlyTask(planner, QStringLiteral("Сутки"));
+    other.interval = IntervalNone;
+    other.busy = true;
+    planner.WriteSetting(other, {ClientSetting::Path, {}, QStringLiteral("/r/x.fr3")});
+    planner.RemoveTask(other);
+    planner.StartPlanning();
+    planner.Tick();
+    planner.StopPlanning();
+    EXPECT_EQ(arrived.size(), 3);
+}
+
+TEST_F(PlannerTest, ARunCommandIsTheTicksAndCanBeWithdrawnBeforeIt)
+{
+    Generator("exit 0\n");
+    Planner planner(*TasksList, Environment());
+    TLaunchTask& task = HourlyTask(planner, QStringLiteral("Смена"));
+    task.interval = IntervalNone;
+    planner.CommandRun(task, true, QStringLiteral("SCADA"));
+    planner.CommandRun(task, false, QStringLiteral("SCADA"));
+    planner.StartPlanning();
+    planner.Tick();
+    EXPECT_EQ(task.RunStatus().state, TaskRunState::Idle);
+
+    QSignalSpy finished(&planner, &Planner::runFinished);
+    planner.CommandRun(task, true, QStringLiteral("SCADA"));
+    planner.CommandRun(task, true, QStringLiteral("SCADA"));
+    EXPECT_EQ(task.RunStatus().state, TaskRunState::Idle) << "the tick takes it";
+    planner.Tick();
+    EXPECT_EQ(task.RunStatus().state, TaskRunState::Queued);
+    ASSERT_TRUE(Eventually([&] { return finished.size() == 1 && !task.busy; }));
+    planner.Tick();
+    EXPECT_EQ(finished.size(), 1) << "two commands, one run";
+    const auto run = finished.at(0).at(1).value<RunRecord>();
+    EXPECT_EQ(run.requester, RunRequester::OpcClient);
+    EXPECT_EQ(run.client, QStringLiteral("SCADA"));
 }
 
 TEST_F(PlannerTest, WithNothingToShowResultsOnAReportToShowIsLeftUnshown)

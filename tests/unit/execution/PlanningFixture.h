@@ -82,7 +82,7 @@ protected:
     {
         auto* task = new TLaunchTask;
         task->SetName(name);
-        task->SetPath(path);
+        task->path = path;
         TasksList->Add(task);
         return task;
     }

@@ -4,6 +4,8 @@
 #include "LaunchTask.h"
 #include "LogCapture.h"
 #include "Planner.h"
+#include "PlannerItems.h"
+#include "PublishedList.h"
 #include "QtPrinters.h"
 #include "Tag.h"
 #include "TaskGlobals.h"
@@ -50,10 +52,11 @@ protected:
         });
         server = std::make_unique<UaServer>(UaServerConfig{}, opc, now, limits);
         opc.SetNamespaceInvalidator([this] { server->InvalidateNamespace(now); });
-        task = new TLaunchTask();
-        TasksList->Add(task);
-        Rename(QStringLiteral("Отчет 1"));
-        task->AddParam(QStringLiteral("Дата"), QStringLiteral("01.12.2026"));
+        auto added = std::make_unique<TLaunchTask>();
+        added->SetName(QStringLiteral("Отчет 1"));
+        added->AddParam(QStringLiteral("Дата"), QStringLiteral("01.12.2026"));
+        task = added.get();
+        planner.AddTask(std::move(added));
     }
     ~TaskvaneOpcUaTest() override
     {
@@ -62,10 +65,37 @@ protected:
         server.reset();
     }
 
+    // The editor's OK for the task with values changed by edit.
+    template <typename Edit> void EditTask(Edit edit)
+    {
+        TLaunchTask edited;
+        edited.Assign(*task);
+        edit(edited);
+        planner.ReplaceTask(*task, edited);
+    }
     void Rename(const QString& name)
     {
-        task->SetName(name);
-        task->SetTagNames();
+        EditTask([&](TLaunchTask& edited) { edited.SetName(name); });
+    }
+    // The planning queue's word that the task's state changed.
+    void Tell(TaskRunState state)
+    {
+        task->SetRunState(state);
+        emit planner.taskStatusChanged(task);
+    }
+    static TagValue ItemValue(const QString& itemId)
+    {
+        const TTag* tag = TagsList->FindByItemId(itemId);
+        return tag ? tag->Value : TagValue::Null();
+    }
+    // Planning runs its thread, which posts to the application.
+    static void EnsureApplication()
+    {
+        static int argc = 1;
+        static char name[] = "unit_opcserver";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
     }
     QStringList BrowseNames(const UaNodeId& node)
     {
@@ -89,8 +119,11 @@ protected:
     QTemporaryDir tree;
     FileSettingsStore settings{tree.filePath(QStringLiteral("registry"))};
     LogCapture log;
+    PublishedList published;
     TaskGlobals globals;
     TaskvaneOpc opc;
+    Planner planner{*TasksList, {Place("program"), &settings, Place("program")}};
+    PlannerItems items{planner, *TagsList};
     TLaunchTask* task = nullptr;
 };
 
@@ -105,20 +138,18 @@ TEST_F(TaskvaneOpcUaTest, BrowsingShowsTheTaskAsABranchOfItsTags)
               QStringList{QStringLiteral("Дата")});
 }
 
-TEST_F(TaskvaneOpcUaTest, WritesReachTheTagsAndTheTaskAtItsNextCheck)
+TEST_F(TaskvaneOpcUaTest, WritesReachTheItemsAndTheTaskAtOnce)
 {
     Connect();
     const QString path = Place("reports/a.fr3");
     EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Path"), path), UaStatus::Good);
     // Text reaches the Boolean item as the item's own type.
     EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Execute"), QStringLiteral("1")), UaStatus::Good);
-    EXPECT_EQ(task->PathTag()->Value.ToString(), path);
-    EXPECT_EQ(task->ExecuteTag()->Value.Type(), VarType::Boolean);
-    EXPECT_TRUE(task->ExecuteTag()->Value.ToBoolean());
-    EXPECT_TRUE(task->path.isEmpty());
-
-    task->ApplyTagWrites();
+    EXPECT_EQ(ItemValue(QStringLiteral("Отчет 1.Path")).ToString(), path);
+    EXPECT_EQ(ItemValue(QStringLiteral("Отчет 1.Execute")).Type(), VarType::Boolean);
+    EXPECT_TRUE(ItemValue(QStringLiteral("Отчет 1.Execute")).ToBoolean());
     EXPECT_EQ(task->path, path);
+    EXPECT_TRUE(task->RunCommanded());
 
     const QStringList lines = log.Lines();
     EXPECT_TRUE(lines.contains(QStringLiteral("Запись в тег \"Отчет 1.Path\": ") + path))
@@ -132,13 +163,8 @@ TEST_F(TaskvaneOpcUaTest, WritesReachTheTagsAndTheTaskAtItsNextCheck)
 // a run command waits for the tick.
 TEST_F(TaskvaneOpcUaTest, WritesReachTheTaskThroughThePlannerAtOnce)
 {
-    static int argc = 1;
-    static char name[] = "unit_opcserver";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    EnsureApplication();
     task->interval = IntervalNone; // due only when commanded
-    Planner planner(*TasksList, {Place("program"), &settings, Place("program")});
     Connect();
 
     const QString exportPath = Place("out/a.pdf");
@@ -157,7 +183,8 @@ TEST_F(TaskvaneOpcUaTest, WritesReachTheTaskThroughThePlannerAtOnce)
     EXPECT_EQ(task->RunStatus().state, TaskRunState::Idle) << "a run command is the tick's";
     planner.Tick();
     EXPECT_EQ(task->RunStatus().state, TaskRunState::Queued);
-    EXPECT_FALSE(task->ExecuteTag()->Value.ToBoolean()) << "two writes, one run";
+    EXPECT_FALSE(ItemValue(QStringLiteral("Отчет 1.Execute")).ToBoolean()) << "two writes, one run";
+    EXPECT_FALSE(task->RunCommanded());
     planner.StopPlanning();
 
     planner.StartPlanning();
@@ -224,18 +251,15 @@ TEST_F(TaskvaneOpcUaTest, AnOperatorNamesOnlyFilesInsideTheAllowedFolders)
     for (const Case& test : cases) {
         const QString itemId = QStringLiteral("Отчет 1.") + QLatin1String(test.item);
         SCOPED_TRACE((itemId + u' ' + test.path).toStdString());
-        const TTag* tag = QLatin1String(test.item) == QLatin1String("Path") ? task->PathTag()
-                                                                            : task->ExportPathTag();
-        const QString before = tag->Value.ToString();
+        const QString before = ItemValue(itemId).ToString();
         EXPECT_EQ(WriteOne(itemId, test.path), test.status);
-        EXPECT_EQ(tag->Value.ToString(), test.status == UaStatus::Good ? test.path : before);
+        EXPECT_EQ(ItemValue(itemId).ToString(), test.status == UaStatus::Good ? test.path : before);
         if (test.status == Denied)
             refusals << QStringLiteral("Запись пути вне разрешённых папок отклонена \"%1\" "
                                        "(анонимный вход): %2")
                             .arg(itemId, test.path);
     }
     // Only what passed reaches the task.
-    task->ApplyTagWrites();
     EXPECT_EQ(task->path, QStringLiteral("a.fr3"));
     EXPECT_EQ(task->exportpath, QString());
 
@@ -255,6 +279,7 @@ TEST_F(TaskvaneOpcUaTest, LastErrorGivesOurOwnWordsAndNoRowTheDatabaseQuoted)
         RunOutcome::Ended(6, "docvane: data set \"Pay\": JSON path error near 'Ivanov earns 4711'\n"
                              "docvane: failed data set: Pay\n");
     task->RunFinished({.task = task->Name(), .outcome = outcome});
+    emit planner.taskStatusChanged(task);
     EXPECT_EQ(ReadOne(Item(QStringLiteral("Отчет 1.LastError")), UaAttribute::Value).value,
               UaVariant::Scalar(UaType::String, QStringLiteral("ошибка набора данных: Pay")));
     EXPECT_EQ(ReadOne(Item(QStringLiteral("Отчет 1.LastResult")), UaAttribute::Value).value,
@@ -279,7 +304,7 @@ TEST_F(TaskvaneOpcUaTest, ItemIdsAreCaseSensitive)
     Connect();
     EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.execute"), QStringLiteral("1")),
               UaStatus::BadNodeIdUnknown);
-    EXPECT_FALSE(task->ExecuteTag()->Value.ToBoolean());
+    EXPECT_FALSE(task->RunCommanded());
     EXPECT_TRUE(log.Lines().contains(QStringLiteral("OPC_E_INVALIDITEMID - Отчет 1.execute")));
 }
 
@@ -301,10 +326,9 @@ TEST_F(TaskvaneOpcUaTest, TasksOfOneNameLeaveEveryTaskBrowsableAndAreLogged)
 {
     // As read from a file that holds one name twice.
     for (const char* name : {"Отчет 1", "Смена"}) {
-        auto* added = new TLaunchTask();
-        TasksList->Add(added);
+        auto added = std::make_unique<TLaunchTask>();
         added->SetName(QString::fromUtf8(name));
-        added->SetTagNames();
+        planner.AddTask(std::move(added));
     }
     Connect();
     const QStringList roots = BrowseNames(UaNodeId::Numeric(UaId::ObjectsFolder));
@@ -371,17 +395,21 @@ protected:
     quint32 subscription = 0;
 };
 
-TEST_F(TaskvaneOpcSubscriptionTest, ExecuteShowsTrueFromTheQueuedRunToTheFirstCheckAfterIt)
+TEST_F(TaskvaneOpcSubscriptionTest, ExecuteShowsTrueFromTheWriteUntilTheTickQueuesTheRun)
 {
+    EnsureApplication();
+    task->interval = IntervalNone;
     ASSERT_EQ(Monitor(QStringLiteral("Отчет 1.Execute"), 7), UaStatus::Good);
     EXPECT_EQ(NextCycle(), (Reported{{7, UaStatus::Good, Boolean(false)}}));
 
     ASSERT_EQ(WriteOne(QStringLiteral("Отчет 1.Execute"), QStringLiteral("1")), UaStatus::Good);
-    EXPECT_TRUE(NextCycle().empty()) << "a written value is published by the task's check";
-    ASSERT_TRUE(task->IsDue()); // the tick that queues the run
     EXPECT_EQ(NextCycle(), (Reported{{7, UaStatus::Good, Boolean(true)}}));
-    EXPECT_FALSE(task->IsDue()); // the first tick after the run
+    EXPECT_TRUE(NextCycle().empty()) << "shown until a tick takes it";
+    planner.StartPlanning();
+    planner.Tick();
+    EXPECT_EQ(task->RunStatus().state, TaskRunState::Queued);
     EXPECT_EQ(NextCycle(), (Reported{{7, UaStatus::Good, Boolean(false)}}));
+    planner.StopPlanning();
 }
 
 TEST_F(TaskvaneOpcSubscriptionTest, ARunIsFollowedThroughItsStateAndLastResult)
@@ -394,9 +422,9 @@ TEST_F(TaskvaneOpcSubscriptionTest, ARunIsFollowedThroughItsStateAndLastResult)
                         {2, UaStatus::Good, UaVariant::Scalar(UaType::Int32, qint64(0))},
                         {3, UaStatus::Good, UaVariant::Scalar(UaType::UInt32, quint64(0))}}));
 
-    task->SetRunState(TaskRunState::Queued);
+    Tell(TaskRunState::Queued);
     EXPECT_EQ(NextCycle(), (Reported{{1, UaStatus::Good, Text(QStringLiteral("queued"))}}));
-    task->SetRunState(TaskRunState::Running);
+    Tell(TaskRunState::Running);
     EXPECT_EQ(NextCycle(), (Reported{{1, UaStatus::Good, Text(QStringLiteral("running"))}}));
     RunRecord run;
     run.queued = now;
@@ -404,10 +432,22 @@ TEST_F(TaskvaneOpcSubscriptionTest, ARunIsFollowedThroughItsStateAndLastResult)
     run.ended = now + std::chrono::seconds(3);
     run.outcome = RunOutcome::Ended(2, "template missing\n");
     task->RunFinished(run);
+    emit planner.taskStatusChanged(task);
     EXPECT_EQ(NextCycle(),
               (Reported{{1, UaStatus::Good, Text(QStringLiteral("idle"))},
                         {2, UaStatus::Good, UaVariant::Scalar(UaType::Int32, qint64(2))},
                         {3, UaStatus::Good, UaVariant::Scalar(UaType::UInt32, quint64(1))}}));
+}
+
+TEST_F(TaskvaneOpcSubscriptionTest, AnEditKeepingNameAndParametersKeepsTheItemsClientsMonitor)
+{
+    ASSERT_EQ(Monitor(QStringLiteral("Отчет 1.Path"), 1), UaStatus::Good);
+    NextCycle();
+
+    EditTask([](TLaunchTask& edited) { edited.path = QStringLiteral("/srv/edited.fr3"); });
+    opc.InvalidateNamespace();
+    EXPECT_EQ(NextCycle(),
+              (Reported{{1, UaStatus::Good, Text(QStringLiteral("/srv/edited.fr3"))}}));
 }
 
 TEST_F(TaskvaneOpcSubscriptionTest, AnEditedTasksOldItemReportsABadStatusAndCanBeAddedAgain)
@@ -415,12 +455,11 @@ TEST_F(TaskvaneOpcSubscriptionTest, AnEditedTasksOldItemReportsABadStatusAndCanB
     ASSERT_EQ(Monitor(QStringLiteral("Отчет 1.Path"), 1), UaStatus::Good);
     NextCycle();
 
-    // The editor's OK: the task takes a copy, with new tags under the same ids.
-    TLaunchTask edited;
-    edited.Assign(*task);
-    edited.SetPath(QStringLiteral("/srv/edited.fr3"));
-    task->Assign(edited);
-    task->SetTagNames();
+    // The editor's OK with other parameters: new items under the same ids.
+    EditTask([](TLaunchTask& edited) {
+        edited.path = QStringLiteral("/srv/edited.fr3");
+        edited.AddParam(QStringLiteral("Смена"), QStringLiteral("2"));
+    });
     opc.InvalidateNamespace();
     EXPECT_EQ(NextCycle(), (Reported{{1, UaStatus::BadNodeIdUnknown, UaVariant()}}));
     EXPECT_TRUE(NextCycle().empty());

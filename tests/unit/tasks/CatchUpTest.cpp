@@ -124,7 +124,7 @@ TEST_F(CatchUp, AMomentOfTheScheduleBetweenTheLastRunAndNow)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        TLaunchTask task(true, clock);
+        TLaunchTask task(clock);
         task.interval = row.interval;
         task.period = row.period;
         task.year = static_cast<std::uint16_t>(row.start.year);
@@ -146,7 +146,7 @@ TEST_F(CatchUp, TheHistoryTellsWhichMarkedTasksMissedARun)
     RunHistory history(folder.filePath(RunHistory::FileName()), clock);
     ASSERT_TRUE(history.Open());
     const auto addTask = [&](const QString& name, bool catchup) {
-        auto* task = new TLaunchTask(false, clock);
+        auto* task = new TLaunchTask(clock);
         TasksList->Add(task);
         task->SetName(name);
         task->interval = IntervalDaily;

@@ -30,7 +30,7 @@ protected:
     QString At(const char* relative) const { return tree.filePath(QLatin1String(relative)); }
     void AddTask(const QString& path, const QString& exportPath)
     {
-        auto* task = new TLaunchTask(true);
+        auto* task = new TLaunchTask();
         task->path = path;
         task->exportpath = exportPath;
         tasks.Add(task);

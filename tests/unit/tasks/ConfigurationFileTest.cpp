@@ -4,7 +4,6 @@
 #include "LaunchTask.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
-#include "Tag.h"
 #include "TaskGlobals.h"
 
 #include <QDir>
@@ -232,7 +231,6 @@ TEST_F(ConfigurationFile, AnUnreadableFileLeavesAnEmptyList)
         LogCapture log;
         const ConfigurationLoadReport report = TasksList->LoadFromFile(file, settings);
         EXPECT_EQ(TasksList->Count(), 0) << row.what;
-        EXPECT_EQ(TagsList->Count(), 0) << row.what;
         EXPECT_FALSE(report.fileRead) << row.what;
         const QStringList lines = log.Lines();
         ASSERT_EQ(lines.size(), 2) << row.what << ": " << lines.join(QLatin1Char('\n'));
@@ -249,7 +247,7 @@ TEST_F(ConfigurationFile, SavingAndReadingBackKeepsEverything)
     const QString awkward = QStringLiteral("Цех №5 \"A&B\" <x> ☺ 𝄞 \t tab\nnew line €");
     auto* first = new TLaunchTask;
     first->SetName(QStringLiteral("Отчёт ") + awkward);
-    first->SetPath(QStringLiteral("/reports/сводка.fr3"));
+    first->path = QStringLiteral("/reports/сводка.fr3");
     first->interval = IntervalMonthly;
     first->period = 3;
     first->day = 15;
@@ -282,7 +280,6 @@ TEST_F(ConfigurationFile, SavingAndReadingBackKeepsEverything)
     const TLaunchTask* read = TasksList->Items(0);
     EXPECT_EQ(read->Name(), QStringLiteral("Отчёт ") + awkward);
     EXPECT_EQ(read->path, QStringLiteral("/reports/сводка.fr3"));
-    EXPECT_EQ(read->PathTag()->GetValue().ToString(), read->path);
     EXPECT_EQ(read->interval, IntervalMonthly);
     EXPECT_EQ(read->period, 3);
     EXPECT_EQ(read->day, 15);
@@ -303,9 +300,6 @@ TEST_F(ConfigurationFile, SavingAndReadingBackKeepsEverything)
     EXPECT_FALSE(read->busy);
     EXPECT_EQ(read->lastrun, 0.0);
     EXPECT_EQ(TasksList->Items(1)->Name(), QStringLiteral("Задача 2"));
-    EXPECT_NE(
-        TagsList->FindByItemId(QStringLiteral("Отчёт ") + awkward + QStringLiteral(".Params.Дата")),
-        nullptr);
 }
 
 TEST_F(ConfigurationFile, TheDocumentIsWindows1251WithReferencesForTheRest)

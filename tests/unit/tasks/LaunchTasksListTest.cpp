@@ -86,24 +86,22 @@ TEST_F(LaunchTasksList, AnOwningListFreesItsTasksARunQueueDoesNot)
     queue.Remove(task);
     queue.Remove(task); // not in the list any more: ignored
     EXPECT_EQ(queue.Count(), 0);
-    EXPECT_EQ(TagsList->Count(), 3 + task->StatusTags().Count())
-        << "the task and its tags are alive";
+    // Read after the queue let go of it: the sanitizer tells a freed task.
+    EXPECT_EQ(task->Name(), QStringLiteral("Задача 1")) << "the task is alive";
 
     queue.Add(task);
     TasksList->Delete(0);
     EXPECT_EQ(TasksList->Count(), 0);
-    EXPECT_EQ(TagsList->Count(), 0);
     EXPECT_THROW(TasksList->Items(0), std::out_of_range);
 }
 
-TEST_F(LaunchTasksList, ClearFreesEveryTaskAndItsTags)
+TEST_F(LaunchTasksList, ClearFreesEveryTask)
 {
     for (int i = 0; i < 5; ++i)
         AddTask()->AddParam(QStringLiteral("p"), QString::number(i));
-    ASSERT_EQ(TagsList->Count(), 5 * (3 + 6 + 1));
+    ASSERT_EQ(TasksList->Count(), 5);
     TasksList->Clear();
     EXPECT_EQ(TasksList->Count(), 0);
-    EXPECT_EQ(TagsList->Count(), 0);
     EXPECT_EQ(TasksList->NewTaskName(), QStringLiteral("Задача 1"));
 }
 

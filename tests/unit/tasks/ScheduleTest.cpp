@@ -1,6 +1,5 @@
 #include "FakeClock.h"
 #include "LaunchTask.h"
-#include "Tag.h"
 #include "TaskGlobals.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +112,7 @@ protected:
 TEST_F(Schedule, AnswersTheTable)
 {
     for (const Row& row : Rows) {
-        TLaunchTask task(false, clock);
+        TLaunchTask task(clock);
         task.interval = row.task.interval;
         task.period = row.task.period;
         task.year = row.task.year;
@@ -130,7 +129,7 @@ TEST_F(Schedule, AnswersTheTable)
 
 TEST_F(Schedule, ARunThatEndsWithinItsDueSecondDoesNotStartAgainInIt)
 {
-    TLaunchTask task(false, clock);
+    TLaunchTask task(clock);
     task.interval = IntervalHourly;
     task.minute = 30;
     clock.SetLocal({2026, 3, 1, 8, 30, 0, 0});
@@ -143,35 +142,40 @@ TEST_F(Schedule, ARunThatEndsWithinItsDueSecondDoesNotStartAgainInIt)
     EXPECT_TRUE(task.IsDue()) << "the next hour";
 
     // A client's run command is not held back by it.
-    task.ExecuteTag()->SetValue(true);
+    task.SetRunCommand(true, {});
     EXPECT_TRUE(task.IsDue());
 }
 
-TEST_F(Schedule, ExecuteRunsAnyIdleTaskOnceAndReadsFalseAfterwards)
+TEST_F(Schedule, ARunCommandRunsAnyIdleTaskOnceAndIsTakenByIt)
 {
-    TLaunchTask task(false, clock);
+    TLaunchTask task(clock);
     task.interval = IntervalNone;
     clock.SetLocal({2026, 3, 1, 12, 0, 0, 0});
     EXPECT_FALSE(task.IsDue());
 
-    // A client's write, stored in the tag at once; twice before the tick runs it once.
-    task.ExecuteTag()->SetValue(true);
-    task.ExecuteTag()->SetValue(true);
-    EXPECT_TRUE(task.IsDue());
-    EXPECT_FALSE(task.ExecuteTag()->GetValue().ToBoolean());
+    // Commanded twice before the tick: one run.
+    task.SetRunCommand(true, QStringLiteral("first"));
+    task.SetRunCommand(true, QStringLiteral("second"));
+    const std::optional<TLaunchTask::RunRequest> request = task.DueRequest();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->client, QStringLiteral("second")) << "the last command's";
+    EXPECT_FALSE(task.RunCommanded());
     EXPECT_FALSE(task.IsDue());
 
-    // Written again before its reset was published, the write taken in
-    // before the task is asked whether it is due: one more run all the same.
-    task.ExecuteTag()->SetValue(true);
-    task.ApplyTagWrites();
+    // Withdrawn before the tick: no run.
+    task.SetRunCommand(true, {});
+    task.SetRunCommand(false, {});
+    EXPECT_FALSE(task.IsDue());
+
+    // Commanded again: one more run all the same.
+    task.SetRunCommand(true, {});
     EXPECT_TRUE(task.IsDue());
     EXPECT_FALSE(task.IsDue());
 }
 
 TEST_F(Schedule, TheDueRequestTellsAScheduledRunFromAClientsRunCommand)
 {
-    TLaunchTask task(false, clock);
+    TLaunchTask task(clock);
     task.interval = IntervalHourly;
     task.minute = 30;
     clock.SetLocal({2026, 3, 1, 8, 30, 0, 0});
@@ -185,10 +189,11 @@ TEST_F(Schedule, TheDueRequestTellsAScheduledRunFromAClientsRunCommand)
 
     // Due by the schedule and commanded in the same tick: one run, the client's.
     clock.SetLocal({2026, 3, 1, 9, 30, 0, 0});
-    task.ExecuteTag()->SetValue(true);
+    task.SetRunCommand(true, QStringLiteral("SCADA пульт"));
     const std::optional<TLaunchTask::RunRequest> commanded = task.DueRequest();
     ASSERT_TRUE(commanded.has_value());
     EXPECT_EQ(commanded->requester, RunRequester::OpcClient);
+    EXPECT_EQ(commanded->client, QStringLiteral("SCADA пульт"));
     EXPECT_EQ(commanded->queued, clock.Now());
     EXPECT_FALSE(task.DueRequest().has_value());
 }

@@ -46,7 +46,7 @@ protected:
     // Shows the dialog with a template chosen, so that OK can succeed.
     void ShowWithTemplate()
     {
-        form.Task->SetPath(QStringLiteral("/reports/daily.fr3"));
+        form.Task->path = QStringLiteral("/reports/daily.fr3");
         form.show();
     }
 

@@ -1,4 +1,3 @@
-#include "Tag.h"
 #include "TaskEditFormFixture.h"
 
 #include <QSet>
@@ -35,7 +34,7 @@ TEST_F(TaskEditFillTest, ControlsShowTheTaskAndOkWritesItBackUnchanged)
 {
     TLaunchTask& task = *form.Task;
     task.SetName(QStringLiteral("  Сводка за смену "));
-    task.SetPath(QStringLiteral("/reports/shift.fr3"));
+    task.path = QStringLiteral("/reports/shift.fr3");
     task.interval = IntervalMonthly;
     task.period = 4;
     task.day = 15;
@@ -82,7 +81,6 @@ TEST_F(TaskEditFillTest, ControlsShowTheTaskAndOkWritesItBackUnchanged)
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(task.Name(), QStringLiteral("  Сводка за смену "));
     EXPECT_EQ(task.path, QStringLiteral("/reports/shift.fr3"));
-    EXPECT_EQ(task.PathTag()->GetValue(), TagValue(QStringLiteral("/reports/shift.fr3")));
     EXPECT_EQ(task.interval, IntervalMonthly);
     EXPECT_EQ(task.period, 4);
     EXPECT_EQ(task.day, 15);
@@ -99,7 +97,6 @@ TEST_F(TaskEditFillTest, ControlsShowTheTaskAndOkWritesItBackUnchanged)
     EXPECT_EQ(task.exportpath, QStringLiteral("/out/shift.html"));
     EXPECT_EQ(task.ParamKeys, QStringList({QStringLiteral("Line"), QStringLiteral("Shift")}));
     EXPECT_EQ(task.ParamValues, QStringList({QStringLiteral("3"), QStringLiteral("night")}));
-    EXPECT_EQ(task.ParamTags().Count(), 2);
     EXPECT_TRUE(TMessageBoxes::TakeUnattendedRequests().isEmpty());
 }
 
@@ -113,7 +110,6 @@ TEST_F(TaskEditFillTest, NewTaskShowsItsDefaultsWithTheNextFreeName)
     EXPECT_EQ(Find<QLineEdit>(second, "PeriodEdit")->text(), QStringLiteral("1"));
     EXPECT_EQ(Find<QLineEdit>(second, "ReportTimeEdit")->text(), QStringLiteral("60"));
     EXPECT_EQ(Find<TValueListEditor>(second, "ValueListEditor")->rowCount(), 1);
-    EXPECT_TRUE(second.Task->Detached());
 }
 
 TEST_F(TaskEditFillTest, OkWritesWhatTheUserChanged)

@@ -70,7 +70,6 @@ TEST_F(TaskEditParamsTest, OkReplacesTheParametersByTheRows)
                                                  QStringLiteral("Shift"), QStringLiteral("line")}));
     EXPECT_EQ(form.Task->ParamValues, QStringList({QStringLiteral("3"), QStringLiteral("3"),
                                                    QStringLiteral("night"), QStringLiteral("3")}));
-    EXPECT_EQ(form.Task->ParamTags().Count(), 4);
 }
 
 TEST_F(TaskEditParamsTest, OkWithOnlyAnEmptyRowLeavesNoParameters)
@@ -80,7 +79,6 @@ TEST_F(TaskEditParamsTest, OkWithOnlyAnEmptyRowLeavesNoParameters)
     Click("DeleteParamBtn");
     Click("Button1");
     EXPECT_TRUE(form.Task->ParamKeys.isEmpty());
-    EXPECT_EQ(form.Task->ParamTags().Count(), 0);
 }
 
 class ValueListEditorTest : public ::testing::Test {

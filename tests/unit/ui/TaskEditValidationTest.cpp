@@ -129,7 +129,7 @@ TEST_F(TaskEditValidationTest, NamesAreUniqueWithLetterCaseCounting)
         SCOPED_TRACE(c.typed.toStdString());
         TTaskEditForm dialog;
         dialog.Task->Assign(*own);
-        dialog.Task->SetPath(QStringLiteral("/reports/a.fr3"));
+        dialog.Task->path = QStringLiteral("/reports/a.fr3");
         dialog.show();
         Find<QLineEdit>(dialog, "TaskNameEdit")->setText(c.typed);
         QTest::mouseClick(Find<QPushButton>(dialog, "Button1"), Qt::LeftButton);

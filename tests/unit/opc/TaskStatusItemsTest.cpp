@@ -1,31 +1,42 @@
-#include "FakeClock.h"
-#include "LaunchTask.h"
-#include "QtPrinters.h"
-#include "Tag.h"
-#include "TaskGlobals.h"
+// A task's run status items as a subscribed client sees them.
 
-#include <gtest/gtest.h>
+#include "PlannerItemsFixture.h"
+#include "QtPrinters.h"
+
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A task's run status items as a subscribed client sees them.
-class TaskStatusTags : public ::testing::Test {
+class TaskStatusItems : public PlannerItemsFixture {
 protected:
-    TaskStatusTags()
+    TaskStatusItems()
     {
         clock.SetLocal({2026, 3, 1, 12, 0, 0, 0});
-        task.SetName(QStringLiteral("Отчет"));
-        task.SetTagNames();
-        for (int i = 0; i < task.StatusTags().Count(); ++i) {
-            TTag* tag = task.StatusTags().Items(i);
+        for (const char* leaf :
+             {"State", "LastRun", "LastResult", "LastError", "LastDuration", "RunCount"}) {
+            TTag* tag = Item(QStringLiteral("Отчет.") + QLatin1String(leaf));
+            EXPECT_NE(tag, nullptr) << leaf;
+            if (!tag)
+                continue;
             tag->OnDataChange = [this, leaf = tag->name](const TagValue& value, std::uint16_t,
                                                          FileTime) {
                 published.emplace_back(leaf, value);
             };
         }
+    }
+
+    // What the planning queue does: changes the task's state and tells the Planner's listeners.
+    void Tell(TaskRunState state)
+    {
+        task.SetRunState(state);
+        emit planner.taskStatusChanged(&task);
+    }
+    void Finished(const RunRecord& run)
+    {
+        task.RunFinished(run);
+        emit planner.taskStatusChanged(&task);
     }
 
     TagValue ValueOf(const QString& leaf) const
@@ -56,13 +67,11 @@ protected:
         return run;
     }
 
-    TaskGlobals globals;
-    FakeClock clock;
-    TLaunchTask task{false, clock};
+    TLaunchTask& task = AddTask(QStringLiteral("Отчет"));
     std::vector<std::pair<QString, TagValue>> published;
 };
 
-TEST_F(TaskStatusTags, EveryTaskPublishesItsStatusReadOnlyWithTheirTypes)
+TEST_F(TaskStatusItems, EveryTaskPublishesItsStatusReadOnlyWithTheirTypes)
 {
     const std::tuple<const char*, VarType, TagValue> expected[] = {
         {"State", VarType::String, QStringLiteral("idle")},
@@ -72,7 +81,7 @@ TEST_F(TaskStatusTags, EveryTaskPublishesItsStatusReadOnlyWithTheirTypes)
         {"LastDuration", VarType::Double, 0.0},
         {"RunCount", VarType::UInt32, std::uint32_t{0}},
     };
-    ASSERT_EQ(task.StatusTags().Count(), 6);
+    ASSERT_EQ(TagsList->Count(), 3 + 6);
     for (const auto& [leaf, type, value] : expected) {
         SCOPED_TRACE(leaf);
         const TTag* tag = TagsList->FindByItemId(QStringLiteral("Отчет.") + QLatin1String(leaf));
@@ -86,7 +95,7 @@ TEST_F(TaskStatusTags, EveryTaskPublishesItsStatusReadOnlyWithTheirTypes)
     }
 }
 
-TEST_F(TaskStatusTags, EachOutcomeLeavesItsResultErrorAndDuration)
+TEST_F(TaskStatusItems, EachOutcomeLeavesItsResultErrorAndDuration)
 {
     struct Case {
         const char* name;
@@ -112,10 +121,10 @@ TEST_F(TaskStatusTags, EachOutcomeLeavesItsResultErrorAndDuration)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         published.clear();
-        task.SetRunState(TaskRunState::Queued);
-        task.SetRunState(TaskRunState::Running);
+        Tell(TaskRunState::Queued);
+        Tell(TaskRunState::Running);
         const RunRecord run = Run(row.outcome, row.ranFor);
-        task.RunFinished(run);
+        Finished(run);
         ++runs;
 
         EXPECT_EQ(ValueOf(QStringLiteral("State")).ToString(), QStringLiteral("idle"));
@@ -141,35 +150,33 @@ TEST_F(TaskStatusTags, EachOutcomeLeavesItsResultErrorAndDuration)
     }
 }
 
-TEST_F(TaskStatusTags, OnlyChangedItemsArePublished)
+TEST_F(TaskStatusItems, OnlyChangedItemsArePublished)
 {
-    task.SetRunState(TaskRunState::Queued);
-    task.SetRunState(TaskRunState::Queued);
+    Tell(TaskRunState::Queued);
+    Tell(TaskRunState::Queued);
     EXPECT_EQ(PublishedLeaves(), QStringList{QStringLiteral("State")});
 
     published.clear();
-    task.RunFinished(Run(RunOutcome::Success(), 1000ms));
+    Finished(Run(RunOutcome::Success(), 1000ms));
     EXPECT_EQ(PublishedLeaves(),
               (QStringList{QStringLiteral("State"), QStringLiteral("LastRun"),
                            QStringLiteral("LastDuration"), QStringLiteral("RunCount")}))
         << "LastResult stays 0 and LastError empty after a success";
 }
 
-TEST_F(TaskStatusTags, AnEditKeepsTheTasksOwnStatusUnderItsNewName)
+TEST_F(TaskStatusItems, AnEditKeepsTheTasksOwnStatusUnderItsNewName)
 {
-    task.RunFinished(Run(RunOutcome::Ended(3), 1000ms));
-    task.SetRunState(TaskRunState::Queued);
+    Finished(Run(RunOutcome::Ended(3), 1000ms));
+    Tell(TaskRunState::Queued);
     const TaskRunStatus before = task.RunStatus();
-    const std::int32_t oldHandle = task.StatusTags().Items(0)->Handle();
+    const std::int32_t oldHandle = Item(QStringLiteral("Отчет.State"))->Handle();
 
     // The editor's copy starts from nothing of the run status.
-    TLaunchTask copy(true, clock);
+    TLaunchTask copy(clock);
     copy.Assign(task);
     EXPECT_EQ(copy.RunStatus(), TaskRunStatus{});
-    EXPECT_EQ(copy.StatusTags().Items(0)->GetValue().ToString(), QStringLiteral("idle"));
     copy.SetName(QStringLiteral("Смена"));
-    task.Assign(copy);
-    task.SetTagNames();
+    planner.ReplaceTask(task, copy);
 
     EXPECT_EQ(task.RunStatus(), before);
     EXPECT_EQ(TagsList->FindByItemId(QStringLiteral("Отчет.State")), nullptr);
@@ -183,15 +190,14 @@ TEST_F(TaskStatusTags, AnEditKeepsTheTasksOwnStatusUnderItsNewName)
     EXPECT_EQ(TagsList->Count(), 3 + 6);
 }
 
-TEST_F(TaskStatusTags, TheWritingClientIsNamedOnlyInTheRequestItCommanded)
+TEST_F(TaskStatusItems, TheWritingClientIsNamedOnlyInTheRequestItCommanded)
 {
     task.interval = IntervalNone;
-    task.ExecuteTag()->SetValue(true);
-    task.ExecuteTag()->WrittenBy = QStringLiteral("SCADA пульт");
+    ClientWrites(Item(QStringLiteral("Отчет.Execute")), true, QStringLiteral("SCADA пульт"));
     const auto commanded = task.DueRequest();
     ASSERT_TRUE(commanded);
     EXPECT_EQ(commanded->client, QStringLiteral("SCADA пульт"));
-    EXPECT_TRUE(task.ExecuteTag()->WrittenBy.isEmpty());
+    EXPECT_TRUE(Item(QStringLiteral("Отчет.Execute"))->WrittenBy.isEmpty());
 
     task.interval = IntervalOnce;
     task.year = 2026, task.month = 3, task.day = 1, task.hour = 12;
