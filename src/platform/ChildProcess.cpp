@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -65,13 +66,38 @@ int WaitFor(int pid)
     return ExitCodeOf(status);
 }
 
+// The reapers' callbacks run one at a time under this lock. At the program's
+// end it is closed, after any callback still running, so that none runs
+// while static objects (the texts, the clock) are being destroyed. Never
+// destroyed itself: a reaper may still wait for its child then.
+struct ReaperCallbacks {
+    std::mutex mutex;
+    bool closed = false;
+};
+
+ReaperCallbacks& TheReaperCallbacks()
+{
+    static auto* callbacks = new ReaperCallbacks;
+    return *callbacks;
+}
+
+void CloseReaperCallbacks()
+{
+    const std::lock_guard lock(TheReaperCallbacks().mutex);
+    TheReaperCallbacks().closed = true;
+}
+
 // Waits for a child nobody watches any more, so that it leaves no zombie.
 void ReapInBackground(int pid, std::function<void(int)> onExit)
 {
-    std::thread([pid, onExit = std::move(onExit)] {
+    static std::once_flag closeAtExit;
+    std::call_once(closeAtExit, [] { std::atexit(CloseReaperCallbacks); });
+    std::thread([pid, onExit = std::move(onExit)]() mutable {
         const int exitCode = WaitFor(pid);
-        if (onExit)
+        const std::lock_guard lock(TheReaperCallbacks().mutex);
+        if (onExit && !TheReaperCallbacks().closed)
             onExit(exitCode);
+        onExit = nullptr;
     }).detach();
 }
 

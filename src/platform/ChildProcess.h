@@ -59,7 +59,8 @@ public:
 
     // Lets go of the program: a running one is reaped when it ends. onExit,
     // when given, gets the exit code once the program has ended: at once on
-    // this thread if it already has, else later on a thread of its own.
+    // this thread if it already has, else later on a thread of its own
+    // (never once the program has begun to end).
     void Release(std::function<void(int exitCode)> onExit = {});
 
     bool Started() const { return pid_ > 0; }

@@ -178,16 +178,18 @@ bool Compared(TBinaryOperator op, int order)
     }
 }
 
-// Null, false or true; nothing for any other value.
-std::optional<std::optional<bool>> Truth(const std::optional<QVariant>& value)
+enum class TTruth { NotLogical, Null, False, True };
+
+// Null, false or true; NotLogical for nothing and any other value.
+TTruth Truth(const std::optional<QVariant>& value)
 {
     if (!value)
-        return std::nullopt;
+        return TTruth::NotLogical;
     if (IsNull(*value))
-        return std::optional<bool>();
+        return TTruth::Null;
     if (value->typeId() != QMetaType::Bool)
-        return std::nullopt;
-    return std::optional<bool>(value->toBool());
+        return TTruth::NotLogical;
+    return value->toBool() ? TTruth::True : TTruth::False;
 }
 
 // And and or as SQL has them: false and anything is false, true or
@@ -195,17 +197,19 @@ std::optional<std::optional<bool>> Truth(const std::optional<QVariant>& value)
 std::optional<QVariant> Logic(const TExpressionNode& node, const TExpressionScope& scope)
 {
     const bool isAnd = node.op == TBinaryOperator::And;
-    const auto left = Truth(EvaluateNode(*node.operands[0], scope));
-    if (!left)
+    // The value that decides alone: false for and, true for or.
+    const TTruth deciding = isAnd ? TTruth::False : TTruth::True;
+    const TTruth left = Truth(EvaluateNode(*node.operands[0], scope));
+    if (left == TTruth::NotLogical)
         return std::nullopt;
-    if (*left && **left != isAnd)
+    if (left == deciding)
         return QVariant(!isAnd);
-    const auto right = Truth(EvaluateNode(*node.operands[1], scope));
-    if (!right)
+    const TTruth right = Truth(EvaluateNode(*node.operands[1], scope));
+    if (right == TTruth::NotLogical)
         return std::nullopt;
-    if (*right && **right != isAnd)
+    if (right == deciding)
         return QVariant(!isAnd);
-    if (!*left || !*right)
+    if (left == TTruth::Null || right == TTruth::Null)
         return QVariant();
     return QVariant(isAnd);
 }
@@ -223,10 +227,10 @@ std::optional<QVariant> EvaluateNode(const TExpressionNode& node, const TExpress
     case Kind::Total:
         return scope.Total({node.total, node.operands.empty() ? nullptr : node.operands[0].get()});
     case Kind::If: {
-        const auto condition = Truth(EvaluateNode(*node.operands[0], scope));
-        if (!condition)
+        const TTruth condition = Truth(EvaluateNode(*node.operands[0], scope));
+        if (condition == TTruth::NotLogical)
             return std::nullopt;
-        return EvaluateNode(*node.operands[condition->value_or(false) ? 1 : 2], scope);
+        return EvaluateNode(*node.operands[condition == TTruth::True ? 1 : 2], scope);
     }
     case Kind::Binary:
         if (node.op == TBinaryOperator::And || node.op == TBinaryOperator::Or)
