@@ -1,20 +1,10 @@
 #include "Fr3Formats.h"
 
+#include "ValueFormat.h"
+
 #include <QRegularExpression>
 
 namespace {
-
-bool IsFloatPattern(QStringView format)
-{
-    bool digit = false;
-    for (const QChar c : format) {
-        if (c == u'0' || c == u'#')
-            digit = true;
-        else if (c != u'.' && c != u',')
-            return false;
-    }
-    return digit;
-}
 
 QString Decimals(int count)
 {
@@ -46,7 +36,8 @@ qsizetype RunOf(QStringView text, qsizetype at, QChar letter)
 
 std::optional<QString> Fr3NumberFormat(QStringView format)
 {
-    if (IsFloatPattern(format))
+    // The engine writes float patterns as we do.
+    if (IsNumberPattern(format.toString()))
         return format.toString();
     static const QRegularExpression spec(QStringLiteral(R"(^%(?:-?\d*)(?:\.(\d+))?([dfgnm])$)"),
                                          QRegularExpression::CaseInsensitiveOption);
