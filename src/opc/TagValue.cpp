@@ -1,52 +1,7 @@
 #include "TagValue.h"
 
-#include <cmath>
-#include <limits>
-#include <optional>
-
-namespace {
-
-// A value read as a number: an integer, or a double when it has a fraction.
-struct Number {
-    bool isInteger = true;
-    std::int64_t integer = 0;
-    double real = 0;
-
-    double AsDouble() const { return isInteger ? static_cast<double>(integer) : real; }
-    bool IsZero() const { return isInteger ? integer == 0 : real == 0; }
-};
-
-std::optional<Number> ParseNumber(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    bool ok = false;
-    const qlonglong integer = trimmed.toLongLong(&ok);
-    if (ok)
-        return Number{true, integer, 0};
-    const double real = trimmed.toDouble(&ok); // the C locale: "." separates decimals
-    if (ok && std::isfinite(real))
-        return Number{false, 0, real};
-    return std::nullopt;
-}
-
-template <typename Integer> std::optional<Integer> InRange(const Number& number)
-{
-    constexpr auto Min = std::numeric_limits<Integer>::min();
-    constexpr auto Max = std::numeric_limits<Integer>::max();
-    if (number.isInteger) {
-        if (number.integer < static_cast<std::int64_t>(Min) ||
-            (number.integer > 0 && static_cast<std::uint64_t>(number.integer) > Max))
-            return std::nullopt;
-        return static_cast<Integer>(number.integer);
-    }
-    const double rounded = std::nearbyint(number.real); // half to even, as OLE rounds
-    // 2^63 itself is out of range for Int64, so compare against the bound as a double strictly.
-    if (!(rounded >= static_cast<double>(Min) && rounded < static_cast<double>(Max) + 1.0))
-        return std::nullopt;
-    return static_cast<Integer>(rounded);
-}
-
-} // namespace
+#include "OpcError.h"
+#include "OpcTagValue.h"
 
 QString VarTypeName(VarType type)
 {
@@ -86,34 +41,6 @@ VarType TagValue::Type() const
     return Types[value_.index()];
 }
 
-namespace {
-
-// The value as a number; nothing for Null and for text that is no number.
-std::optional<Number> ToNumber(const auto& storage)
-{
-    return std::visit(
-        [&](const auto& v) -> std::optional<Number> {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>)
-                return Number{};
-            else if constexpr (std::is_same_v<T, TagValue::NullValue>)
-                return std::nullopt;
-            else if constexpr (std::is_same_v<T, bool>)
-                return Number{true, v ? -1 : 0, 0}; // OLE's VARIANT_TRUE
-            else if constexpr (std::is_same_v<T, double>)
-                return Number{false, 0, v};
-            else if constexpr (std::is_same_v<T, QString>)
-                return ParseNumber(v);
-            else if constexpr (std::is_same_v<T, UtcTicks>)
-                return Number{false, 0, UtcTicksToOleDate(v)};
-            else
-                return Number{true, static_cast<std::int64_t>(v), 0};
-        },
-        storage);
-}
-
-} // namespace
-
 QString TagValue::Describe() const
 {
     switch (Type()) {
@@ -129,74 +56,16 @@ QString TagValue::Describe() const
 
 TagValue TagValue::ConvertTo(VarType target) const
 {
-    const VarType source = Type();
-    if (source == target || target == VarType::Empty)
-        return target == VarType::Empty ? TagValue() : *this;
-    if (target == VarType::Null || source == VarType::Null)
+    // A written Null is kept as such: the tag's owner decides what it means.
+    if (IsNull() && target != VarType::Empty)
         return Null();
-
-    const auto fail = [&]() -> TagValue {
+    try {
+        return ToTagValue(ConvertOpcValue(ToOpcValue(*this), static_cast<OpcVarType>(target)));
+    } catch (const OpcError&) {
         throw VariantConversionError(
             QStringLiteral("Could not convert variant of type (%1) %2 into type (%3)")
-                .arg(VarTypeName(source), Describe(), VarTypeName(target))
+                .arg(VarTypeName(Type()), Describe(), VarTypeName(target))
                 .toStdString());
-    };
-    if (target == VarType::String) {
-        if (source == VarType::Empty)
-            return QString();
-        if (source == VarType::Boolean)
-            return std::get<bool>(value_) ? QStringLiteral("True") : QStringLiteral("False");
-        if (source == VarType::DateTime)
-            return UtcTicksToText(std::get<UtcTicks>(value_));
-        const Number number = *ToNumber(value_);
-        return number.isInteger ? QString::number(number.integer)
-                                : QString::number(number.real, 'g', 15);
-    }
-
-    if (target == VarType::Boolean && source == VarType::String) {
-        const QString text = std::get<QString>(value_).trimmed();
-        if (text == QLatin1String("1") ||
-            text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            return true;
-        if (text == QLatin1String("0") ||
-            text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            return false;
-        return fail();
-    }
-
-    if (target == VarType::DateTime && source == VarType::String) {
-        if (const std::optional<UtcTicks> instant = UtcTicksFromText(std::get<QString>(value_)))
-            return *instant;
-        return fail();
-    }
-
-    const std::optional<Number> number = ToNumber(value_);
-    if (!number)
-        return fail();
-    const auto checked = [&](auto converted) -> TagValue {
-        if (!converted)
-            return fail();
-        return *converted;
-    };
-    switch (target) {
-    case VarType::Boolean:
-        return !number->IsZero();
-    case VarType::UInt8:
-        return checked(InRange<std::uint8_t>(*number));
-    case VarType::UInt16:
-        return checked(InRange<std::uint16_t>(*number));
-    case VarType::UInt32:
-        return checked(InRange<std::uint32_t>(*number));
-    case VarType::Int32:
-        return checked(InRange<std::int32_t>(*number));
-    case VarType::Int64:
-        return checked(InRange<std::int64_t>(*number));
-    case VarType::Double:
-        return number->AsDouble();
-    case VarType::DateTime:
-        return checked(UtcTicksFromOleDate(number->AsDouble()));
-    default:
-        return fail();
     }
 }
 
@@ -242,9 +111,10 @@ bool operator==(const TagValue& a, const TagValue& b)
         return false;
     if (ta == VarType::String || tb == VarType::String)
         return a.ToString() == b.ToString();
-    const Number na = *ToNumber(a.value_);
-    const Number nb = *ToNumber(b.value_);
-    if (na.isInteger && nb.isInteger)
-        return na.integer == nb.integer;
-    return na.AsDouble() == nb.AsDouble();
+    // Integers compare exactly; a fraction or a date makes both doubles.
+    const auto fractional = [](VarType type) {
+        return type == VarType::Double || type == VarType::DateTime;
+    };
+    const VarType common = fractional(ta) || fractional(tb) ? VarType::Double : VarType::Int64;
+    return a.ConvertTo(common).value_ == b.ConvertTo(common).value_;
 }

@@ -34,31 +34,11 @@ public:
 
 // The value of a tag: an OLE-style variant.
 //
-// Conversions (ConvertTo and the To... helpers):
-//
-// | from \ to  | Boolean                         | String                     | integers, Double |
-// |------------|---------------------------------|----------------------------|-----------------------------|
-// | Empty      | false                           | ""                         | 0 | | Null       |
-// Null                            | Null                       | Null                        | |
-// Boolean    | itself                          | "True" / "False"           | true = -1, false = 0
-// (OLE); | |            |                                 |                            | -1 fails
-// for unsigned types | | integers   | 0 false, anything else true     | decimal, e.g. "-12" |
-// range-checked: out of range | |            |                                 | | fails; Double
-// rounds half   | |            |                                 |                            | to
-// even                     | | Double     | 0 false, anything else true     | up to 15 significant
-// |                             | |            |                                 | digits, "." as
-// separator   |                             | | String     | "1" or "True" (any case) true,  |
-// itself                     | decimal text, blanks around | |            | "0" or "False" false,
-// else fails|                            | allowed, range-checked      |
-//
-// DateTime (an instant, UtcTicks) turns into text as ISO 8601 in UTC and is
-// read from ISO 8601 text; as a number it is the OLE date of its local time
-// (days since 30 December 1899), and numbers turn into dates the same way.
-//
-// Converting to Empty gives Empty; to Null gives Null. A Null stays Null
-// whatever the target (a written Null is kept as such), but ToBoolean,
-// ToString and ToUInt16 fail on it. Every failing conversion throws
-// VariantConversionError.
+// ConvertTo and the To... helpers follow the item values' conversion
+// (ConvertOpcValue), so a tag converts a value as a client's write does, with
+// one difference: a Null stays Null whatever the target (a written Null is kept
+// as such), though ToBoolean, ToString and ToUInt16 fail on it. Every failing
+// conversion throws VariantConversionError.
 class TagValue {
 public:
     struct NullValue {

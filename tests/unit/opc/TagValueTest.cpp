@@ -38,7 +38,8 @@ TEST(TagValue, ConversionTable)
         {S("0"), VarType::Boolean, false},
         {S("False"), VarType::Boolean, false},
         {S(" False "), VarType::Boolean, false},
-        {S("2"), VarType::Boolean, std::nullopt},
+        {S("2"), VarType::Boolean, true}, // numeric text as its number, as a client's write
+        {S("0.0"), VarType::Boolean, false},
         {S("yes"), VarType::Boolean, std::nullopt},
         {S(""), VarType::Boolean, std::nullopt},
         {std::uint16_t{0}, VarType::Boolean, false},
