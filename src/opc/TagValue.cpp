@@ -1,66 +1,56 @@
 #include "TagValue.h"
 
 #include "OpcError.h"
-#include "OpcTagValue.h"
 
-QString VarTypeName(VarType type)
+QString VarTypeName(OpcVarType type)
 {
     switch (type) {
-    case VarType::Empty:
+    case OpcVarType::Empty:
         return QStringLiteral("Empty");
-    case VarType::Null:
+    case OpcVarType::Null:
         return QStringLiteral("Null");
-    case VarType::Int32:
+    case OpcVarType::Int32:
         return QStringLiteral("Integer");
-    case VarType::Double:
+    case OpcVarType::Double:
         return QStringLiteral("Double");
-    case VarType::DateTime:
+    case OpcVarType::DateTime:
         return QStringLiteral("Date");
-    case VarType::String:
+    case OpcVarType::String:
         return QStringLiteral("String");
-    case VarType::Boolean:
+    case OpcVarType::Boolean:
         return QStringLiteral("Boolean");
-    case VarType::UInt8:
+    case OpcVarType::UInt8:
         return QStringLiteral("Byte");
-    case VarType::UInt16:
+    case OpcVarType::UInt16:
         return QStringLiteral("Word");
-    case VarType::UInt32:
+    case OpcVarType::UInt32:
         return QStringLiteral("LongWord");
-    case VarType::Int64:
+    case OpcVarType::Int64:
         return QStringLiteral("Int64");
     }
     return QStringLiteral("type %1").arg(static_cast<int>(type));
 }
 
-VarType TagValue::Type() const
-{
-    static constexpr VarType Types[] = {VarType::Empty,  VarType::Null,    VarType::Boolean,
-                                        VarType::UInt8,  VarType::UInt16,  VarType::Int32,
-                                        VarType::Int64,  VarType::Double,  VarType::String,
-                                        VarType::UInt32, VarType::DateTime};
-    return Types[value_.index()];
-}
-
 QString TagValue::Describe() const
 {
     switch (Type()) {
-    case VarType::Empty:
-    case VarType::Null:
+    case OpcVarType::Empty:
+    case OpcVarType::Null:
         return VarTypeName(Type());
-    case VarType::String:
-        return QLatin1Char('"') + std::get<QString>(value_) + QLatin1Char('"');
+    case OpcVarType::String:
+        return QLatin1Char('"') + std::get<QString>(value_.Get()) + QLatin1Char('"');
     default:
         return ToString();
     }
 }
 
-TagValue TagValue::ConvertTo(VarType target) const
+TagValue TagValue::ConvertTo(OpcVarType target) const
 {
     // A written Null is kept as such: the tag's owner decides what it means.
-    if (IsNull() && target != VarType::Empty)
+    if (IsNull() && target != OpcVarType::Empty)
         return Null();
     try {
-        return ToTagValue(ConvertOpcValue(ToOpcValue(*this), static_cast<OpcVarType>(target)));
+        return ConvertOpcValue(value_, target);
     } catch (const OpcError&) {
         throw VariantConversionError(
             QStringLiteral("Could not convert variant of type (%1) %2 into type (%3)")
@@ -69,7 +59,7 @@ TagValue TagValue::ConvertTo(VarType target) const
     }
 }
 
-template <typename T> T TagValue::ConvertedAs(VarType type) const
+template <typename T> T TagValue::ConvertedAs(OpcVarType type) const
 {
     const TagValue converted = ConvertTo(type);
     if (converted.IsNull()) {
@@ -78,43 +68,45 @@ template <typename T> T TagValue::ConvertedAs(VarType type) const
                 .arg(VarTypeName(type))
                 .toStdString());
     }
-    return std::get<T>(converted.value_);
+    return std::get<T>(converted.value_.Get());
 }
 
 bool TagValue::ToBoolean() const
 {
-    return ConvertedAs<bool>(VarType::Boolean);
+    return ConvertedAs<bool>(OpcVarType::Boolean);
 }
 
 QString TagValue::ToString() const
 {
-    return ConvertedAs<QString>(VarType::String);
+    return ConvertedAs<QString>(OpcVarType::String);
 }
 
 std::uint16_t TagValue::ToUInt16() const
 {
-    return ConvertedAs<std::uint16_t>(VarType::UInt16);
+    return ConvertedAs<std::uint16_t>(OpcVarType::UInt16);
 }
 
 UtcTicks TagValue::ToDateTime() const
 {
-    return ConvertedAs<UtcTicks>(VarType::DateTime);
+    return ConvertedAs<UtcTicks>(OpcVarType::DateTime);
 }
 
 bool operator==(const TagValue& a, const TagValue& b)
 {
-    if (a.value_.index() == b.value_.index())
+    if (a.Type() == b.Type())
         return a.value_ == b.value_;
-    const VarType ta = a.Type();
-    const VarType tb = b.Type();
-    if (ta == VarType::Empty || tb == VarType::Empty || ta == VarType::Null || tb == VarType::Null)
+    const OpcVarType ta = a.Type();
+    const OpcVarType tb = b.Type();
+    if (ta == OpcVarType::Empty || tb == OpcVarType::Empty || ta == OpcVarType::Null ||
+        tb == OpcVarType::Null)
         return false;
-    if (ta == VarType::String || tb == VarType::String)
+    if (ta == OpcVarType::String || tb == OpcVarType::String)
         return a.ToString() == b.ToString();
     // Integers compare exactly; a fraction or a date makes both doubles.
-    const auto fractional = [](VarType type) {
-        return type == VarType::Double || type == VarType::DateTime;
+    const auto fractional = [](OpcVarType type) {
+        return type == OpcVarType::Double || type == OpcVarType::DateTime;
     };
-    const VarType common = fractional(ta) || fractional(tb) ? VarType::Double : VarType::Int64;
+    const OpcVarType common =
+        fractional(ta) || fractional(tb) ? OpcVarType::Double : OpcVarType::Int64;
     return a.ConvertTo(common).value_ == b.ConvertTo(common).value_;
 }
