@@ -54,6 +54,7 @@ TEST(TagValue, ConversionTable)
         {std::uint8_t{255}, OpcVarType::String, S("255")},
         {std::int64_t{9007199254740993}, OpcVarType::String, S("9007199254740993")},
         {2.5, OpcVarType::String, S("2.5")},
+        {1e20, OpcVarType::String, S("1E+20")},
         {TagValue(), OpcVarType::String, S("")},
         {S("Путь"), OpcVarType::String, S("Путь")},
         // to UInt16
@@ -73,6 +74,7 @@ TEST(TagValue, ConversionTable)
         {S("1e3"), OpcVarType::Int32, std::int32_t{1000}},
         {std::int64_t{1} << 40, OpcVarType::Int32, std::nullopt},
         {S("0.25"), OpcVarType::Double, 0.25},
+        {S("inf"), OpcVarType::Double, std::nullopt},
         {std::uint8_t{200}, OpcVarType::Int64, std::int64_t{200}},
         // Null stays Null; Empty and Null as targets
         {TagValue::Null(), OpcVarType::String, TagValue::Null()},
