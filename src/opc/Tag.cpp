@@ -10,9 +10,9 @@ namespace {
 std::atomic<std::int32_t> lastTagHandle{0};
 std::atomic<std::uint64_t> itemIdGeneration{0};
 
-VarType ToVarType(std::uint16_t code)
+OpcVarType ToVarType(std::uint16_t code)
 {
-    return static_cast<VarType>(code);
+    return static_cast<OpcVarType>(code);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ public:
 
 private:
     QString itemId_;
-    std::uint16_t type_ = static_cast<std::uint16_t>(VarType::UInt16);
+    std::uint16_t type_ = static_cast<std::uint16_t>(OpcVarType::UInt16);
     const std::int32_t handle_;
 };
 

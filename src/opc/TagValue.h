@@ -1,28 +1,12 @@
 #pragma once
 
-#include "UtcTicks.h"
+#include "OpcValue.h"
 
 #include <QString>
 #include <cstdint>
 #include <stdexcept>
-#include <variant>
 
-// OLE variant type codes, the canonical data types of OPC items.
-enum class VarType : std::uint16_t {
-    Empty = 0,
-    Null = 1,
-    Int32 = 3,
-    Double = 5,
-    DateTime = 7,
-    String = 8,
-    Boolean = 11,
-    UInt8 = 17,
-    UInt16 = 18,
-    UInt32 = 19,
-    Int64 = 20,
-};
-
-QString VarTypeName(VarType type);
+QString VarTypeName(OpcVarType type);
 
 // A value that cannot be converted to the requested type. The message names
 // the value and both types, e.g. "Could not convert variant of type (String)
@@ -32,61 +16,35 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The value of a tag: an OLE-style variant.
+// The value of a tag: an item's value as the tag model uses it.
 //
-// Conversions (ConvertTo and the To... helpers):
-//
-// | from \ to  | Boolean                         | String                     | integers, Double |
-// |------------|---------------------------------|----------------------------|-----------------------------|
-// | Empty      | false                           | ""                         | 0 | | Null       |
-// Null                            | Null                       | Null                        | |
-// Boolean    | itself                          | "True" / "False"           | true = -1, false = 0
-// (OLE); | |            |                                 |                            | -1 fails
-// for unsigned types | | integers   | 0 false, anything else true     | decimal, e.g. "-12" |
-// range-checked: out of range | |            |                                 | | fails; Double
-// rounds half   | |            |                                 |                            | to
-// even                     | | Double     | 0 false, anything else true     | up to 15 significant
-// |                             | |            |                                 | digits, "." as
-// separator   |                             | | String     | "1" or "True" (any case) true,  |
-// itself                     | decimal text, blanks around | |            | "0" or "False" false,
-// else fails|                            | allowed, range-checked      |
-//
-// DateTime (an instant, UtcTicks) turns into text as ISO 8601 in UTC and is
-// read from ISO 8601 text; as a number it is the OLE date of its local time
-// (days since 30 December 1899), and numbers turn into dates the same way.
-//
-// Converting to Empty gives Empty; to Null gives Null. A Null stays Null
-// whatever the target (a written Null is kept as such), but ToBoolean,
-// ToString and ToUInt16 fail on it. Every failing conversion throws
-// VariantConversionError.
+// ConvertTo and the To... helpers follow the item values' conversion
+// (ConvertOpcValue), so a tag converts a value as a client's write does, with
+// one difference: a Null stays Null whatever the target (a written Null is kept
+// as such), though ToBoolean, ToString and ToUInt16 fail on it. Every failing
+// conversion throws VariantConversionError.
 class TagValue {
 public:
-    struct NullValue {
-        friend bool operator==(NullValue, NullValue) = default;
-    };
-    using Storage =
-        std::variant<std::monostate, NullValue, bool, std::uint8_t, std::uint16_t, std::int32_t,
-                     std::int64_t, double, QString, std::uint32_t, UtcTicks>;
-
     TagValue() = default; // Empty
+    TagValue(OpcValue value) : value_(std::move(value)) {}
     TagValue(bool value) : value_(value) {}
     TagValue(std::uint8_t value) : value_(value) {}
     TagValue(std::uint16_t value) : value_(value) {}
     TagValue(std::uint32_t value) : value_(value) {}
     TagValue(std::int32_t value) : value_(value) {}
-    TagValue(std::int64_t value) : value_(value) {}
+    TagValue(std::int64_t value) : value_(static_cast<qint64>(value)) {}
     TagValue(double value) : value_(value) {}
     TagValue(QString value) : value_(std::move(value)) {}
     TagValue(UtcTicks value) : value_(value) {}
     TagValue(const char*) = delete; // say QStringLiteral, or it becomes a Boolean
 
-    static TagValue Null() { return TagValue(NullValue{}); }
+    static TagValue Null() { return OpcValue::Null(); }
 
-    VarType Type() const;
-    bool IsEmpty() const { return Type() == VarType::Empty; }
-    bool IsNull() const { return Type() == VarType::Null; }
+    OpcVarType Type() const { return value_.Type(); }
+    bool IsEmpty() const { return Type() == OpcVarType::Empty; }
+    bool IsNull() const { return Type() == OpcVarType::Null; }
 
-    TagValue ConvertTo(VarType type) const;
+    TagValue ConvertTo(OpcVarType type) const;
     bool ToBoolean() const;
     QString ToString() const;
     std::uint16_t ToUInt16() const;
@@ -94,8 +52,8 @@ public:
 
     // The value for messages: its text, or the type's name when it has none.
     QString Describe() const;
-    // The value as stored, for a conversion into another variant without text between.
-    const Storage& Get() const { return value_; }
+    // The value as clients are served it.
+    const OpcValue& ItemValue() const { return value_; }
 
     // The comparison that detects a changed tag: values of the same type
     // compare by value; numbers and Booleans compare numerically whatever
@@ -104,8 +62,7 @@ public:
     friend bool operator==(const TagValue& a, const TagValue& b);
 
 private:
-    explicit TagValue(NullValue null) : value_(null) {}
-    template <typename T> T ConvertedAs(VarType type) const;
+    template <typename T> T ConvertedAs(OpcVarType type) const;
 
-    Storage value_;
+    OpcValue value_;
 };

@@ -18,19 +18,19 @@ std::uint64_t lastSequence = 0; // main thread only
 // The run status items, in the order of StatusValues.
 struct StatusItem {
     const char* name;
-    VarType type;
+    OpcVarType type;
     const char* key;
     const char* description;
 };
 constexpr std::array<StatusItem, 6> StatusItems{{
-    {"State", VarType::String, "qr0880", "Состояние задачи: idle, queued или running"},
-    {"LastRun", VarType::DateTime, "qr0881", "Время окончания последнего запуска"},
-    {"LastResult", VarType::Int32, "qr0882",
+    {"State", OpcVarType::String, "qr0880", "Состояние задачи: idle, queued или running"},
+    {"LastRun", OpcVarType::DateTime, "qr0881", "Время окончания последнего запуска"},
+    {"LastResult", OpcVarType::Int32, "qr0882",
      "Результат последнего запуска: 0 успех, код возврата, -1 прерван по времени, -2 не запущен, "
      "-3 прерван остановом"},
-    {"LastError", VarType::String, "qr0883", "Причина неудачи последнего запуска"},
-    {"LastDuration", VarType::Double, "qr0884", "Длительность последнего запуска, с"},
-    {"RunCount", VarType::UInt32, "qr0885", "Число запусков с момента старта программы"},
+    {"LastError", OpcVarType::String, "qr0883", "Причина неудачи последнего запуска"},
+    {"LastDuration", OpcVarType::Double, "qr0884", "Длительность последнего запуска, с"},
+    {"RunCount", OpcVarType::UInt32, "qr0885", "Число запусков с момента старта программы"},
 }};
 
 std::array<TagValue, StatusItems.size()> StatusValues(const TaskRunStatus& status)
@@ -47,8 +47,8 @@ std::array<TagValue, StatusItems.size()> StatusValues(const TaskRunStatus& statu
 constexpr int FirstStatus = 3;
 constexpr int FirstParam = FirstStatus + static_cast<int>(StatusItems.size());
 
-constexpr auto Boolean = static_cast<std::uint16_t>(VarType::Boolean);
-constexpr auto String = static_cast<std::uint16_t>(VarType::String);
+constexpr auto Boolean = static_cast<std::uint16_t>(OpcVarType::Boolean);
+constexpr auto String = static_cast<std::uint16_t>(OpcVarType::String);
 
 } // namespace
 

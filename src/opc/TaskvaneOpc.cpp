@@ -2,7 +2,6 @@
 
 #include "Log.h"
 #include "OpcError.h"
-#include "OpcTagValue.h"
 #include "Tag.h"
 #include "TagsList.h"
 #include "TfrxResources.h"
@@ -180,7 +179,7 @@ OpcValue TaskvaneOpc::GetItemValue(OpcItemHandle handle, quint16& quality)
         throw OpcError(OpcResult::InvalidHandle);
     quality = tag->Quality;
     try {
-        return ToOpcValue(tag->GetValue());
+        return tag->GetValue().ItemValue();
     } catch (const VariantConversionError&) {
         throw OpcError(OpcResult::TypeMismatch);
     }
@@ -203,7 +202,7 @@ void TaskvaneOpc::WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
                 .replace(QLatin1String("%d"), QString::number(handle)));
         throw OpcError(OpcResult::InvalidHandle);
     }
-    const TagValue written = ToTagValue(value);
+    const TagValue written(value);
     if (tag->fileUse)
         RefuseUnlessAllowed(*tag, written, writer);
     try {
@@ -263,7 +262,7 @@ bool TaskvaneOpc::StartItemUpdates(OpcItemHandle handle, OpcItemChangeCallback c
         return false;
     tag->OnDataChange = [callback = std::move(callback)](const TagValue& value,
                                                          std::uint16_t quality, FileTime time) {
-        callback(ToOpcValue(value), quality, time);
+        callback(value.ItemValue(), quality, time);
     };
     return true;
 }
@@ -339,8 +338,8 @@ void TaskvaneOpc::RefuseUnlessAllowed(const TTag& tag, const TagValue& written,
                                       const OpcWriter& writer)
 {
     // A path tag holds text; the layer converted the value to it.
-    const QString path = written.Type() == VarType::String ? written.ToString() : QString();
-    if (fileGuard_ && written.Type() == VarType::String && fileGuard_(*tag.fileUse, path))
+    const QString path = written.Type() == OpcVarType::String ? written.ToString() : QString();
+    if (fileGuard_ && written.Type() == OpcVarType::String && fileGuard_(*tag.fileUse, path))
         return;
     Refused(QStringLiteral("path\n%1\n%2\n%3").arg(tag.ItemId(), writer.user, path),
             QStringLiteral("%1 \"%2\" (%3): %4")

@@ -28,9 +28,9 @@ TEST(Tag, FreshTagHasTheDocumentedDefaults)
 {
     TSimpleTag tag;
     EXPECT_EQ(tag.name, QStringLiteral("Тег"));
-    EXPECT_EQ(tag.Type(), static_cast<std::uint16_t>(VarType::UInt16));
+    EXPECT_EQ(tag.Type(), static_cast<std::uint16_t>(OpcVarType::UInt16));
     EXPECT_TRUE(tag.Value == TagValue(std::uint8_t{0}));
-    EXPECT_EQ(tag.Value.Type(), VarType::UInt8);
+    EXPECT_EQ(tag.Value.Type(), OpcVarType::UInt8);
     EXPECT_EQ(tag.Quality, 0);
     EXPECT_FALSE(tag.IsReadOnly());
 }
@@ -49,29 +49,29 @@ TEST(Tag, HandlesCountUpAndAreNeverReused)
 TEST(Tag, SystemTagsConvertOnWriteSimpleTagsOnRead)
 {
     TSystemTag system;
-    system.SetType(static_cast<std::uint16_t>(VarType::Boolean));
+    system.SetType(static_cast<std::uint16_t>(OpcVarType::Boolean));
     system.SetValue(QStringLiteral("1"));
-    EXPECT_EQ(system.Value.Type(), VarType::Boolean);
+    EXPECT_EQ(system.Value.Type(), OpcVarType::Boolean);
     EXPECT_TRUE(system.GetValue().ToBoolean());
     EXPECT_THROW(system.SetValue(QStringLiteral("maybe")), VariantConversionError);
     EXPECT_TRUE(system.Value == TagValue(true)) << "a failed write keeps the value";
 
     TSimpleTag simple;
-    simple.SetType(static_cast<std::uint16_t>(VarType::String));
+    simple.SetType(static_cast<std::uint16_t>(OpcVarType::String));
     simple.SetValue(std::int32_t{42});
-    EXPECT_EQ(simple.Value.Type(), VarType::Int32);
-    EXPECT_EQ(simple.GetValue().Type(), VarType::String);
+    EXPECT_EQ(simple.Value.Type(), OpcVarType::Int32);
+    EXPECT_EQ(simple.GetValue().Type(), OpcVarType::String);
     EXPECT_EQ(simple.GetValue().ToString(), QStringLiteral("42"));
 }
 
 TEST(Tag, SetTypeIsNotAChangeOfValue)
 {
     TSystemTag tag;
-    tag.SetType(static_cast<std::uint16_t>(VarType::Boolean));
-    EXPECT_EQ(tag.Value.Type(), VarType::Boolean);
+    tag.SetType(static_cast<std::uint16_t>(OpcVarType::Boolean));
+    EXPECT_EQ(tag.Value.Type(), OpcVarType::Boolean);
     EXPECT_FALSE(tag.Value.ToBoolean());
     EXPECT_TRUE(tag.LastValue == tag.Value);
-    EXPECT_EQ(tag.LastValue.Type(), VarType::Boolean);
+    EXPECT_EQ(tag.LastValue.Type(), OpcVarType::Boolean);
 }
 
 TEST(Tag, AssignCopiesTheDescriptionNotTheIdentityOrValue)
@@ -79,7 +79,7 @@ TEST(Tag, AssignCopiesTheDescriptionNotTheIdentityOrValue)
     TSystemTag source;
     source.name = QStringLiteral("Path");
     source.desc = QStringLiteral("Путь к файлу с отчетом");
-    source.SetType(static_cast<std::uint16_t>(VarType::String));
+    source.SetType(static_cast<std::uint16_t>(OpcVarType::String));
     source.ReadOnly = true;
     source.SetValue(QStringLiteral("source value"));
     source.SetItemId(QStringLiteral("A.Path"));

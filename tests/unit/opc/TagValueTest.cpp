@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 
 void PrintTo(const TagValue& value, std::ostream* out)
@@ -15,7 +16,7 @@ namespace {
 
 struct Conversion {
     TagValue from;
-    VarType to;
+    OpcVarType to;
     std::optional<TagValue> expected; // nothing: the conversion fails
 };
 
@@ -32,70 +33,73 @@ TEST(TagValue, ConversionTable)
     using S = QString;
     const Conversion table[] = {
         // to Boolean
-        {S("1"), VarType::Boolean, true},
-        {S("TRUE"), VarType::Boolean, true},
-        {S("true"), VarType::Boolean, true},
-        {S("0"), VarType::Boolean, false},
-        {S("False"), VarType::Boolean, false},
-        {S(" False "), VarType::Boolean, false},
-        {S("2"), VarType::Boolean, std::nullopt},
-        {S("yes"), VarType::Boolean, std::nullopt},
-        {S(""), VarType::Boolean, std::nullopt},
-        {std::uint16_t{0}, VarType::Boolean, false},
-        {std::int32_t{-5}, VarType::Boolean, true},
-        {0.5, VarType::Boolean, true},
-        {TagValue(), VarType::Boolean, false},
+        {S("1"), OpcVarType::Boolean, true},
+        {S("TRUE"), OpcVarType::Boolean, true},
+        {S("true"), OpcVarType::Boolean, true},
+        {S("0"), OpcVarType::Boolean, false},
+        {S("False"), OpcVarType::Boolean, false},
+        {S(" False "), OpcVarType::Boolean, false},
+        {S("2"), OpcVarType::Boolean, true}, // numeric text as its number, as a client's write
+        {S("0.0"), OpcVarType::Boolean, false},
+        {S("yes"), OpcVarType::Boolean, std::nullopt},
+        {S(""), OpcVarType::Boolean, std::nullopt},
+        {std::uint16_t{0}, OpcVarType::Boolean, false},
+        {std::int32_t{-5}, OpcVarType::Boolean, true},
+        {0.5, OpcVarType::Boolean, true},
+        {TagValue(), OpcVarType::Boolean, false},
         // to String
-        {true, VarType::String, S("True")},
-        {false, VarType::String, S("False")},
-        {std::int32_t{-12}, VarType::String, S("-12")},
-        {std::uint8_t{255}, VarType::String, S("255")},
-        {std::int64_t{9007199254740993}, VarType::String, S("9007199254740993")},
-        {2.5, VarType::String, S("2.5")},
-        {TagValue(), VarType::String, S("")},
-        {S("Путь"), VarType::String, S("Путь")},
+        {true, OpcVarType::String, S("True")},
+        {false, OpcVarType::String, S("False")},
+        {std::int32_t{-12}, OpcVarType::String, S("-12")},
+        {std::uint8_t{255}, OpcVarType::String, S("255")},
+        {std::int64_t{9007199254740993}, OpcVarType::String, S("9007199254740993")},
+        {2.5, OpcVarType::String, S("2.5")},
+        {1e20, OpcVarType::String, S("1E+20")},
+        {TagValue(), OpcVarType::String, S("")},
+        {S("Путь"), OpcVarType::String, S("Путь")},
         // to UInt16
-        {S("65535"), VarType::UInt16, std::uint16_t{65535}},
-        {S(" 7 "), VarType::UInt16, std::uint16_t{7}},
-        {S("65536"), VarType::UInt16, std::nullopt},
-        {S("-1"), VarType::UInt16, std::nullopt},
-        {S("seven"), VarType::UInt16, std::nullopt},
-        {std::int32_t{300}, VarType::UInt16, std::uint16_t{300}},
-        {2.5, VarType::UInt16, std::uint16_t{2}}, // half to even
-        {3.5, VarType::UInt16, std::uint16_t{4}},
-        {true, VarType::UInt16, std::nullopt}, // OLE's true is -1
-        {false, VarType::UInt16, std::uint16_t{0}},
-        {TagValue(), VarType::UInt16, std::uint16_t{0}},
+        {S("65535"), OpcVarType::UInt16, std::uint16_t{65535}},
+        {S(" 7 "), OpcVarType::UInt16, std::uint16_t{7}},
+        {S("65536"), OpcVarType::UInt16, std::nullopt},
+        {S("-1"), OpcVarType::UInt16, std::nullopt},
+        {S("seven"), OpcVarType::UInt16, std::nullopt},
+        {std::int32_t{300}, OpcVarType::UInt16, std::uint16_t{300}},
+        {2.5, OpcVarType::UInt16, std::uint16_t{2}}, // half to even
+        {3.5, OpcVarType::UInt16, std::uint16_t{4}},
+        {true, OpcVarType::UInt16, std::nullopt}, // OLE's true is -1
+        {false, OpcVarType::UInt16, std::uint16_t{0}},
+        {TagValue(), OpcVarType::UInt16, std::uint16_t{0}},
         // other numbers
-        {true, VarType::Int32, std::int32_t{-1}},
-        {S("1e3"), VarType::Int32, std::int32_t{1000}},
-        {std::int64_t{1} << 40, VarType::Int32, std::nullopt},
-        {S("0.25"), VarType::Double, 0.25},
-        {std::uint8_t{200}, VarType::Int64, std::int64_t{200}},
+        {true, OpcVarType::Int32, std::int32_t{-1}},
+        {S("1e3"), OpcVarType::Int32, std::int32_t{1000}},
+        {std::int64_t{1} << 40, OpcVarType::Int32, std::nullopt},
+        {S("0.25"), OpcVarType::Double, 0.25},
+        {S("inf"), OpcVarType::Double, std::nullopt},
+        {std::uint8_t{200}, OpcVarType::Int64, std::int64_t{200}},
         // Null stays Null; Empty and Null as targets
-        {TagValue::Null(), VarType::String, TagValue::Null()},
-        {TagValue::Null(), VarType::Boolean, TagValue::Null()},
-        {S("x"), VarType::Null, TagValue::Null()},
-        {S("x"), VarType::Empty, TagValue()},
+        {TagValue::Null(), OpcVarType::String, TagValue::Null()},
+        {TagValue::Null(), OpcVarType::Boolean, TagValue::Null()},
+        {S("x"), OpcVarType::Null, TagValue::Null()},
+        {S("x"), OpcVarType::Empty, TagValue()},
         // UInt32
-        {S("4294967295"), VarType::UInt32, std::uint32_t{4294967295U}},
-        {S("4294967296"), VarType::UInt32, std::nullopt},
-        {std::int32_t{-1}, VarType::UInt32, std::nullopt},
-        {std::uint32_t{7}, VarType::String, S("7")},
-        {std::uint32_t{7}, VarType::Int32, std::int32_t{7}},
+        {S("4294967295"), OpcVarType::UInt32, std::uint32_t{4294967295U}},
+        {S("4294967296"), OpcVarType::UInt32, std::nullopt},
+        {std::int32_t{-1}, OpcVarType::UInt32, std::nullopt},
+        {std::uint32_t{7}, OpcVarType::String, S("7")},
+        {std::uint32_t{7}, OpcVarType::Int32, std::int32_t{7}},
         // DateTime: ISO 8601 text in UTC, the OLE date of the local time as a number
-        {NineUtc, VarType::String, S("2026-03-01T09:00:00.000Z")},
-        {UtcTicks{}, VarType::String, S("1601-01-01T00:00:00.000Z")},
-        {S("2026-03-01T12:00:00+03:00"), VarType::DateTime, NineUtc},
-        {S(" 2026-03-01T09:00:00.000Z "), VarType::DateTime, NineUtc},
-        {S("2026-03-01T12:00:00"), VarType::DateTime, NineUtc}, // local time
-        {S("yesterday"), VarType::DateTime, std::nullopt},
-        {NineUtc, VarType::Double, 46082.5},
-        {46082.5, VarType::DateTime, NineUtc},
-        {S("46082.5"), VarType::DateTime, std::nullopt},
-        {1e300, VarType::DateTime, std::nullopt},
+        {NineUtc, OpcVarType::String, S("2026-03-01T09:00:00.000Z")},
+        {UtcTicks{}, OpcVarType::String, S("1601-01-01T00:00:00.000Z")},
+        {S("2026-03-01T12:00:00+03:00"), OpcVarType::DateTime, NineUtc},
+        {S(" 2026-03-01T09:00:00.000Z "), OpcVarType::DateTime, NineUtc},
+        {S("2026-03-01T12:00:00"), OpcVarType::DateTime, NineUtc}, // local time
+        {S("yesterday"), OpcVarType::DateTime, std::nullopt},
+        {NineUtc, OpcVarType::Double, 46082.5},
+        {46082.5, OpcVarType::DateTime, NineUtc},
+        {S("46082.5"), OpcVarType::DateTime, std::nullopt},
+        {1e300, OpcVarType::DateTime, std::nullopt},
         // a type code the tags never use
-        {S("x"), static_cast<VarType>(9), std::nullopt},
+        {S("x"), static_cast<OpcVarType>(9), std::nullopt},
     };
     for (const Conversion& row : table) {
         SCOPED_TRACE(::testing::PrintToString(row.from) + " -> " +
@@ -149,6 +153,43 @@ TEST(TagValue, ComparisonDetectsChanges)
         EXPECT_EQ(row.a == row.b, row.equal)
             << ::testing::PrintToString(row.a) << " vs " << ::testing::PrintToString(row.b);
         EXPECT_EQ(row.b == row.a, row.equal);
+    }
+}
+
+TEST(TagValue, ValuesKeepTheirItemTypeAndContent)
+{
+    struct Case {
+        const char* name;
+        TagValue tag;
+        OpcValue opc;
+    };
+    const Case cases[] = {
+        {"empty", TagValue(), OpcValue()},
+        {"null", TagValue::Null(), OpcValue::Null()},
+        {"true", true, OpcValue(true)},
+        {"false", false, OpcValue(false)},
+        {"string", QStringLiteral("Отчет 1"), OpcValue(QStringLiteral("Отчет 1"))},
+        {"byte", std::uint8_t{255}, OpcValue(quint8(255))},
+        {"word", std::uint16_t{65535}, OpcValue(quint16(65535))},
+        {"integer", std::int32_t{-2147483647 - 1}, OpcValue(qint32(-2147483647 - 1))},
+        {"int64", std::numeric_limits<std::int64_t>::max(),
+         OpcValue(std::numeric_limits<qint64>::max())},
+        {"double", 2.5, OpcValue(2.5)},
+        // More digits than the variant's text form keeps: a run's duration.
+        {"double of 17 digits", 0.1 + 0.2, OpcValue(0.1 + 0.2)},
+        {"third", 1.0 / 3.0, OpcValue(1.0 / 3.0)},
+        {"long word", std::uint32_t{4294967295U}, OpcValue(quint32(4294967295U))},
+        {"date", UtcTicks{134168292000000000}, OpcValue(UtcTicks{134168292000000000})},
+        {"no date", UtcTicks{}, OpcValue(UtcTicks{})},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const OpcValue& opc = row.tag.ItemValue();
+        EXPECT_EQ(opc.Type(), row.opc.Type());
+        EXPECT_EQ(opc, row.opc);
+        const TagValue back(row.opc);
+        EXPECT_EQ(back.Type(), row.tag.Type());
+        EXPECT_TRUE(back == row.tag) << back.Describe().toStdString();
     }
 }
 

@@ -88,7 +88,7 @@ TEST_F(TaskItemsTest, ATaskPublishesItsCommandPathAndParameterItems)
         EXPECT_FALSE(tag->IsReadOnly());
     }
     EXPECT_EQ(Item(name + QStringLiteral(".Execute"))->Type(),
-              static_cast<std::uint16_t>(VarType::Boolean));
+              static_cast<std::uint16_t>(OpcVarType::Boolean));
     EXPECT_EQ(Item(name + QStringLiteral(".Path"))->desc, QStringLiteral("Путь к файлу с отчетом"));
     EXPECT_EQ(Item(name + QStringLiteral(".Params.Дата"))->GetValue().ToString(),
               QStringLiteral("01.03.2026"));

@@ -73,13 +73,13 @@ protected:
 
 TEST_F(TaskStatusItems, EveryTaskPublishesItsStatusReadOnlyWithTheirTypes)
 {
-    const std::tuple<const char*, VarType, TagValue> expected[] = {
-        {"State", VarType::String, QStringLiteral("idle")},
-        {"LastRun", VarType::DateTime, UtcTicks{}},
-        {"LastResult", VarType::Int32, std::int32_t{0}},
-        {"LastError", VarType::String, QString()},
-        {"LastDuration", VarType::Double, 0.0},
-        {"RunCount", VarType::UInt32, std::uint32_t{0}},
+    const std::tuple<const char*, OpcVarType, TagValue> expected[] = {
+        {"State", OpcVarType::String, QStringLiteral("idle")},
+        {"LastRun", OpcVarType::DateTime, UtcTicks{}},
+        {"LastResult", OpcVarType::Int32, std::int32_t{0}},
+        {"LastError", OpcVarType::String, QString()},
+        {"LastDuration", OpcVarType::Double, 0.0},
+        {"RunCount", OpcVarType::UInt32, std::uint32_t{0}},
     };
     ASSERT_EQ(TagsList->Count(), 3 + 6);
     for (const auto& [leaf, type, value] : expected) {

@@ -31,7 +31,7 @@ protected:
     ~TaskvaneOpcTest() override { TagsList = nullptr; }
 
     template <typename Tag>
-    Tag& Add(const QString& itemId, VarType type, const TagValue& value, bool readOnly = false,
+    Tag& Add(const QString& itemId, OpcVarType type, const TagValue& value, bool readOnly = false,
              const QString& desc = {})
     {
         auto tag = std::make_unique<Tag>();
@@ -46,7 +46,7 @@ protected:
         owned.push_back(std::move(tag));
         return added;
     }
-    TSystemTag& AddSystem(const QString& itemId, VarType type, const TagValue& value)
+    TSystemTag& AddSystem(const QString& itemId, OpcVarType type, const TagValue& value)
     {
         return Add<TSystemTag>(itemId, type, value);
     }
@@ -67,9 +67,9 @@ protected:
 
 TEST_F(TaskvaneOpcTest, LookupAnswersHandleDescriptionAndRights)
 {
-    const TTag& readOnly = Add<TSystemTag>(QStringLiteral("A.Count"), VarType::UInt16,
+    const TTag& readOnly = Add<TSystemTag>(QStringLiteral("A.Count"), OpcVarType::UInt16,
                                            std::uint16_t{5}, true, QStringLiteral("Счетчик"));
-    const TTag& writable = Add<TSimpleTag>(QStringLiteral("A.Params.Дата"), VarType::String,
+    const TTag& writable = Add<TSimpleTag>(QStringLiteral("A.Params.Дата"), OpcVarType::String,
                                            QStringLiteral("x"), false, QStringLiteral("Дата"));
 
     OpcItemProperties properties;
@@ -84,7 +84,7 @@ TEST_F(TaskvaneOpcTest, LookupAnswersHandleDescriptionAndRights)
 
 TEST_F(TaskvaneOpcTest, UnknownItemIdsAreLoggedAndInvalid)
 {
-    AddSystem(QStringLiteral("Задача 1.Execute"), VarType::Boolean, false);
+    AddSystem(QStringLiteral("Задача 1.Execute"), OpcVarType::Boolean, false);
 
     // Item ids compare exactly: letter case and the whole id count.
     const QStringList unknown = {QStringLiteral("Задача 1.execute"), QStringLiteral("Задача 1"),
@@ -103,8 +103,9 @@ TEST_F(TaskvaneOpcTest, UnknownItemIdsAreLoggedAndInvalid)
 
 TEST_F(TaskvaneOpcTest, DuplicateItemIdsReachTheTagNearerTheFront)
 {
-    const TTag& front = AddSystem(QStringLiteral("A.Path"), VarType::String, QStringLiteral("1"));
-    AddSystem(QStringLiteral("A.Path"), VarType::String, QStringLiteral("2"));
+    const TTag& front =
+        AddSystem(QStringLiteral("A.Path"), OpcVarType::String, QStringLiteral("1"));
+    AddSystem(QStringLiteral("A.Path"), OpcVarType::String, QStringLiteral("2"));
 
     OpcItemProperties properties;
     const OpcItemHandle handle = server.LookupItem(QStringLiteral("A.Path"), properties);
@@ -117,7 +118,7 @@ TEST_F(TaskvaneOpcTest, ReadAnswersTheValueOfTheTagsTypeAndItsQuality)
 {
     // A simple tag keeps what was written and serves it converted.
     TSimpleTag& param =
-        Add<TSimpleTag>(QStringLiteral("A.Params.N"), VarType::String, QStringLiteral(""));
+        Add<TSimpleTag>(QStringLiteral("A.Params.N"), OpcVarType::String, QStringLiteral(""));
     param.SetValue(std::int32_t{42});
     param.Quality = 0x18;
 
@@ -129,7 +130,7 @@ TEST_F(TaskvaneOpcTest, ReadAnswersTheValueOfTheTagsTypeAndItsQuality)
 
 TEST_F(TaskvaneOpcTest, ReadFailures)
 {
-    TSimpleTag& flag = Add<TSimpleTag>(QStringLiteral("A.Flag"), VarType::Boolean, false);
+    TSimpleTag& flag = Add<TSimpleTag>(QStringLiteral("A.Flag"), OpcVarType::Boolean, false);
     flag.SetValue(QStringLiteral("maybe"));
 
     quint16 quality = 0;
@@ -144,23 +145,23 @@ TEST_F(TaskvaneOpcTest, WritesReachTheTagAndAreLogged)
 {
     struct Case {
         const char* name;
-        VarType type;
+        OpcVarType type;
         TagValue initial;
         OpcValue written;
         TagValue stored;
         QString record;
     };
     const Case cases[] = {
-        {"Boolean", VarType::Boolean, false, OpcValue(true), true,
+        {"Boolean", OpcVarType::Boolean, false, OpcValue(true), true,
          QStringLiteral("Запись в тег \"T.0\": True")},
-        {"text converted to the tag's type", VarType::Boolean, false, OpcValue(QStringLiteral("1")),
-         true, QStringLiteral("Запись в тег \"T.1\": 1")},
-        {"string", VarType::String, QStringLiteral(""), OpcValue(QStringLiteral("C:\\r.fr3")),
+        {"text converted to the tag's type", OpcVarType::Boolean, false,
+         OpcValue(QStringLiteral("1")), true, QStringLiteral("Запись в тег \"T.1\": 1")},
+        {"string", OpcVarType::String, QStringLiteral(""), OpcValue(QStringLiteral("C:\\r.fr3")),
          QStringLiteral("C:\\r.fr3"), QStringLiteral("Запись в тег \"T.2\": C:\\r.fr3")},
-        {"number to a string tag", VarType::String, QStringLiteral(""), OpcValue(qint32(-7)),
+        {"number to a string tag", OpcVarType::String, QStringLiteral(""), OpcValue(qint32(-7)),
          QStringLiteral("-7"), QStringLiteral("Запись в тег \"T.3\": -7")},
-        {"word", VarType::UInt16, std::uint16_t{0}, OpcValue(quint16(65535)), std::uint16_t{65535},
-         QStringLiteral("Запись в тег \"T.4\": 65535")},
+        {"word", OpcVarType::UInt16, std::uint16_t{0}, OpcValue(quint16(65535)),
+         std::uint16_t{65535}, QStringLiteral("Запись в тег \"T.4\": 65535")},
     };
     QStringList records;
     int index = 0;
@@ -178,7 +179,7 @@ TEST_F(TaskvaneOpcTest, WritesReachTheTagAndAreLogged)
 TEST_F(TaskvaneOpcTest, AValueWithoutTextIsStoredUnrecorded)
 {
     TSimpleTag& param =
-        Add<TSimpleTag>(QStringLiteral("A.Params.P"), VarType::String, QStringLiteral("old"));
+        Add<TSimpleTag>(QStringLiteral("A.Params.P"), OpcVarType::String, QStringLiteral("old"));
 
     server.WriteItemValue(param.Handle(), OpcValue::Null());
     EXPECT_TRUE(param.Value.IsNull());
@@ -187,7 +188,7 @@ TEST_F(TaskvaneOpcTest, AValueWithoutTextIsStoredUnrecorded)
 
 TEST_F(TaskvaneOpcTest, AConversionErrorGoesBackAndKeepsTheValue)
 {
-    TSystemTag& execute = AddSystem(QStringLiteral("A.Execute"), VarType::Boolean, false);
+    TSystemTag& execute = AddSystem(QStringLiteral("A.Execute"), OpcVarType::Boolean, false);
 
     EXPECT_EQ(ErrorCodeOf([&] {
                   server.WriteItemValue(execute.Handle(), OpcValue(QStringLiteral("maybe")));
@@ -199,7 +200,7 @@ TEST_F(TaskvaneOpcTest, AConversionErrorGoesBackAndKeepsTheValue)
 
 TEST_F(TaskvaneOpcTest, AWriteOfALoggedInUserNamesTheUser)
 {
-    TSystemTag& execute = AddSystem(QStringLiteral("A.Execute"), VarType::Boolean, false);
+    TSystemTag& execute = AddSystem(QStringLiteral("A.Execute"), OpcVarType::Boolean, false);
     server.WriteItemValueFor(execute.Handle(), OpcValue(true),
                              {QStringLiteral("Пульт"), QStringLiteral("оператор")});
     EXPECT_EQ(execute.WrittenBy, QStringLiteral("Пульт"));
@@ -214,10 +215,11 @@ TEST_F(TaskvaneOpcTest, AWriteOfALoggedInUserNamesTheUser)
 
 TEST_F(TaskvaneOpcTest, APathIntoAFileTagPassesOnlyTheFileGuard)
 {
-    TSystemTag& path = AddSystem(QStringLiteral("A.Path"), VarType::String, QStringLiteral("old"));
+    TSystemTag& path =
+        AddSystem(QStringLiteral("A.Path"), OpcVarType::String, QStringLiteral("old"));
     path.fileUse = ClientFileUse::Template;
     TSystemTag& exportPath =
-        AddSystem(QStringLiteral("A.ExportPath"), VarType::String, QStringLiteral(""));
+        AddSystem(QStringLiteral("A.ExportPath"), OpcVarType::String, QStringLiteral(""));
     exportPath.fileUse = ClientFileUse::Export;
     const OpcWriter writer{QStringLiteral("Пульт"), QStringLiteral("оператор")};
     const auto write = [&](TTag& tag, const QString& text) {
@@ -255,7 +257,7 @@ TEST_F(TaskvaneOpcTest, APathIntoAFileTagPassesOnlyTheFileGuard)
 TEST_F(TaskvaneOpcTest, AWriteToAnUnknownHandleIsLoggedAndRefused)
 {
     const TSystemTag& tag =
-        AddSystem(QStringLiteral("A.Path"), VarType::String, QStringLiteral(""));
+        AddSystem(QStringLiteral("A.Path"), OpcVarType::String, QStringLiteral(""));
     const OpcItemHandle gone = tag.Handle() + 1000;
 
     EXPECT_EQ(ErrorCodeOf([&] { server.WriteItemValue(gone, OpcValue(QStringLiteral("x"))); }),
@@ -266,10 +268,10 @@ TEST_F(TaskvaneOpcTest, AWriteToAnUnknownHandleIsLoggedAndRefused)
 
 TEST_F(TaskvaneOpcTest, EnumerationListsEveryTagInListOrder)
 {
-    Add<TSystemTag>(QStringLiteral("B.Execute"), VarType::Boolean, false, false,
+    Add<TSystemTag>(QStringLiteral("B.Execute"), OpcVarType::Boolean, false, false,
                     QStringLiteral("Команда"));
-    Add<TSimpleTag>(QStringLiteral("A.Params.K"), VarType::String, QStringLiteral("v"), true);
-    Add<TSystemTag>(QStringLiteral("A.Count"), VarType::UInt16, std::uint16_t{1});
+    Add<TSimpleTag>(QStringLiteral("A.Params.K"), OpcVarType::String, QStringLiteral("v"), true);
+    Add<TSystemTag>(QStringLiteral("A.Count"), OpcVarType::UInt16, std::uint16_t{1});
 
     std::vector<OpcItemEntry> entries;
     server.EnumerateItems(entries);
@@ -288,7 +290,7 @@ TEST_F(TaskvaneOpcTest, EnumerationListsEveryTagInListOrder)
 
 TEST_F(TaskvaneOpcTest, PushedChangesReachTheCallbackOnlyWhileSubscribed)
 {
-    TSystemTag& execute = AddSystem(QStringLiteral("A.Execute"), VarType::Boolean, false);
+    TSystemTag& execute = AddSystem(QStringLiteral("A.Execute"), OpcVarType::Boolean, false);
     struct Change {
         OpcValue value;
         quint16 quality;

@@ -146,7 +146,7 @@ TEST_F(TaskvaneOpcUaTest, WritesReachTheItemsAndTheTaskAtOnce)
     // Text reaches the Boolean item as the item's own type.
     EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Execute"), QStringLiteral("1")), UaStatus::Good);
     EXPECT_EQ(ItemValue(QStringLiteral("Отчет 1.Path")).ToString(), path);
-    EXPECT_EQ(ItemValue(QStringLiteral("Отчет 1.Execute")).Type(), VarType::Boolean);
+    EXPECT_EQ(ItemValue(QStringLiteral("Отчет 1.Execute")).Type(), OpcVarType::Boolean);
     EXPECT_TRUE(ItemValue(QStringLiteral("Отчет 1.Execute")).ToBoolean());
     EXPECT_EQ(task->path, path);
     EXPECT_TRUE(task->RunCommanded());

@@ -55,8 +55,18 @@ private:
     Storage storage_;
 };
 
-// The variant conversion: the value as the given type. A DateTime is ISO
-// 8601 text as a string and the OLE date of its local time as a number. Throws OpcError with
-// OpcResult::TypeMismatch when there is no such conversion and with
-// OpcResult::Overflow when the value does not fit.
+// The variant conversion: the value as the given type, as OLE converts variants.
+//
+// - to Boolean: "True"/"False" in any case, or any number (text too): 0 is
+//   false, anything else true;
+// - to String: "True"/"False", integers in decimal, doubles with up to 15
+//   significant digits ("1E+20"), dates as ISO 8601 in UTC, Empty as "";
+// - to a number: decimal text with blanks around (no "inf" or "nan"), true as
+//   -1, Empty as 0, a date as the OLE date of its local time (days since 30
+//   December 1899); fractions round half to even into integers;
+// - to DateTime: ISO 8601 text, or a number as an OLE date of local time;
+// - to Empty gives Empty, to Null gives Null; a Null converts to nothing else.
+//
+// Throws OpcError with OpcResult::TypeMismatch when there is no such
+// conversion and with OpcResult::Overflow when the value does not fit.
 OpcValue ConvertOpcValue(const OpcValue& value, OpcVarType type);

@@ -27,8 +27,9 @@ Number ParseNumber(const QString& text)
     const qint64 integer = trimmed.toLongLong(&ok);
     if (ok)
         return integer;
+    // Qt reads "inf" and "nan" too; a variant's text is never such a number.
     const double fraction = trimmed.toDouble(&ok);
-    if (ok)
+    if (ok && std::isfinite(fraction))
         return fraction;
     Mismatch();
 }
