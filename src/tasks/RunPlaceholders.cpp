@@ -1,5 +1,6 @@
 #include "RunPlaceholders.h"
 
+#include "DateFormatPattern.h"
 #include "TfrxResources.h"
 
 #include <QLocale>
@@ -113,6 +114,32 @@ QString RunPlaceholders::FillPath(QStringView path) const
         partStart = i + 1;
     }
     return filled;
+}
+
+QRegularExpression RunPlaceholders::FileNamePattern(QStringView path) const
+{
+    using Kind = RunPlaceholderPiece::Kind;
+    QString pattern;
+    for (const RunPlaceholderPiece& piece : ParseRunPlaceholders(path)) {
+        switch (piece.kind) {
+        case Kind::Literal:
+            if (const qsizetype slash = piece.text.lastIndexOf(u'/'); slash >= 0)
+                pattern = QRegularExpression::escape(piece.text.sliced(slash + 1));
+            else
+                pattern += QRegularExpression::escape(piece.text);
+            break;
+        case Kind::Task:
+        case Kind::Param:
+            pattern += QRegularExpression::escape(FileNameSafe(Value(piece)));
+            break;
+        case Kind::Moment:
+        case Kind::ShiftStart:
+        case Kind::ShiftEnd:
+            pattern += DateFormatPattern(piece.format, u'_');
+            break;
+        }
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern));
 }
 
 QString FileNameSafe(QString text)

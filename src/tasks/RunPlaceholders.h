@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -37,6 +38,12 @@ public:
     // characters a file name on a shared folder cannot hold, for {task} and
     // {param}); a path part that placeholders made "." or ".." is an error.
     QString FillPath(QStringView path) const;
+
+    // The names the last part of `path` (the file's name) can be filled into:
+    // what dates, times and shifts can give in their formats, with {task}
+    // and {param:NAME} as they are now, so that a pattern never takes in
+    // another task's files. Throws PlaceholderError like FillPath.
+    QRegularExpression FileNamePattern(QStringView path) const;
 
     // The value of one placeholder piece (not a literal).
     QString Value(const RunPlaceholderPiece& piece) const;
