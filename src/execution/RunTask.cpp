@@ -225,6 +225,7 @@ void RunTask(TLaunchThread& thread, TLaunchTask* task, const TLaunchTask::RunReq
         RecordWhenReaped(generator, thread.HistoryPlace(), run);
     } else {
         if (run.outcome.Succeeded() && !exported.isEmpty()) {
+            run.files = {exported};
             WriteLog(QStringLiteral("%1: %2: %3")
                          .arg(Localize(QStringLiteral("qr1193"), QStringLiteral("Отчёт записан")),
                               task->Name(), exported));

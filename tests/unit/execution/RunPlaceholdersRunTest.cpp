@@ -70,6 +70,8 @@ TEST_F(RunPlaceholdersRunTest, TheGeneratorGetsTheValuesOfTheRunsStart)
     EXPECT_EQ(run.command, command);
     ASSERT_EQ(HistoryRows().size(), 1u);
     EXPECT_EQ(HistoryRows()[0].command, command);
+    EXPECT_EQ(run.files, QStringList{written});
+    EXPECT_EQ(HistoryRows()[0].files, QStringList{written});
     const QStringList lines = log.Lines();
     EXPECT_TRUE(lines.contains(QStringLiteral("Запуск Docvane: ") + command));
     EXPECT_TRUE(lines.contains(QStringLiteral("Отчёт записан: Сводка: ") + written));
