@@ -170,13 +170,13 @@ TEST_F(TaskStatusItems, LastFileIsTheFileARunWroteLast)
     RunRecord wrote = Run(RunOutcome::Success(), 1000ms);
     wrote.files = {QStringLiteral("/srv/reports/2026-12-13.pdf")};
     Finished(wrote);
-    EXPECT_EQ(ValueOf(QStringLiteral("LastFile")).ToString(), wrote.files[0]);
+    EXPECT_EQ(TagText(ValueOf(QStringLiteral("LastFile"))), wrote.files[0]);
     EXPECT_TRUE(PublishedLeaves().contains(QStringLiteral("LastFile")));
 
     // A run that wrote nothing leaves the file that is there to read.
     published.clear();
     Finished(Run(RunOutcome::Ended(6), 1000ms));
-    EXPECT_EQ(ValueOf(QStringLiteral("LastFile")).ToString(), wrote.files[0]);
+    EXPECT_EQ(TagText(ValueOf(QStringLiteral("LastFile"))), wrote.files[0]);
     EXPECT_FALSE(PublishedLeaves().contains(QStringLiteral("LastFile")));
 }
 
