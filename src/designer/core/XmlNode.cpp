@@ -50,9 +50,12 @@ void TXmlNode::SetAttribute(const QString& name, const std::optional<QString>& v
 
 qsizetype TXmlNode::IndexOf(const TXmlNode* child) const
 {
-    const auto found =
-        std::ranges::find_if(children_, [&](const Ptr& c) { return c.get() == child; });
-    return found == children_.end() ? -1 : found - children_.begin();
+    // From the end: an undo takes out what was put in last first.
+    for (auto at = children_.size(); at-- > 0;) {
+        if (children_[at].get() == child)
+            return static_cast<qsizetype>(at);
+    }
+    return -1;
 }
 
 void TXmlNode::InsertChild(qsizetype index, Ptr child)

@@ -338,3 +338,28 @@ TEST(EditCommand, TheDocumentTellsOfEveryChangeDoneOrUndone)
 }
 
 } // namespace
+
+namespace {
+
+// The XML tab shows what the steps write: each new element on a line of its
+// own, indented like its siblings.
+TEST(EditCommand, NewElementsAreWrittenIndentedLikeTheirSiblings)
+{
+    TFixture f;
+    QUndoStack stack;
+    stack.push(AddBand(f.document, f.Element(u"Band"), QStringLiteral("Child"), 4).release());
+    stack.push(InsertElements(f.document, f.Element(u"Child"), {NewText(0, QStringLiteral("a"))})
+                   .release());
+    stack.push(InsertElements(f.document, f.Element(u"Band"), {NewText(5, QStringLiteral("b"))})
+                   .release());
+    const QByteArray xml = f.document.Xml();
+    EXPECT_TRUE(xml.contains("    <Band Height=\"12\">\n"
+                             "      <Text Left=\"5\" Top=\"1\" Width=\"20\" Height=\"5\">b</Text>\n"
+                             "      <Child Height=\"4\">\n"
+                             "        <Text Left=\"0\" Top=\"1\" Width=\"20\" Height=\"5\">a</Text>\n"
+                             "      </Child>\n"
+                             "    </Band>\n"))
+        << xml.constData();
+}
+
+} // namespace
