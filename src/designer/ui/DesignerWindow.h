@@ -1,0 +1,64 @@
+#pragma once
+
+#include "DesignerEditor.h"
+#include "DesignerScene.h"
+#include "DesignerView.h"
+
+#include <QMainWindow>
+
+class QActionGroup;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QTabWidget;
+
+// The designer's window: the canvas and the XML of the template on two tabs
+// kept in step, the insert tools, the checks beside them, and the file.
+class DesignerWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit DesignerWindow(QWidget* parent = nullptr);
+
+    // False, with the reason shown, when the file cannot be opened.
+    bool Open(const QString& fileName);
+    // False, with the reason shown, when the file cannot be written.
+    bool SaveAs(const QString& fileName);
+
+    DesignerEditor& Editor() { return editor_; }
+    DesignerView& View() { return *view_; }
+    // The XML tab's text taken into the design; false, with the place of
+    // the fault shown and the design unchanged, when it does not parse.
+    bool ApplyXml();
+    QPlainTextEdit& XmlEdit() { return *xml_; }
+    const QLabel& XmlError() const { return *xmlError_; }
+    QListWidget& Checks() { return *checks_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void MakeActions();
+    void MakeArrangeActions(QMenu* menu);
+    void ShowXml();
+    void ShowChecks();
+    void UpdateTitle();
+    bool Save();
+    bool SaveAsAsked();
+    void OpenAsked();
+    // False when the user keeps the window open.
+    bool MayDiscard();
+    void Fail(const QString& message);
+    // Moves the selection by `delta`, or with `resize` grows its boxes by it.
+    void Nudge(QPointF delta, bool resize);
+
+    DesignerEditor editor_;
+    DesignerScene* scene_;
+    DesignerView* view_;
+    QTabWidget* tabs_;
+    QPlainTextEdit* xml_;
+    QLabel* xmlError_;
+    QListWidget* checks_;
+    QActionGroup* tools_ = nullptr;
+    QString fileName_;
+};

@@ -1,0 +1,216 @@
+#include "DesignerWindow.h"
+
+#include "XmlText.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Band 1 starts on the sheet at (10, 10) mm, band 2 at (10, 50).
+const QByteArray Card = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Report>
+  <Page Width="210" Height="297" LeftMargin="10" TopMargin="10" RightMargin="10" BottomMargin="10">
+    <Band Height="40">
+      <Text Left="10" Top="5" Width="30" Height="6">A</Text>
+      <Text Left="50" Top="5" Width="30" Height="6">B</Text>
+      <Shape Left="100" Top="20" Width="20" Height="10"/>
+    </Band>
+    <Band Height="20"/>
+  </Page>
+</Report>
+)";
+
+class DesignerWindowTest : public testing::Test {
+protected:
+    DesignerWindowTest()
+    {
+        window_.Editor().SetDocument(
+            std::make_unique<TTemplateDocument>(std::get<TXmlNode::Ptr>(ParseXml(Card))));
+        window_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        window_.View().SetZoom(1);
+        window_.View().centerOn(QPointF(70, 40));
+        opened_ = Document().Xml();
+    }
+
+    TTemplateDocument& Document() { return window_.Editor().Document(); }
+    DesignerView& View() { return window_.View(); }
+
+    TXmlNode& Object(int index)
+    {
+        return *Document().Pages().front()->ChildElements(u"Band").front()->ChildElements().at(
+            static_cast<size_t>(index));
+    }
+    TXmlNode& Band(int index)
+    {
+        return *Document().Pages().front()->ChildElements(u"Band").at(static_cast<size_t>(index));
+    }
+
+    // A pointer event at a point of the sheet, in mm.
+    void Mouse(QEvent::Type type, QPointF mm, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QPointF at = View().mapFromScene(mm);
+        QMouseEvent event(type, at, View().viewport()->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          modifiers);
+        QApplication::sendEvent(View().viewport(), &event);
+    }
+
+    // A drag in a few steps, as a hand makes it.
+    void Drag(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = {})
+    {
+        Mouse(QEvent::MouseButtonPress, from, modifiers);
+        for (int step = 1; step <= 4; ++step)
+            Mouse(QEvent::MouseMove, from + (to - from) * step / 4, modifiers);
+        Mouse(QEvent::MouseButtonRelease, to, modifiers);
+    }
+
+    void Click(QPointF at, Qt::KeyboardModifiers modifiers = {})
+    {
+        Mouse(QEvent::MouseButtonPress, at, modifiers);
+        Mouse(QEvent::MouseButtonRelease, at, modifiers);
+    }
+
+    // Within the rounding of a pointer's pixel at this zoom.
+    static void ExpectNear(const TXmlNode& element, QStringView name, double mm)
+    {
+        EXPECT_NEAR(element.Attribute(name).value_or(QString()).toDouble(), mm, 0.3)
+            << qPrintable(name.toString());
+    }
+
+    DesignerWindow window_;
+    QByteArray opened_;
+};
+
+TEST_F(DesignerWindowTest, ADragMovesTheObjectOntoTheGridAsOneUndoStep)
+{
+    Drag({35, 18}, {42.3, 21.2});
+    EXPECT_EQ(Object(0).Attribute(u"Left"), u"17");
+    EXPECT_EQ(Object(0).Attribute(u"Top"), u"8");
+    EXPECT_EQ(window_.Editor().History().count(), 1);
+    window_.Editor().History().undo();
+    EXPECT_EQ(Document().Xml(), opened_);
+}
+
+TEST_F(DesignerWindowTest, AltDragsWithoutTheGrid)
+{
+    window_.Editor().SetGrid(5, true);
+    Drag({35, 18}, {42.3, 21.2}, Qt::AltModifier);
+    ExpectNear(Object(0), u"Left", 17.3);
+    ExpectNear(Object(0), u"Top", 8.2);
+}
+
+TEST_F(DesignerWindowTest, ADragOfSeveralSelectedObjectsMovesThemAll)
+{
+    Click({35, 18});
+    Click({65, 18}, Qt::ControlModifier);
+    Drag({65, 18}, {70, 28});
+    EXPECT_EQ(Object(0).Attribute(u"Left"), u"15");
+    EXPECT_EQ(Object(1).Attribute(u"Left"), u"55");
+    EXPECT_EQ(Object(1).Attribute(u"Top"), u"15");
+    EXPECT_EQ(Object(2).Attribute(u"Left"), u"100");
+}
+
+TEST_F(DesignerWindowTest, AHandleResizesTheSelectedObject)
+{
+    Click({35, 18});
+    Drag({50, 21}, {60.4, 25.2});
+    EXPECT_EQ(Object(0).Attribute(u"Width"), u"40");
+    EXPECT_EQ(Object(0).Attribute(u"Height"), u"10");
+    EXPECT_EQ(Object(0).Attribute(u"Left"), u"10");
+    EXPECT_EQ(window_.Editor().History().count(), 1);
+}
+
+TEST_F(DesignerWindowTest, ARubberBandSelectsWhatItHolds)
+{
+    Drag({15, 12}, {95, 30});
+    EXPECT_EQ(window_.Editor().Selection(), (QList<TXmlNode*>{&Object(0), &Object(1)}));
+    EXPECT_EQ(Document().Xml(), opened_);
+}
+
+TEST_F(DesignerWindowTest, CtrlClickAddsAndTakesAway)
+{
+    Click({35, 18});
+    Click({115, 35}, Qt::ControlModifier);
+    EXPECT_EQ(window_.Editor().Selection(), (QList<TXmlNode*>{&Object(0), &Object(2)}));
+    Click({35, 18}, Qt::ControlModifier);
+    EXPECT_EQ(window_.Editor().Selection(), (QList<TXmlNode*>{&Object(2)}));
+    Click({150, 45});
+    EXPECT_TRUE(window_.Editor().Selection().isEmpty());
+}
+
+TEST_F(DesignerWindowTest, ABandsLowerEdgeDragsItsHeight)
+{
+    Drag({150, 50}, {150, 57.3});
+    EXPECT_EQ(Band(0).Attribute(u"Height"), u"47");
+    EXPECT_EQ(window_.Editor().History().count(), 1);
+}
+
+TEST_F(DesignerWindowTest, TheInsertToolPutsANewObjectWhereClicked)
+{
+    View().SetInsertTool(QStringLiteral("Text"));
+    Click({30.2, 55.1});
+    const std::vector<TXmlNode*> inserted = Band(1).ChildElements();
+    ASSERT_EQ(inserted.size(), 1u);
+    EXPECT_EQ(inserted[0]->Name(), u"Text");
+    EXPECT_EQ(inserted[0]->Attribute(u"Left"), u"20");
+    EXPECT_EQ(inserted[0]->Attribute(u"Top"), u"5");
+    EXPECT_EQ(window_.Editor().Selection(), QList<TXmlNode*>{inserted[0]});
+    EXPECT_TRUE(View().InsertTool().isEmpty());
+}
+
+TEST_F(DesignerWindowTest, XmlTabTextThatDoesNotParseShowsWhereAndLeavesTheDesign)
+{
+    // As the user types it: the text is edited.
+    const auto type = [this](const QString& text) {
+        window_.XmlEdit().setPlainText(text);
+        window_.XmlEdit().document()->setModified(true);
+    };
+    type(QStringLiteral("<Report>\n  <Page>\n</Report>"));
+    EXPECT_FALSE(window_.ApplyXml());
+    EXPECT_TRUE(window_.XmlError().text().contains(u"3")) << qPrintable(window_.XmlError().text());
+    EXPECT_EQ(window_.XmlEdit().textCursor().blockNumber(), 2);
+    EXPECT_EQ(Document().Xml(), opened_);
+
+    type(QString::fromUtf8(opened_).replace(QStringLiteral("Height=\"20\""),
+                                            QStringLiteral("Height=\"25\"")));
+    EXPECT_TRUE(window_.ApplyXml());
+    EXPECT_EQ(Band(1).Attribute(u"Height"), u"25");
+    window_.Editor().History().undo();
+    EXPECT_EQ(Document().Xml(), opened_);
+    // The tab follows the design.
+    EXPECT_EQ(window_.XmlEdit().toPlainText().toUtf8(), opened_);
+}
+
+TEST_F(DesignerWindowTest, ArrowKeysMoveAndResizeTheSelection)
+{
+    Click({35, 18});
+    window_.activateWindow();
+    View().setFocus();
+    QTest::keyClick(View().viewport(), Qt::Key_Right);
+    EXPECT_EQ(Object(0).Attribute(u"Left"), u"11");
+    QTest::keyClick(View().viewport(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Object(0).Attribute(u"Top"), u"5.1");
+    QTest::keyClick(View().viewport(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(Object(0).Attribute(u"Width"), u"31");
+}
+
+TEST_F(DesignerWindowTest, ACheckSelectsItsObject)
+{
+    Drag({115, 35}, {115, 48});
+    ASSERT_EQ(window_.Checks().count(), 1);
+    window_.Editor().Select({});
+    QListWidget& checks = window_.Checks();
+    QTest::mouseClick(checks.viewport(), Qt::LeftButton, {},
+                      checks.visualItemRect(checks.item(0)).center());
+    EXPECT_EQ(window_.Editor().Selection(), QList<TXmlNode*>{&Object(2)});
+}
+
+} // namespace
