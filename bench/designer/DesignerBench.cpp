@@ -1,9 +1,15 @@
-// What a designer user waits for. Targets: the undo of a paste of 500
-// objects under 50 ms.
+// What a designer user waits for. Targets: a template of 500 objects opened
+// and shown under 300 ms; each frame of a drag of 200 objects under 16 ms;
+// the undo of a paste of 500 objects under 50 ms.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_designer
 
+#include "DesignerWindow.h"
+#include "EditCommand.h"
 #include "TemplateEdits.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUndoStack>
 #include <benchmark/benchmark.h>
 
@@ -64,5 +70,71 @@ void UndoPasteOf500Objects(benchmark::State& state)
     }
 }
 BENCHMARK(UndoPasteOf500Objects)->Unit(benchmark::kMillisecond);
+
+// The fragment's objects in one band of a template file.
+QString TemplateOf500Objects(const QTemporaryDir& folder)
+{
+    QByteArray objects = Fragment();
+    objects.replace("<TaskvaneObjects>", "").replace("</TaskvaneObjects>", "");
+    const QString fileName = folder.filePath(QStringLiteral("objects.fr3"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Report>\n  <Variable Name=\"Rows\" "
+               "Value=\"1;2\"/>\n  <Page Height=\"700\">\n    <Data Height=\"610\" Source=\"Rows\" "
+               "Columns=\"unit;fact\">" +
+               objects + "    </Data>\n  </Page>\n</Report>\n");
+    return fileName;
+}
+
+void OpenAndShow500Objects(benchmark::State& state)
+{
+    const QTemporaryDir folder;
+    const QString fileName = TemplateOf500Objects(folder);
+    for (auto _ : state) {
+        DesignerWindow window;
+        window.resize(1200, 900);
+        if (!window.Open(fileName)) {
+            state.SkipWithError("the template does not open");
+            return;
+        }
+        window.show();
+        QApplication::processEvents();
+        window.View().viewport()->repaint();
+        state.PauseTiming();
+        window.close();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenAndShow500Objects)->Unit(benchmark::kMillisecond);
+
+// One frame of a drag: the step merged into the drag's, the canvas following
+// it, the view drawn.
+void DragFrameOf200Objects(benchmark::State& state)
+{
+    const QTemporaryDir folder;
+    DesignerWindow window;
+    window.resize(1200, 900);
+    if (!window.Open(TemplateOf500Objects(folder))) {
+        state.SkipWithError("the template does not open");
+        return;
+    }
+    window.show();
+    QApplication::processEvents();
+    DesignerEditor& editor = window.Editor();
+    const std::vector<TXmlNode*> objects =
+        editor.Document().Pages().front()->ChildElements(u"Data").front()->ChildElements();
+    const std::vector<TXmlNode*> dragged(objects.begin(), objects.begin() + 200);
+    editor.Select({dragged.begin(), dragged.end()});
+    const int gesture = NewGesture();
+    double step = 0.5;
+    for (auto _ : state) {
+        editor.Push(MoveObjects(editor.Document(), dragged, QPointF(step, 0), gesture));
+        window.View().viewport()->repaint();
+        step = -step;
+    }
+}
+BENCHMARK(DragFrameOf200Objects)->Unit(benchmark::kMillisecond);
 
 } // namespace

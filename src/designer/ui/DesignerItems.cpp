@@ -112,15 +112,30 @@ void BandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
 }
 
 ObjectItem::ObjectItem(const TXmlNode& object) : object_(object)
-{}
-
-void ObjectItem::Place(QPointF bandOrigin)
 {
-    const QRectF rect = ObjectRect(object_).translated(bandOrigin);
-    if (rect == rect_)
-        return;
-    prepareGeometryChange();
-    rect_ = rect;
+    // A drag moves many objects: their pictures are kept, not drawn again.
+    setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+}
+
+void ObjectItem::Refresh(QPointF bandOrigin)
+{
+    const QRectF box = ObjectRect(object_);
+    // Drawn relative to the box, so that moving it only moves the item.
+    setPos(box.topLeft() + bandOrigin);
+    if (box.size() != rect_.size()) {
+        prepareGeometryChange();
+        rect_ = QRectF(QPointF(0, 0), box.size());
+    }
+    if (object_.Attributes() != attributes_ || object_.Text() != text_) {
+        attributes_ = object_.Attributes();
+        text_ = object_.Text();
+        update();
+    }
+}
+
+QRectF ObjectItem::SceneRect() const
+{
+    return rect_.translated(pos());
 }
 
 void ObjectItem::SetSelected(bool selected)
@@ -141,8 +156,7 @@ void ObjectItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     const QColor colour = Colour(object_, u"Color", Qt::black);
     const QString kind = object_.Name();
     if (kind == u"Line") {
-        const QLineF line =
-            LineOf(object_).translated(rect_.topLeft() - ObjectRect(object_).topLeft());
+        const QLineF line = LineOf(object_).translated(-ObjectRect(object_).topLeft());
         painter->setPen(QPen(colour, Number(object_, u"Thickness", 0.2)));
         painter->drawLine(line);
     } else if (kind == u"Shape") {

@@ -41,11 +41,12 @@ class ObjectItem : public QGraphicsItem {
 public:
     explicit ObjectItem(const TXmlNode& object);
 
-    // The object's box on the sheet, from its band's origin there.
-    void Place(QPointF bandOrigin);
+    // The object's box on the sheet, from its band's origin there; drawn
+    // anew only where the object changed.
+    void Refresh(QPointF bandOrigin);
     void SetSelected(bool selected);
     const TXmlNode& Object() const { return object_; }
-    QRectF Rect() const { return rect_; }
+    QRectF SceneRect() const;
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -53,4 +54,7 @@ private:
     const TXmlNode& object_;
     QRectF rect_;
     bool selected_ = false;
+    // What it was drawn from.
+    QList<TXmlNode::TAttribute> attributes_;
+    QString text_;
 };

@@ -78,8 +78,7 @@ void DesignerScene::Sync()
                     objectItem = new ObjectItem(*object);
                     addItem(objectItem);
                 }
-                objectItem->Place(rect.topLeft());
-                objectItem->update();
+                objectItem->Refresh(rect.topLeft());
                 objectOrder_.push_back(objectItem);
                 seen.insert(object);
             }
@@ -106,7 +105,7 @@ TXmlNode* DesignerScene::ObjectAt(QPointF point) const
 {
     for (auto item = objectOrder_.rbegin(); item != objectOrder_.rend(); ++item) {
         // A line is hit near it, as its box may have no height.
-        if ((*item)->Rect().adjusted(-0.8, -0.8, 0.8, 0.8).contains(point))
+        if ((*item)->SceneRect().adjusted(-0.8, -0.8, 0.8, 0.8).contains(point))
             return const_cast<TXmlNode*>(&(*item)->Object());
     }
     return nullptr;
@@ -144,7 +143,7 @@ QList<TXmlNode*> DesignerScene::ObjectsIn(const QRectF& rect) const
 {
     QList<TXmlNode*> objects;
     for (const ObjectItem* item : objectOrder_) {
-        if (rect.contains(item->Rect()))
+        if (rect.contains(item->SceneRect()))
             objects << const_cast<TXmlNode*>(&item->Object());
     }
     return objects;
@@ -161,5 +160,5 @@ QList<QRectF> DesignerScene::Sheets() const
 QRectF DesignerScene::ObjectBox(const TXmlNode& object) const
 {
     const ObjectItem* item = objectItems_.value(&object);
-    return item ? item->Rect() : QRectF();
+    return item ? item->SceneRect() : QRectF();
 }

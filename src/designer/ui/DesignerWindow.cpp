@@ -64,6 +64,8 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QMainWindow(parent)
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 0 && xml_->document()->isModified() && !ApplyXml())
             tabs_->setCurrentIndex(1);
+        else if (index == 1)
+            ShowXml();
     });
 
     checks_ = new QListWidget(this);
@@ -84,9 +86,16 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QMainWindow(parent)
     connect(checks_, &QListWidget::itemClicked, checks_, &QListWidget::itemActivated);
 
     MakeActions();
+    // The text and the checks of a large template take longer than a frame
+    // of a drag: the text is written while its tab is shown, the checks once
+    // the edits pause.
+    checksDue_.setSingleShot(true);
+    checksDue_.setInterval(250);
+    connect(&checksDue_, &QTimer::timeout, this, &DesignerWindow::ShowChecks);
     connect(&editor_, &DesignerEditor::Changed, this, [this] {
-        ShowXml();
-        ShowChecks();
+        if (tabs_->currentIndex() == 1)
+            ShowXml();
+        checksDue_.start();
     });
     connect(&editor_, &DesignerEditor::DocumentReplaced, this, [this] {
         ShowXml();
@@ -98,6 +107,16 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QMainWindow(parent)
     ShowChecks();
     UpdateTitle();
     resize(1100, 800);
+}
+
+DesignerWindow::~DesignerWindow()
+{
+    // The views go before the editor they show, and the end of its history
+    // is no change to show.
+    editor_.History().disconnect(this);
+    editor_.disconnect(this);
+    delete view_;
+    delete scene_;
 }
 
 void DesignerWindow::MakeActions()

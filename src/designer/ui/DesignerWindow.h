@@ -5,6 +5,7 @@
 #include "DesignerView.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 class QActionGroup;
 class QLabel;
@@ -19,6 +20,7 @@ class DesignerWindow : public QMainWindow {
 
 public:
     explicit DesignerWindow(QWidget* parent = nullptr);
+    ~DesignerWindow() override;
 
     // False, with the reason shown, when the file cannot be opened.
     bool Open(const QString& fileName);
@@ -32,6 +34,7 @@ public:
     bool ApplyXml();
     QPlainTextEdit& XmlEdit() { return *xml_; }
     const QLabel& XmlError() const { return *xmlError_; }
+    // Brought up to date a moment after the last change.
     QListWidget& Checks() { return *checks_; }
 
 protected:
@@ -60,5 +63,6 @@ private:
     QLabel* xmlError_;
     QListWidget* checks_;
     QActionGroup* tools_ = nullptr;
+    QTimer checksDue_;
     QString fileName_;
 };

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -173,6 +174,7 @@ TEST_F(DesignerWindowTest, XmlTabTextThatDoesNotParseShowsWhereAndLeavesTheDesig
         window_.XmlEdit().setPlainText(text);
         window_.XmlEdit().document()->setModified(true);
     };
+    window_.findChild<QTabWidget*>()->setCurrentIndex(1);
     type(QStringLiteral("<Report>\n  <Page>\n</Report>"));
     EXPECT_FALSE(window_.ApplyXml());
     EXPECT_TRUE(window_.XmlError().text().contains(u"3")) << qPrintable(window_.XmlError().text());
@@ -205,7 +207,8 @@ TEST_F(DesignerWindowTest, ArrowKeysMoveAndResizeTheSelection)
 TEST_F(DesignerWindowTest, ACheckSelectsItsObject)
 {
     Drag({115, 35}, {115, 48});
-    ASSERT_EQ(window_.Checks().count(), 1);
+    // The list follows once the edits pause.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_.Checks().count() == 1; }));
     window_.Editor().Select({});
     QListWidget& checks = window_.Checks();
     QTest::mouseClick(checks.viewport(), Qt::LeftButton, {},
