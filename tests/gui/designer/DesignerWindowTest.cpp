@@ -1,13 +1,17 @@
 #include "DesignerWindow.h"
 
+#include "EditCommand.h"
 #include "XmlText.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -214,6 +218,71 @@ TEST_F(DesignerWindowTest, ACheckSelectsItsObject)
     QTest::mouseClick(checks.viewport(), Qt::LeftButton, {},
                       checks.visualItemRect(checks.item(0)).center());
     EXPECT_EQ(window_.Editor().Selection(), QList<TXmlNode*>{&Object(2)});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DesignerWindowTest, ObjectsPassBetweenTwoWindowsThroughTheClipboard)
+{
+    Click({35, 18});
+    QAction* copy = nullptr;
+    QAction* paste = nullptr;
+    for (QAction* action : View().actions()) {
+        if (action->shortcut() == QKeySequence::Copy)
+            copy = action;
+        if (action->shortcut() == QKeySequence::Paste)
+            paste = action;
+    }
+    ASSERT_TRUE(copy && paste);
+    copy->trigger();
+
+    DesignerWindow other;
+    for (QAction* action : other.View().actions()) {
+        if (action->shortcut() == QKeySequence::Paste)
+            action->trigger();
+    }
+    // A template without a band takes nothing.
+    EXPECT_TRUE(other.Editor().Selection().isEmpty());
+    TTemplateDocument& document = other.Editor().Document();
+    other.Editor().Push(AddBand(document, *document.Pages().front(), QStringLiteral("Band"), 30));
+    for (QAction* action : other.View().actions()) {
+        if (action->shortcut() == QKeySequence::Paste)
+            action->trigger();
+    }
+    const std::vector<TXmlNode*> pasted =
+        document.Pages().front()->ChildElements(u"Band").front()->ChildElements();
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_TRUE(Equivalent(*pasted.front(), Object(0)));
+    EXPECT_EQ(other.Editor().Selection(), QList<TXmlNode*>{pasted.front()});
+}
+
+TEST(DesignerWindowFile, SavesWhatItOpenedWithTheChangesAndClosesCleanAfterwards)
+{
+    const QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("card.fr3"));
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Card);
+    }
+    auto window = std::make_unique<DesignerWindow>();
+    ASSERT_TRUE(window->Open(fileName));
+    EXPECT_TRUE(window->windowTitle().startsWith(u"card.fr3 "));
+    TTemplateDocument& document = window->Editor().Document();
+    window->Editor().Push(
+        SetBandHeight(document, *document.Pages().front()->ChildElements(u"Band").back(), 25));
+    EXPECT_TRUE(window->windowTitle().startsWith(u"card.fr3*"));
+    ASSERT_TRUE(window->SaveAs(fileName));
+    EXPECT_TRUE(window->windowTitle().startsWith(u"card.fr3 "));
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(Card).replace("Height=\"20\"", "Height=\"25\""));
+    // With changes left unsaved, the window is destroyed without asking (closing asks).
+    window->Editor().Push(
+        SetBandHeight(document, *document.Pages().front()->ChildElements(u"Band").back(), 30));
+    window.reset();
 }
 
 } // namespace
