@@ -1,8 +1,11 @@
 #include "DesignerWindow.h"
 
+#include "EditCommand.h"
 #include "ReportError.h"
+#include "TemplateArrange.h"
 #include "TemplateChecks.h"
 #include "TemplateFile.h"
+#include "TemplateSchema.h"
 #include "TfrxResources.h"
 
 #include <QAction>
@@ -219,9 +222,43 @@ void DesignerWindow::MakeActions()
             });
     QAction* del = add(edit, Localize(QStringLiteral("qr1389"), QStringLiteral("&Удалить")),
                        QKeySequence::Delete, remove);
-    for (QAction* action : {cut, copyAction, paste, del})
+    QAction* duplicate =
+        add(edit, Localize(QStringLiteral("qr1421"), QStringLiteral("&Дублировать")),
+            QKeySequence(Qt::CTRL | Qt::Key_D), [this, selection] {
+                if (editor_.Selection().isEmpty())
+                    return;
+                // A copy one grid step lower and to the right, as one step to undo.
+                TXmlNode* band = editor_.Selection().front()->Parent();
+                const std::vector<TXmlNode*> before = band->ChildElements();
+                auto pasted = PasteObjects(editor_.Document(), *band, CopyObjects(selection()));
+                editor_.History().beginMacro(
+                    Localize(QStringLiteral("qr1422"), QStringLiteral("Дублирование")));
+                editor_.Push(std::get<TCommand>(std::move(pasted)));
+                std::vector<TXmlNode*> copies;
+                for (TXmlNode* child : band->ChildElements()) {
+                    if (std::ranges::find(before, child) == before.end())
+                        copies.push_back(child);
+                }
+                const double step = editor_.GridStep();
+                editor_.Push(MoveObjects(editor_.Document(), copies, QPointF(step, step)));
+                editor_.History().endMacro();
+                editor_.Select({copies.begin(), copies.end()});
+            });
+    QAction* selectAll =
+        add(edit, Localize(QStringLiteral("qr1423"), QStringLiteral("Выделить всё в &бэнде")),
+            QKeySequence::SelectAll, [this] {
+                if (editor_.Selection().isEmpty())
+                    return;
+                QList<TXmlNode*> objects;
+                for (TXmlNode* child : editor_.Selection().front()->Parent()->ChildElements()) {
+                    if (IsObjectElement(*child))
+                        objects << child;
+                }
+                editor_.Select(objects);
+            });
+    for (QAction* action : {cut, copyAction, paste, del, duplicate, selectAll})
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    for (QAction* action : {cut, copyAction, paste, del})
+    for (QAction* action : {cut, copyAction, paste, del, duplicate, selectAll})
         view_->addAction(action);
 
     QMenu* insert =
@@ -252,6 +289,48 @@ void DesignerWindow::MakeActions()
     QMenu* arrange =
         menuBar()->addMenu(Localize(QStringLiteral("qr1395"), QStringLiteral("&Расположение")));
     MakeArrangeActions(arrange);
+    const auto arrangeStep = [this, arrange, selection](const QString& text, auto&& make) {
+        QAction* action = arrange->addAction(text);
+        connect(action, &QAction::triggered, this, [this, selection, make] {
+            if (editor_.Selection().size() > 1)
+                editor_.Push(make(editor_.Document(), selection()));
+        });
+    };
+    const std::pair<TAlignment, QString> alignments[] = {
+        {TAlignment::Left,
+         Localize(QStringLiteral("qr1424"), QStringLiteral("Выровнять по левому краю"))},
+        {TAlignment::Right,
+         Localize(QStringLiteral("qr1425"), QStringLiteral("Выровнять по правому краю"))},
+        {TAlignment::Top,
+         Localize(QStringLiteral("qr1426"), QStringLiteral("Выровнять по верхнему краю"))},
+        {TAlignment::Bottom,
+         Localize(QStringLiteral("qr1427"), QStringLiteral("Выровнять по нижнему краю"))},
+        {TAlignment::HorizontalCentres,
+         Localize(QStringLiteral("qr1428"), QStringLiteral("Выровнять центры по горизонтали"))},
+        {TAlignment::VerticalCentres,
+         Localize(QStringLiteral("qr1429"), QStringLiteral("Выровнять центры по вертикали"))},
+    };
+    for (const auto& [alignment, text] : alignments)
+        arrangeStep(text, [alignment](TTemplateDocument& d, const std::vector<TXmlNode*>& o) {
+            return AlignObjects(d, o, alignment);
+        });
+    arrange->addSeparator();
+    for (const Qt::Orientation across : {Qt::Horizontal, Qt::Vertical}) {
+        const bool horizontal = across == Qt::Horizontal;
+        arrangeStep(horizontal
+                        ? Localize(QStringLiteral("qr1430"), QStringLiteral("Одинаковая ширина"))
+                        : Localize(QStringLiteral("qr1431"), QStringLiteral("Одинаковая высота")),
+                    [across](TTemplateDocument& d, const std::vector<TXmlNode*>& o) {
+                        return SameSize(d, o, across);
+                    });
+        arrangeStep(
+            horizontal
+                ? Localize(QStringLiteral("qr1432"), QStringLiteral("Распределить по горизонтали"))
+                : Localize(QStringLiteral("qr1433"), QStringLiteral("Распределить по вертикали")),
+            [across](TTemplateDocument& d, const std::vector<TXmlNode*>& o) {
+                return DistributeObjects(d, o, across);
+            });
+    }
 
     QMenu* page =
         menuBar()->addMenu(Localize(QStringLiteral("qr1396"), QStringLiteral("&Страница")));

@@ -286,3 +286,28 @@ TEST(DesignerWindowFile, SavesWhatItOpenedWithTheChangesAndClosesCleanAfterwards
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DesignerWindowTest, DuplicateIsOneStepAndSelectAllTakesTheBand)
+{
+    Click({35, 18});
+    window_.activateWindow();
+    View().setFocus();
+    QTest::keyClick(View().viewport(), Qt::Key_D, Qt::ControlModifier);
+    const std::vector<TXmlNode*> objects = Band(0).ChildElements();
+    ASSERT_EQ(objects.size(), 4u);
+    // The copy comes after the band's objects, drawn over them.
+    EXPECT_EQ(ObjectRect(*objects[3]), QRectF(11, 6, 30, 6));
+    EXPECT_EQ(objects[3]->Text(), u"A");
+    EXPECT_EQ(window_.Editor().Selection(), QList<TXmlNode*>{objects[3]});
+    EXPECT_EQ(window_.Editor().History().count(), 1);
+
+    QTest::keyClick(View().viewport(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(window_.Editor().Selection().size(), 4);
+
+    window_.Editor().History().undo();
+    EXPECT_EQ(Document().Xml(), opened_);
+}
+
+} // namespace
