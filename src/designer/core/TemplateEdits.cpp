@@ -243,18 +243,17 @@ TCommand MoveBand(TTemplateDocument& document, TXmlNode& band, int step)
     }
     const auto at = std::ranges::find(bands, &band) - bands.begin();
     const auto to = at + step;
-    std::vector<TNodeEdit> edits;
-    if (to >= 0 && to < static_cast<qsizetype>(bands.size())) {
-        TXmlNode* neighbour = bands[static_cast<size_t>(to)];
-        TXmlNode* blank = BlankBefore(band);
-        const qsizetype taken = blank ? 2 : 1;
-        qsizetype index =
-            step < 0 ? InsertionIndex(owner, neighbour) : owner.IndexOf(neighbour) + 1 - taken;
-        edits = RemoveEdits(band);
-        if (blank)
-            edits.push_back(TNodeEdit::Insert(&owner, index++, owner.ChildPtr(blank)));
-        edits.push_back(TNodeEdit::Insert(&owner, index, Shared(band)));
-    }
+    if (to < 0 || to >= static_cast<qsizetype>(bands.size()))
+        return nullptr;
+    TXmlNode* neighbour = bands[static_cast<size_t>(to)];
+    TXmlNode* blank = BlankBefore(band);
+    const qsizetype taken = blank ? 2 : 1;
+    qsizetype index =
+        step < 0 ? InsertionIndex(owner, neighbour) : owner.IndexOf(neighbour) + 1 - taken;
+    std::vector<TNodeEdit> edits = RemoveEdits(band);
+    if (blank)
+        edits.push_back(TNodeEdit::Insert(&owner, index++, owner.ChildPtr(blank)));
+    edits.push_back(TNodeEdit::Insert(&owner, index, Shared(band)));
     return Command(document, Localize(QStringLiteral("qr1350"), QStringLiteral("Порядок бэндов")),
                    std::move(edits));
 }

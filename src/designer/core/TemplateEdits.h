@@ -39,7 +39,8 @@ TCommand SetElementText(TTemplateDocument& document, TXmlNode& element, const QS
 // A new band of `kind` ("PageHeader", "Data", …) with its height in mm.
 TCommand AddBand(TTemplateDocument& document, TXmlNode& owner, const QString& kind, double height,
                  TXmlNode* before = nullptr);
-// One place up (-1) or down (+1) among the bands of its owner.
+// One place up (-1) or down (+1) among the bands of its owner; null where
+// it is first or last already.
 TCommand MoveBand(TTemplateDocument& document, TXmlNode& band, int step);
 TCommand SetBandHeight(TTemplateDocument& document, TXmlNode& band, double height, int gesture = 0);
 

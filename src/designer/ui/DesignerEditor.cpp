@@ -11,6 +11,7 @@ void DesignerEditor::SetDocument(std::unique_ptr<TTemplateDocument> document)
 {
     history_.clear();
     selection_.clear();
+    currentBand_ = nullptr;
     document_ = std::move(document);
     connect(document_.get(), &TTemplateDocument::Changed, this, [this] {
         KeepSelectionInDocument();
@@ -22,7 +23,8 @@ void DesignerEditor::SetDocument(std::unique_ptr<TTemplateDocument> document)
 
 void DesignerEditor::Push(TCommand command)
 {
-    history_.push(command.release());
+    if (command)
+        history_.push(command.release());
 }
 
 void DesignerEditor::Select(const QList<TXmlNode*>& objects)
@@ -30,6 +32,14 @@ void DesignerEditor::Select(const QList<TXmlNode*>& objects)
     if (objects == selection_)
         return;
     selection_ = objects;
+    emit SelectionChanged();
+}
+
+void DesignerEditor::SetCurrentBand(TXmlNode* band)
+{
+    if (band == currentBand_)
+        return;
+    currentBand_ = band;
     emit SelectionChanged();
 }
 
@@ -50,13 +60,17 @@ double DesignerEditor::Snapped(double mm) const
 void DesignerEditor::KeepSelectionInDocument()
 {
     const TXmlNode* root = &document_->Document();
-    const qsizetype before = selection_.size();
-    selection_.removeIf([root](const TXmlNode* node) {
+    const auto gone = [root](const TXmlNode* node) {
         const TXmlNode* up = node;
         while (up->Parent())
             up = up->Parent();
         return up != root;
-    });
-    if (selection_.size() != before)
+    };
+    const qsizetype before = selection_.size();
+    selection_.removeIf(gone);
+    const bool bandGone = currentBand_ && gone(currentBand_);
+    if (bandGone)
+        currentBand_ = nullptr;
+    if (selection_.size() != before || bandGone)
         emit SelectionChanged();
 }

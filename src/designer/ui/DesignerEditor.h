@@ -22,10 +22,15 @@ public:
     void SetDocument(std::unique_ptr<TTemplateDocument> document);
 
     QUndoStack& History() { return history_; }
+    // Null: nothing to do.
     void Push(TCommand command);
 
     const QList<TXmlNode*>& Selection() const { return selection_; }
     void Select(const QList<TXmlNode*>& objects);
+
+    // The band last clicked, which band commands act on; null: none.
+    TXmlNode* CurrentBand() const { return currentBand_; }
+    void SetCurrentBand(TXmlNode* band);
 
     // The grid objects snap to, in mm; off: they go where the pointer puts them.
     double GridStep() const { return gridStep_; }
@@ -39,12 +44,13 @@ signals:
     void SelectionChanged();
 
 private:
-    // Elements no longer in the document leave the selection.
+    // Elements no longer in the document leave the selection and the current band.
     void KeepSelectionInDocument();
 
     std::unique_ptr<TTemplateDocument> document_;
     QUndoStack history_;
     QList<TXmlNode*> selection_;
+    TXmlNode* currentBand_ = nullptr;
     double gridStep_ = 1;
     bool gridOn_ = true;
 };

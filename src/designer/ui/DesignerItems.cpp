@@ -89,6 +89,14 @@ void BandItem::Place(const QRectF& rect, int depth)
     depth_ = depth;
 }
 
+void BandItem::SetCurrent(bool current)
+{
+    if (current == current_)
+        return;
+    current_ = current;
+    update();
+}
+
 QRectF BandItem::boundingRect() const
 {
     return rect_.adjusted(-3 * (depth_ + 1), -0.5, 0.5, 0.5);
@@ -97,7 +105,9 @@ QRectF BandItem::boundingRect() const
 void BandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const bool data = band_.IsElement(u"Data");
-    painter->fillRect(rect_, data ? QColor(0xee, 0xf4, 0xfc) : QColor(0xf7, 0xf7, 0xf7));
+    painter->fillRect(rect_, current_ ? QColor(0xfd, 0xf3, 0xd8)
+                             : data   ? QColor(0xee, 0xf4, 0xfc)
+                                      : QColor(0xf7, 0xf7, 0xf7));
     // Nesting shows as steps in the left margin, one per data band or group.
     for (int level = 0; level <= depth_; ++level)
         painter->fillRect(QRectF(rect_.left() - 3 * (level + 1), rect_.top(), 2, rect_.height()),

@@ -27,6 +27,7 @@ public:
 
     // rect: where the band is on the sheet; depth: how deep it nests in data bands.
     void Place(const QRectF& rect, int depth);
+    void SetCurrent(bool current);
     const TXmlNode& Band() const { return band_; }
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -35,6 +36,7 @@ private:
     const TXmlNode& band_;
     QRectF rect_;
     int depth_ = 0;
+    bool current_ = false;
 };
 
 class ObjectItem : public QGraphicsItem {

@@ -99,6 +99,8 @@ void DesignerScene::ShowSelection()
     const QList<TXmlNode*>& selection = editor_.Selection();
     for (auto at = objectItems_.begin(); at != objectItems_.end(); ++at)
         at.value()->SetSelected(selection.contains(at.key()));
+    for (auto at = bandItems_.begin(); at != bandItems_.end(); ++at)
+        at.value()->SetCurrent(at.key() == editor_.CurrentBand());
 }
 
 TXmlNode* DesignerScene::ObjectAt(QPointF point) const

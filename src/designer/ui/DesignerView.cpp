@@ -153,7 +153,9 @@ void DesignerView::mousePressEvent(QMouseEvent* event)
         startBox_ = ObjectRect(*dragged_);
         return;
     }
+    editor_.SetCurrentBand(scene_.BandAt(point));
     if (TXmlNode* object = scene_.ObjectAt(point)) {
+        editor_.SetCurrentBand(object->Parent());
         QList<TXmlNode*> selection = editor_.Selection();
         if (adding) {
             if (!selection.removeOne(object))

@@ -1,6 +1,7 @@
 #include "DesignerWindow.h"
 
 #include "EditCommand.h"
+#include "ObjectXml.h"
 #include "ReportError.h"
 #include "TemplateArrange.h"
 #include "TemplateChecks.h"
@@ -332,6 +333,9 @@ void DesignerWindow::MakeActions()
             });
     }
 
+    MakeBandActions(
+        menuBar()->addMenu(Localize(QStringLiteral("qr1434"), QStringLiteral("&Бэнды"))));
+
     QMenu* page =
         menuBar()->addMenu(Localize(QStringLiteral("qr1396"), QStringLiteral("&Страница")));
     const auto orient = [this](bool landscape) {
@@ -425,6 +429,116 @@ void DesignerWindow::MakeArrangeActions(QMenu* menu)
         }
         menu->addSeparator();
     }
+}
+
+void DesignerWindow::MakeBandActions(QMenu* menu)
+{
+    // Bands of the page go to the first page; the others into the band last clicked.
+    const std::pair<QString, QString> pageBands[] = {
+        {QStringLiteral("PageHeader"),
+         Localize(QStringLiteral("qr1435"), QStringLiteral("Заголовок страницы"))},
+        {QStringLiteral("ColumnHeader"),
+         Localize(QStringLiteral("qr1436"), QStringLiteral("Заголовок колонок"))},
+        {QStringLiteral("Band"), Localize(QStringLiteral("qr1437"), QStringLiteral("Бэнд"))},
+        {QStringLiteral("Data"), Localize(QStringLiteral("qr1438"), QStringLiteral("Бэнд данных"))},
+        {QStringLiteral("ColumnFooter"),
+         Localize(QStringLiteral("qr1439"), QStringLiteral("Подвал колонок"))},
+        {QStringLiteral("PageFooter"),
+         Localize(QStringLiteral("qr1440"), QStringLiteral("Подвал страницы"))},
+    };
+    for (const auto& [kind, text] : pageBands) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QStringLiteral("add") + kind);
+        connect(action, &QAction::triggered, this, [this, kind] {
+            const std::vector<TXmlNode*> pages = editor_.Document().Pages();
+            if (!pages.empty())
+                AddBandTo(*pages.front(), kind);
+        });
+    }
+    menu->addSeparator();
+    const std::pair<QString, QString> innerBands[] = {
+        {QStringLiteral("Child"),
+         Localize(QStringLiteral("qr1441"), QStringLiteral("Дочерний бэнд к выбранному"))},
+        {QStringLiteral("Header"),
+         Localize(QStringLiteral("qr1442"), QStringLiteral("Заголовок бэнда данных"))},
+        {QStringLiteral("Group"),
+         Localize(QStringLiteral("qr1443"), QStringLiteral("Группа в бэнде данных"))},
+        {QStringLiteral("Detail"),
+         Localize(QStringLiteral("qr1444"), QStringLiteral("Подчинённый бэнд данных"))},
+        {QStringLiteral("Footer"),
+         Localize(QStringLiteral("qr1445"), QStringLiteral("Подвал бэнда данных"))},
+    };
+    for (const auto& [kind, text] : innerBands) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QStringLiteral("add") + kind);
+        connect(action, &QAction::triggered, this, [this, kind] {
+            TXmlNode* band = editor_.CurrentBand();
+            if (!band)
+                return;
+            if (kind == u"Child") {
+                if (!band->IsElement(u"Child"))
+                    AddBandTo(*band, kind);
+                return;
+            }
+            // The data band the clicked band belongs to: itself, or its header or footer's.
+            TXmlNode* dataBand = band;
+            while (dataBand && !dataBand->IsElement(u"Data"))
+                dataBand = dataBand->Parent();
+            if (dataBand)
+                AddBandTo(*dataBand, kind == u"Detail" ? QStringLiteral("Data") : kind);
+        });
+    }
+    menu->addSeparator();
+    const auto add = [this, menu](const QString& text, const QKeySequence& keys, auto&& slot) {
+        QAction* action = menu->addAction(text);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        view_->addAction(action);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add(Localize(QStringLiteral("qr1446"), QStringLiteral("Поднять бэнд")),
+        QKeySequence(Qt::ALT | Qt::Key_Up), [this] {
+            if (editor_.CurrentBand())
+                editor_.Push(MoveBand(editor_.Document(), *editor_.CurrentBand(), -1));
+        });
+    add(Localize(QStringLiteral("qr1447"), QStringLiteral("Опустить бэнд")),
+        QKeySequence(Qt::ALT | Qt::Key_Down), [this] {
+            if (editor_.CurrentBand())
+                editor_.Push(MoveBand(editor_.Document(), *editor_.CurrentBand(), 1));
+        });
+    add(Localize(QStringLiteral("qr1448"), QStringLiteral("Удалить бэнд")),
+        QKeySequence(Qt::SHIFT | Qt::Key_Delete), [this] {
+            if (TXmlNode* band = editor_.CurrentBand()) {
+                // A group goes with its header or footer.
+                TXmlNode* removed = band->Parent()->IsElement(u"Group") ? band->Parent() : band;
+                editor_.Push(DeleteElements(editor_.Document(), {removed}));
+            }
+        });
+}
+
+void DesignerWindow::AddBandTo(TXmlNode& owner, const QString& kind)
+{
+    // Each band is made so that the engine reads it; what it still needs
+    // (a group's field) the checks name.
+    constexpr double Height = 10;
+    if ((kind == u"Header" || kind == u"Footer" || kind.startsWith(u"Page") ||
+         kind.startsWith(u"Column")) &&
+        !owner.ChildElements(kind).empty())
+        return;
+    TXmlNode::Ptr band = TXmlNode::Element(kind);
+    if (kind == u"Group") {
+        band->SetAttribute(QStringLiteral("Field"), QString());
+        TXmlNode::Ptr header = TXmlNode::Element(QStringLiteral("Header"));
+        header->SetAttribute(QStringLiteral("Height"), NumberText(Height));
+        band->AppendChild(header);
+    } else {
+        band->SetAttribute(QStringLiteral("Height"), NumberText(Height));
+    }
+    if (kind == u"Data")
+        band->SetAttribute(QStringLiteral("RowCount"), QStringLiteral("1"));
+    TXmlNode* added = kind == u"Group" ? band->ChildElements().front() : band.get();
+    editor_.Push(InsertElements(editor_.Document(), owner, {band}));
+    editor_.SetCurrentBand(added);
 }
 
 void DesignerWindow::Nudge(QPointF delta, bool resize)

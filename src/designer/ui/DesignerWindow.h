@@ -43,6 +43,9 @@ protected:
 private:
     void MakeActions();
     void MakeArrangeActions(QMenu* menu);
+    void MakeBandActions(QMenu* menu);
+    // A band of `kind` put into `owner`, made the current band.
+    void AddBandTo(TXmlNode& owner, const QString& kind);
     void ShowXml();
     void ShowChecks();
     void UpdateTitle();

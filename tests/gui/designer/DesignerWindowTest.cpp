@@ -311,3 +311,42 @@ TEST_F(DesignerWindowTest, DuplicateIsOneStepAndSelectAllTakesTheBand)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DesignerWindowTest, BandsAreAddedMovedAndRemovedFromTheBandsMenu)
+{
+    const auto trigger = [this](const char* name) {
+        QAction* action = window_.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        action->trigger();
+    };
+    Click({150, 60});
+    EXPECT_EQ(window_.Editor().CurrentBand(), &Band(1));
+    window_.activateWindow();
+    View().setFocus();
+    QTest::keyClick(View().viewport(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(Band(0).Attribute(u"Height"), u"20");
+
+    trigger("addPageFooter");
+    EXPECT_TRUE(Document().Pages().front()->ChildElements().back()->IsElement(u"PageFooter"));
+    trigger("addData");
+    TXmlNode* data = Document().Pages().front()->ChildElements(u"Data").front();
+    EXPECT_EQ(window_.Editor().CurrentBand(), data);
+    trigger("addGroup");
+    trigger("addFooter");
+    ASSERT_EQ(data->ChildElements(u"Group").size(), 1u);
+    EXPECT_EQ(data->ChildElements(u"Group").front()->ChildElements(u"Header").size(), 1u);
+    ASSERT_EQ(data->ChildElements(u"Footer").size(), 1u);
+    // The group still needs its field: the checks say so, on the group.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_.Checks().count() == 1; }));
+
+    QTest::keyClick(View().viewport(), Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_TRUE(data->ChildElements(u"Footer").empty());
+
+    while (window_.Editor().History().canUndo())
+        window_.Editor().History().undo();
+    EXPECT_EQ(Document().Xml(), opened_);
+}
+
+} // namespace

@@ -326,6 +326,14 @@ TEST(EditCommand, PasteTakesOnlyObjectsOfOurs)
     }
 }
 
+TEST(EditCommand, ABandAlreadyFirstOrLastMovesNowhere)
+{
+    TFixture f;
+    EXPECT_EQ(MoveBand(f.document, f.Element(u"PageHeader"), -1), nullptr);
+    EXPECT_EQ(MoveBand(f.document, f.Element(u"Band"), 1), nullptr);
+    EXPECT_EQ(MoveBand(f.document, f.Element(u"Header"), -1), nullptr);
+}
+
 TEST(EditCommand, TheDocumentTellsOfEveryChangeDoneOrUndone)
 {
     TFixture f;
