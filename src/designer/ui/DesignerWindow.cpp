@@ -2,6 +2,7 @@
 
 #include "EditCommand.h"
 #include "ObjectXml.h"
+#include "PageSetupDialog.h"
 #include "ReportError.h"
 #include "TemplateArrange.h"
 #include "TemplateChecks.h"
@@ -338,6 +339,16 @@ void DesignerWindow::MakeActions()
 
     QMenu* page =
         menuBar()->addMenu(Localize(QStringLiteral("qr1396"), QStringLiteral("&Страница")));
+    add(page, Localize(QStringLiteral("qr1459"), QStringLiteral("&Параметры страницы…")),
+        QKeySequence(), [this] {
+            const std::vector<TXmlNode*> pages = editor_.Document().Pages();
+            if (pages.empty())
+                return;
+            PageSetupDialog dialog(PageGeometry(*pages.front()), this);
+            if (dialog.exec() == QDialog::Accepted)
+                editor_.Push(
+                    SetPageGeometry(editor_.Document(), *pages.front(), dialog.Geometry()));
+        });
     const auto orient = [this](bool landscape) {
         const std::vector<TXmlNode*> pages = editor_.Document().Pages();
         if (!pages.empty())

@@ -1,10 +1,13 @@
 #include "DesignerWindow.h"
 
 #include "EditCommand.h"
+#include "PageSetupDialog.h"
 #include "XmlText.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -347,6 +350,32 @@ TEST_F(DesignerWindowTest, BandsAreAddedMovedAndRemovedFromTheBandsMenu)
     while (window_.Editor().History().canUndo())
         window_.Editor().History().undo();
     EXPECT_EQ(Document().Xml(), opened_);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PageSetupDialog, PaperOrientationAndMarginsMakeThePagesGeometry)
+{
+    PageSetupDialog dialog({QSizeF(210, 297), QMarginsF(10, 12, 14, 16)});
+    const QList<QComboBox*> boxes = dialog.findChildren<QComboBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    QComboBox& paper = *boxes[0];
+    QComboBox& orientation = *boxes[1];
+    EXPECT_EQ(paper.currentText(), u"A4");
+    EXPECT_EQ(orientation.currentIndex(), 0);
+
+    dialog.ChoosePaper(paper.findText(QStringLiteral("A3")));
+    emit orientation.activated(1);
+    EXPECT_EQ(dialog.Geometry().size, QSizeF(420, 297));
+    EXPECT_EQ(paper.currentText(), u"A3");
+    EXPECT_EQ(dialog.Geometry().margins, QMarginsF(10, 12, 14, 16));
+
+    // A size of no paper of the list is one of its own.
+    dialog.findChildren<QDoubleSpinBox*>().front()->setValue(100);
+    EXPECT_EQ(paper.currentIndex(), paper.count() - 1);
+    EXPECT_EQ(dialog.Geometry().size, QSizeF(100, 297));
 }
 
 } // namespace
