@@ -27,5 +27,7 @@ int main(int argc, char* argv[])
     window.show();
     if (!parser.positionalArguments().isEmpty())
         window.Open(parser.positionalArguments().first());
+    else
+        window.OfferLeftCopy();
     return QApplication::exec();
 }

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -46,8 +48,14 @@ QString Filter()
 
 } // namespace
 
-DesignerWindow::DesignerWindow(QWidget* parent) : QMainWindow(parent)
+DesignerWindow::DesignerWindow(QWidget* parent, const QString& autosaveFolder)
+    : QMainWindow(parent), autosave_(autosaveFolder)
 {
+    askRestore_ = [this](const QString& text) {
+        return QMessageBox::question(this, windowTitle(), text) == QMessageBox::Yes;
+    };
+    autosaveDue_.setInterval(60'000);
+    connect(&autosaveDue_, &QTimer::timeout, this, &DesignerWindow::Autosave);
     scene_ = new DesignerScene(editor_, this);
     view_ = new DesignerView(editor_, *scene_, this);
     xml_ = new QPlainTextEdit(this);
@@ -101,6 +109,8 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QMainWindow(parent)
         if (tabs_->currentIndex() == 1)
             ShowXml();
         checksDue_.start();
+        if (!autosaveDue_.isActive())
+            autosaveDue_.start();
     });
     connect(&editor_, &DesignerEditor::DocumentReplaced, this, [this] {
         ShowXml();
@@ -124,6 +134,46 @@ DesignerWindow::~DesignerWindow()
     delete scene_;
 }
 
+QString DesignerWindow::DefaultAutosaveFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+        .filePath(QStringLiteral("autosave"));
+}
+
+void DesignerWindow::Autosave()
+{
+    try {
+        if (editor_.History().isClean())
+            autosave_.Remove(fileName_);
+        else
+            autosave_.Write(fileName_, editor_.Document().Xml());
+    } catch (const ReportError& error) {
+        statusBar()->showMessage(error.Message());
+    }
+}
+
+void DesignerWindow::OfferLeftCopy()
+{
+    const std::optional<QByteArray> left = autosave_.Left(fileName_);
+    if (!left)
+        return;
+    const QString question =
+        fileName_.isEmpty()
+            ? Localize(QStringLiteral("qr1460"),
+                       QStringLiteral("Осталась несохранённая копия нового шаблона. Вернуть её?"))
+            : Localize(QStringLiteral("qr1461"),
+                       QStringLiteral("Осталась несохранённая копия шаблона %1 с изменениями, "
+                                      "которые не были сохранены. Вернуть их?"))
+                  .arg(QDir::toNativeSeparators(fileName_));
+    if (!askRestore_(question)) {
+        autosave_.Remove(fileName_);
+        return;
+    }
+    std::variant<TCommand, TXmlError> restored = ReplaceXml(editor_.Document(), *left);
+    if (TCommand* command = std::get_if<TCommand>(&restored))
+        editor_.Push(std::move(*command));
+}
+
 void DesignerWindow::MakeActions()
 {
     QMenu* file = menuBar()->addMenu(Localize(QStringLiteral("qr1376"), QStringLiteral("&Файл")));
@@ -139,6 +189,7 @@ void DesignerWindow::MakeActions()
     add(file, Localize(QStringLiteral("qr1378"), QStringLiteral("&Создать")), QKeySequence::New,
         [this] {
             if (MayDiscard()) {
+                autosave_.Remove(fileName_);
                 fileName_.clear();
                 editor_.SetDocument(std::make_unique<TTemplateDocument>());
             }
@@ -642,6 +693,7 @@ bool DesignerWindow::Open(const QString& fileName)
     // An engine's template is saved in our format, never over the file it came from unasked.
     fileName_ = opened.converted ? QString() : fileName;
     editor_.SetDocument(std::move(opened.document));
+    OfferLeftCopy();
     if (!opened.notes.isEmpty()) {
         auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), opened.notes.first(),
                                     QMessageBox::Ok, this);
@@ -663,8 +715,10 @@ bool DesignerWindow::SaveAs(const QString& fileName)
         Fail(error.Message());
         return false;
     }
+    autosave_.Remove(fileName_);
     fileName_ = fileName;
     editor_.History().setClean();
+    autosave_.Remove(fileName_);
     UpdateTitle();
     return true;
 }
@@ -684,6 +738,7 @@ void DesignerWindow::OpenAsked()
 {
     if (!MayDiscard())
         return;
+    autosave_.Remove(fileName_);
     const QString fileName = QFileDialog::getOpenFileName(this, QString(), fileName_, Filter());
     if (!fileName.isEmpty())
         Open(fileName);
@@ -704,10 +759,13 @@ bool DesignerWindow::MayDiscard()
 
 void DesignerWindow::closeEvent(QCloseEvent* event)
 {
-    if (MayDiscard())
-        event->accept();
-    else
+    if (!MayDiscard()) {
         event->ignore();
+        return;
+    }
+    // Closed on purpose: nothing is left to offer back.
+    autosave_.Remove(fileName_);
+    event->accept();
 }
 
 void DesignerWindow::Fail(const QString& message)

@@ -3,9 +3,11 @@
 #include "DesignerEditor.h"
 #include "DesignerScene.h"
 #include "DesignerView.h"
+#include "TemplateAutosave.h"
 
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 
 class QActionGroup;
 class QLabel;
@@ -19,8 +21,23 @@ class DesignerWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit DesignerWindow(QWidget* parent = nullptr);
+    // autosaveFolder: where copies of unsaved changes are kept.
+    explicit DesignerWindow(QWidget* parent = nullptr,
+                            const QString& autosaveFolder = DefaultAutosaveFolder());
     ~DesignerWindow() override;
+
+    static QString DefaultAutosaveFolder();
+    // Asked whether to take back a copy of unsaved changes left by a designer
+    // that ended without saving; the text names the template.
+    void SetRestoreQuestion(std::function<bool(const QString&)> ask)
+    {
+        askRestore_ = std::move(ask);
+    }
+    // Takes back, if the user wants it, the copy left of the template open
+    // (a new one: the copy of a new template), as a step to undo.
+    void OfferLeftCopy();
+    // Keeps a copy of the unsaved changes (every minute while there are any).
+    void Autosave();
 
     // False, with the reason shown, when the file cannot be opened.
     bool Open(const QString& fileName);
@@ -67,5 +84,8 @@ private:
     QListWidget* checks_;
     QActionGroup* tools_ = nullptr;
     QTimer checksDue_;
+    QTimer autosaveDue_;
+    TemplateAutosave autosave_;
+    std::function<bool(const QString&)> askRestore_;
     QString fileName_;
 };

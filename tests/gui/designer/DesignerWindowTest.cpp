@@ -93,7 +93,8 @@ protected:
             << qPrintable(name.toString());
     }
 
-    DesignerWindow window_;
+    QTemporaryDir autosave_;
+    DesignerWindow window_{nullptr, autosave_.path()};
     QByteArray opened_;
 };
 
@@ -241,7 +242,7 @@ TEST_F(DesignerWindowTest, ObjectsPassBetweenTwoWindowsThroughTheClipboard)
     ASSERT_TRUE(copy && paste);
     copy->trigger();
 
-    DesignerWindow other;
+    DesignerWindow other(nullptr, autosave_.path());
     for (QAction* action : other.View().actions()) {
         if (action->shortcut() == QKeySequence::Paste)
             action->trigger();
@@ -270,7 +271,7 @@ TEST(DesignerWindowFile, SavesWhatItOpenedWithTheChangesAndClosesCleanAfterwards
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(Card);
     }
-    auto window = std::make_unique<DesignerWindow>();
+    auto window = std::make_unique<DesignerWindow>(nullptr, folder.filePath(QStringLiteral("a")));
     ASSERT_TRUE(window->Open(fileName));
     EXPECT_TRUE(window->windowTitle().startsWith(u"card.fr3 "));
     TTemplateDocument& document = window->Editor().Document();
@@ -376,6 +377,81 @@ TEST(PageSetupDialog, PaperOrientationAndMarginsMakeThePagesGeometry)
     dialog.findChildren<QDoubleSpinBox*>().front()->setValue(100);
     EXPECT_EQ(paper.currentIndex(), paper.count() - 1);
     EXPECT_EQ(dialog.Geometry().size, QSizeF(100, 297));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DesignerWindowAutosave, ChangesLeftByADesignerThatEndedUnsavedAreOfferedBack)
+{
+    const QTemporaryDir folder;
+    const QString autosave = folder.filePath(QStringLiteral("autosave"));
+    const QString fileName = folder.filePath(QStringLiteral("card.fr3"));
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Card);
+    }
+    const auto lastBand = [](DesignerWindow& window) {
+        return window.Editor().Document().Pages().front()->ChildElements(u"Band").back();
+    };
+    {
+        // Ended without closing, as by a crash: its copy stays.
+        auto window = std::make_unique<DesignerWindow>(nullptr, autosave);
+        ASSERT_TRUE(window->Open(fileName));
+        window->Editor().Push(SetBandHeight(window->Editor().Document(), *lastBand(*window), 25));
+        window->Autosave();
+    }
+    QStringList asked;
+    DesignerWindow restored(nullptr, autosave);
+    restored.SetRestoreQuestion([&](const QString& question) {
+        asked << question;
+        return true;
+    });
+    ASSERT_TRUE(restored.Open(fileName));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(fileName)));
+    EXPECT_EQ(lastBand(restored)->Attribute(u"Height"), u"25");
+    // Taken back as a change to the file, which undo takes away.
+    restored.Editor().History().undo();
+    EXPECT_EQ(restored.Editor().Document().Xml(), Card);
+    restored.Editor().History().redo();
+
+    // Once saved, nothing is left to offer.
+    ASSERT_TRUE(restored.SaveAs(fileName));
+    DesignerWindow again(nullptr, autosave);
+    again.SetRestoreQuestion([&](const QString&) {
+        ADD_FAILURE() << "asked with nothing to offer";
+        return false;
+    });
+    ASSERT_TRUE(again.Open(fileName));
+    EXPECT_EQ(lastBand(again)->Attribute(u"Height"), u"25");
+}
+
+TEST(DesignerWindowAutosave, ACopyDeclinedIsGone)
+{
+    const QTemporaryDir folder;
+    const QString autosave = folder.filePath(QStringLiteral("autosave"));
+    {
+        DesignerWindow window(nullptr, autosave);
+        window.Editor().Push(SetOrientation(window.Editor().Document(),
+                                            *window.Editor().Document().Pages().front(), true));
+        window.Autosave();
+    }
+    int asked = 0;
+    const auto decline = [&](const QString&) {
+        ++asked;
+        return false;
+    };
+    DesignerWindow first(nullptr, autosave);
+    first.SetRestoreQuestion(decline);
+    first.OfferLeftCopy();
+    DesignerWindow second(nullptr, autosave);
+    second.SetRestoreQuestion(decline);
+    second.OfferLeftCopy();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(PageGeometry(*second.Editor().Document().Pages().front()).size, QSizeF(210, 297));
 }
 
 } // namespace
