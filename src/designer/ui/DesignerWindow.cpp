@@ -1,5 +1,6 @@
 #include "DesignerWindow.h"
 
+#include "AtomicFile.h"
 #include "EditCommand.h"
 #include "ObjectXml.h"
 #include "PageSetupDialog.h"
@@ -54,6 +55,10 @@ DesignerWindow::DesignerWindow(QWidget* parent, const QString& autosaveFolder)
     askRestore_ = [this](const QString& text) {
         return QMessageBox::question(this, windowTitle(), text) == QMessageBox::Yes;
     };
+    askReload_ = [this](const QString& text) {
+        return QMessageBox::question(this, windowTitle(), text) == QMessageBox::Yes;
+    };
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &DesignerWindow::FileChanged);
     autosaveDue_.setInterval(60'000);
     connect(&autosaveDue_, &QTimer::timeout, this, &DesignerWindow::Autosave);
     scene_ = new DesignerScene(editor_, this);
@@ -174,6 +179,42 @@ void DesignerWindow::OfferLeftCopy()
         editor_.Push(std::move(*command));
 }
 
+void DesignerWindow::Watch(const QByteArray& contents)
+{
+    onDisk_ = contents;
+    if (!watcher_.files().isEmpty())
+        watcher_.removePaths(watcher_.files());
+    if (!fileName_.isEmpty())
+        watcher_.addPath(fileName_);
+}
+
+void DesignerWindow::FileChanged()
+{
+    // A file replaced whole (as editors and this window save) is watched anew.
+    if (!watcher_.files().contains(fileName_) && QFileInfo::exists(fileName_))
+        watcher_.addPath(fileName_);
+    QFile file(fileName_);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray contents = file.readAll();
+    if (contents == onDisk_)
+        return;
+    onDisk_ = contents;
+    if (!askReload_(Localize(QStringLiteral("qr1462"),
+                             QStringLiteral("Шаблон %1 изменён другой программой. Прочитать его "
+                                            "заново? Изменения, сделанные здесь, можно будет "
+                                            "вернуть отменой."))
+                        .arg(QDir::toNativeSeparators(fileName_))))
+        return;
+    std::variant<TCommand, TXmlError> read = ReplaceXml(editor_.Document(), contents);
+    if (const TXmlError* error = std::get_if<TXmlError>(&read)) {
+        Fail(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName_), error->message));
+        return;
+    }
+    editor_.Push(std::get<TCommand>(std::move(read)));
+    editor_.History().setClean();
+}
+
 void DesignerWindow::MakeActions()
 {
     QMenu* file = menuBar()->addMenu(Localize(QStringLiteral("qr1376"), QStringLiteral("&Файл")));
@@ -191,6 +232,7 @@ void DesignerWindow::MakeActions()
             if (MayDiscard()) {
                 autosave_.Remove(fileName_);
                 fileName_.clear();
+                Watch({});
                 editor_.SetDocument(std::make_unique<TTemplateDocument>());
             }
         });
@@ -684,8 +726,10 @@ void DesignerWindow::UpdateTitle()
 bool DesignerWindow::Open(const QString& fileName)
 {
     TOpenedTemplate opened;
+    QByteArray contents;
     try {
-        opened = OpenTemplateDocument(fileName);
+        contents = ReadWholeFile(fileName);
+        opened = ReadTemplateDocument(contents, fileName);
     } catch (const ReportError& error) {
         Fail(error.Message());
         return false;
@@ -693,6 +737,7 @@ bool DesignerWindow::Open(const QString& fileName)
     // An engine's template is saved in our format, never over the file it came from unasked.
     fileName_ = opened.converted ? QString() : fileName;
     editor_.SetDocument(std::move(opened.document));
+    Watch(contents);
     OfferLeftCopy();
     if (!opened.notes.isEmpty()) {
         auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), opened.notes.first(),
@@ -717,6 +762,7 @@ bool DesignerWindow::SaveAs(const QString& fileName)
     }
     autosave_.Remove(fileName_);
     fileName_ = fileName;
+    Watch(editor_.Document().Xml());
     editor_.History().setClean();
     autosave_.Remove(fileName_);
     UpdateTitle();

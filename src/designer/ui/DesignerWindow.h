@@ -5,6 +5,7 @@
 #include "DesignerView.h"
 #include "TemplateAutosave.h"
 
+#include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
@@ -32,6 +33,11 @@ public:
     void SetRestoreQuestion(std::function<bool(const QString&)> ask)
     {
         askRestore_ = std::move(ask);
+    }
+    // Asked whether to read anew the template open, changed on disk by another program.
+    void SetReloadQuestion(std::function<bool(const QString&)> ask)
+    {
+        askReload_ = std::move(ask);
     }
     // Takes back, if the user wants it, the copy left of the template open
     // (a new one: the copy of a new template), as a step to undo.
@@ -72,6 +78,8 @@ private:
     // False when the user keeps the window open.
     bool MayDiscard();
     void Fail(const QString& message);
+    void Watch(const QByteArray& contents);
+    void FileChanged();
     // Moves the selection by `delta`, or with `resize` grows its boxes by it.
     void Nudge(QPointF delta, bool resize);
 
@@ -87,5 +95,9 @@ private:
     QTimer autosaveDue_;
     TemplateAutosave autosave_;
     std::function<bool(const QString&)> askRestore_;
+    std::function<bool(const QString&)> askReload_;
+    // The file open, watched for changes by others than this window.
+    QFileSystemWatcher watcher_;
+    QByteArray onDisk_; // as this window last read or wrote it
     QString fileName_;
 };

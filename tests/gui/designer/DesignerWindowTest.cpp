@@ -455,3 +455,37 @@ TEST(DesignerWindowAutosave, ACopyDeclinedIsGone)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DesignerWindowFile, ATemplateChangedByAnotherProgramIsNoticed)
+{
+    const QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("card.fr3"));
+    const auto write = [&](const QByteArray& contents) {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+    };
+    write(Card);
+    DesignerWindow window(nullptr, folder.filePath(QStringLiteral("autosave")));
+    QStringList asked;
+    window.SetReloadQuestion([&](const QString& question) {
+        asked << question;
+        return true;
+    });
+    ASSERT_TRUE(window.Open(fileName));
+    // Its own saving is no change by another program.
+    ASSERT_TRUE(window.SaveAs(fileName));
+
+    const QByteArray changed = QByteArray(Card).replace("Height=\"20\"", "Height=\"33\"");
+    write(changed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(window.Editor().Document().Xml(), changed);
+    EXPECT_TRUE(window.Editor().History().isClean());
+    window.Editor().History().undo();
+    EXPECT_EQ(window.Editor().Document().Xml(), Card);
+}
+
+} // namespace
