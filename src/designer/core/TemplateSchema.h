@@ -15,3 +15,16 @@ bool IsBandElement(const TXmlNode& node);
 
 // The bands an element may hold, in the order they are best written.
 QStringList BandKindsWithin(const TXmlNode& owner);
+
+// An attribute the properties panel edits.
+struct TAttributeKind {
+    enum class Type { Length, Number, Text, Flag, Colour, Choice };
+
+    QString name;
+    Type type = Type::Text;
+    QStringList choices; // Choice: the words the engine takes
+};
+
+// The attributes of an element as the engine reads them, in the order they
+// are best shown; none for elements the designer does not edit.
+const QList<TAttributeKind>& AttributeKindsOf(const QString& element);

@@ -240,6 +240,9 @@ void DesignerView::mouseMoveEvent(QMouseEvent* event)
 
 void DesignerView::mouseReleaseEvent(QMouseEvent* event)
 {
+    // A click that moved nothing on one of several selected objects selects it alone.
+    if (drag_ == TDrag::Move && moved_.isNull() && !(event->modifiers() & Qt::ControlModifier))
+        editor_.Select({dragged_});
     if (drag_ == TDrag::Rubber) {
         QList<TXmlNode*> selection =
             event->modifiers() & Qt::ControlModifier ? editor_.Selection() : QList<TXmlNode*>{};

@@ -4,6 +4,7 @@
 #include "EditCommand.h"
 #include "ObjectXml.h"
 #include "PageSetupDialog.h"
+#include "PropertiesPanel.h"
 #include "ReportError.h"
 #include "TemplateArrange.h"
 #include "TemplateChecks.h"
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -102,6 +104,15 @@ DesignerWindow::DesignerWindow(QWidget* parent, const QString& autosaveFolder)
         view_->ensureVisible(scene_->ObjectBox(*element));
     });
     connect(checks_, &QListWidget::itemClicked, checks_, &QListWidget::itemActivated);
+
+    auto* propertiesDock =
+        new QDockWidget(Localize(QStringLiteral("qr1465"), QStringLiteral("Свойства")), this);
+    propertiesDock->setObjectName(QStringLiteral("properties"));
+    auto* scroll = new QScrollArea(propertiesDock);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(new PropertiesPanel(editor_, scroll));
+    propertiesDock->setWidget(scroll);
+    addDockWidget(Qt::RightDockWidgetArea, propertiesDock);
 
     MakeActions();
     // The text and the checks of a large template take longer than a frame

@@ -35,10 +35,7 @@ public:
         askRestore_ = std::move(ask);
     }
     // Asked whether to read anew the template open, changed on disk by another program.
-    void SetReloadQuestion(std::function<bool(const QString&)> ask)
-    {
-        askReload_ = std::move(ask);
-    }
+    void SetReloadQuestion(std::function<bool(const QString&)> ask) { askReload_ = std::move(ask); }
     // Takes back, if the user wants it, the copy left of the template open
     // (a new one: the copy of a new template), as a step to undo.
     void OfferLeftCopy();

@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -486,6 +488,54 @@ TEST(DesignerWindowFile, ATemplateChangedByAnotherProgramIsNoticed)
     EXPECT_TRUE(window.Editor().History().isClean());
     window.Editor().History().undo();
     EXPECT_EQ(window.Editor().Document().Xml(), Card);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DesignerWindowTest, ThePropertiesPanelEditsEverySelectedObjectAtOnce)
+{
+    Click({35, 18});
+    Click({65, 18}, Qt::ControlModifier);
+    auto* left = window_.findChild<QLineEdit*>(QStringLiteral("Left"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_TRUE(left->text().isEmpty()); // 10 and 50
+    auto* bold = window_.findChild<QComboBox*>(QStringLiteral("Bold"));
+    ASSERT_NE(bold, nullptr);
+    emit bold->textActivated(QStringLiteral("true"));
+    EXPECT_EQ(Object(0).Attribute(u"Bold"), u"true");
+    EXPECT_EQ(Object(1).Attribute(u"Bold"), u"true");
+    auto* width = window_.findChild<QLineEdit*>(QStringLiteral("Width"));
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->text(), u"30");
+    width->setText(QStringLiteral("25"));
+    emit width->editingFinished();
+    EXPECT_EQ(Object(0).Attribute(u"Width"), u"25");
+    EXPECT_EQ(Object(1).Attribute(u"Width"), u"25");
+    EXPECT_EQ(window_.Editor().History().count(), 2);
+
+    // A single text: its contents, taken when the field is left.
+    Click({35, 18});
+    auto* contents = window_.findChild<QPlainTextEdit*>(QStringLiteral("contents"));
+    ASSERT_NE(contents, nullptr);
+    contents->setPlainText(QStringLiteral("[Line]"));
+    QFocusEvent left_(QEvent::FocusOut);
+    QApplication::sendEvent(contents, &left_);
+    EXPECT_EQ(Object(0).Text(), u"[Line]");
+
+    // Nothing selected: the band last clicked.
+    Click({150, 45});
+    auto* height = window_.findChild<QLineEdit*>(QStringLiteral("Height"));
+    ASSERT_NE(height, nullptr);
+    EXPECT_EQ(height->text(), u"40");
+    height->setText(QStringLiteral("45"));
+    emit height->editingFinished();
+    EXPECT_EQ(Band(0).Attribute(u"Height"), u"45");
+
+    while (window_.Editor().History().canUndo())
+        window_.Editor().History().undo();
+    EXPECT_EQ(Document().Xml(), opened_);
 }
 
 } // namespace
