@@ -27,11 +27,22 @@ void DesignerEditor::Push(TCommand command)
         history_.push(command.release());
 }
 
+bool DesignerEditor::Holds(const TXmlNode* node) const
+{
+    const TXmlNode* up = node;
+    while (up->Parent())
+        up = up->Parent();
+    return up == &document_->Document();
+}
+
 void DesignerEditor::Select(const QList<TXmlNode*>& objects)
 {
-    if (objects == selection_)
+    // An element a change took away cannot be selected.
+    QList<TXmlNode*> held = objects;
+    held.removeIf([this](const TXmlNode* node) { return !Holds(node); });
+    if (held == selection_)
         return;
-    selection_ = objects;
+    selection_ = held;
     emit SelectionChanged();
 }
 
@@ -59,12 +70,8 @@ double DesignerEditor::Snapped(double mm) const
 
 void DesignerEditor::KeepSelectionInDocument()
 {
-    const TXmlNode* root = &document_->Document();
-    const auto gone = [root](const TXmlNode* node) {
-        const TXmlNode* up = node;
-        while (up->Parent())
-            up = up->Parent();
-        return up != root;
+    const auto gone = [this](const TXmlNode* node) {
+        return !Holds(node);
     };
     const qsizetype before = selection_.size();
     selection_.removeIf(gone);

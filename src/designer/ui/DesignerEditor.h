@@ -25,6 +25,9 @@ public:
     // Null: nothing to do.
     void Push(TCommand command);
 
+    // Whether the element is part of the document now.
+    bool Holds(const TXmlNode* node) const;
+
     const QList<TXmlNode*>& Selection() const { return selection_; }
     void Select(const QList<TXmlNode*>& objects);
 

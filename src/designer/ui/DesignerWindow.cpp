@@ -125,6 +125,9 @@ DesignerWindow::DesignerWindow(QWidget* parent, const QString& autosaveFolder)
         if (tabs_->currentIndex() == 1)
             ShowXml();
         checksDue_.start();
+        // Until then the entries name elements the change may have taken away.
+        for (int row = 0; row < checks_->count(); ++row)
+            checks_->item(row)->setData(Qt::UserRole, QVariant());
         if (!autosaveDue_.isActive())
             autosaveDue_.start();
     });
