@@ -361,12 +361,13 @@ TEST(EditCommand, NewElementsAreWrittenIndentedLikeTheirSiblings)
     stack.push(InsertElements(f.document, f.Element(u"Band"), {NewText(5, QStringLiteral("b"))})
                    .release());
     const QByteArray xml = f.document.Xml();
-    EXPECT_TRUE(xml.contains("    <Band Height=\"12\">\n"
-                             "      <Text Left=\"5\" Top=\"1\" Width=\"20\" Height=\"5\">b</Text>\n"
-                             "      <Child Height=\"4\">\n"
-                             "        <Text Left=\"0\" Top=\"1\" Width=\"20\" Height=\"5\">a</Text>\n"
-                             "      </Child>\n"
-                             "    </Band>\n"))
+    EXPECT_TRUE(
+        xml.contains("    <Band Height=\"12\">\n"
+                     "      <Text Left=\"5\" Top=\"1\" Width=\"20\" Height=\"5\">b</Text>\n"
+                     "      <Child Height=\"4\">\n"
+                     "        <Text Left=\"0\" Top=\"1\" Width=\"20\" Height=\"5\">a</Text>\n"
+                     "      </Child>\n"
+                     "    </Band>\n"))
         << xml.constData();
 }
 
