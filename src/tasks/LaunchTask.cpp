@@ -41,6 +41,7 @@ void TLaunchTask::Assign(const TLaunchTask& source)
     exportpath = source.exportpath;
     showreport = source.showreport;
     catchup = source.catchup;
+    keepfiles = source.keepfiles;
     ParamKeys = source.ParamKeys;
     ParamValues = source.ParamValues;
 }

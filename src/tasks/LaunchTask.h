@@ -106,6 +106,9 @@ public:
     bool showreport = false;
     // Run once at start when a scheduled moment passed while the program was not running.
     bool catchup = false;
+    // Keep only this many of the newest files the export path's pattern
+    // makes in the folder written to; 0 keeps every file.
+    std::int32_t keepfiles = 0;
     // Parameters as (key, value) pairs, index for index.
     QStringList ParamKeys;
     QStringList ParamValues;

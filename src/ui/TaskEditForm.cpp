@@ -4,6 +4,7 @@
 #include "FormIcons.h"
 #include "LaunchTasksList.h"
 #include "MessageBoxes.h"
+#include "RunPreviewPanel.h"
 #include "TfrxResources.h"
 #include "ValueListEditor.h"
 
@@ -100,7 +101,7 @@ void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled)
 TTaskEditForm::TTaskEditForm(QWidget* owner) : QDialog(owner), Task(std::make_unique<TLaunchTask>())
 {
     setObjectName(QStringLiteral("TaskEditForm"));
-    SetUpDialogFrame(*this, 678, 339);
+    SetUpDialogFrame(*this, 678, 439);
     CreateControls();
     ConnectEvents();
     LocalizeCaptions();
@@ -170,11 +171,12 @@ void TTaskEditForm::CreateControls()
     ExportPathButton =
         Place(new QPushButton(QStringLiteral("..."), this), "ExportPathButton", 644, 264, 27, 21);
 
-    PlaceBevel(this, "Bevel1", 16, 295, 655, 9);
+    RunPreview = Place(new TRunPreviewPanel(this), "RunPreview", 19, 292, 652, 98);
+    PlaceBevel(this, "Bevel1", 16, 395, 655, 9);
     // "ОК" in Cyrillic letters, as every dialog of the product family writes it.
-    Button1 = Place(new QPushButton(QStringLiteral("ОК"), this), "Button1", 515, 310, 75, 25);
+    Button1 = Place(new QPushButton(QStringLiteral("ОК"), this), "Button1", 515, 410, 75, 25);
     Button1->setDefault(true);
-    CancelButton = Place(new QPushButton(this), "CancelButton", 596, 310, 75, 25);
+    CancelButton = Place(new QPushButton(this), "CancelButton", 596, 410, 75, 25);
 
     OpenDialog1 = {QFileDialog::AcceptOpen, QStringLiteral("Шаблоны отчетов (*.fr3)"),
                    QStringLiteral("fr3"), true};
@@ -201,6 +203,7 @@ void TTaskEditForm::ConnectEvents()
         accept();
     });
     connect(CancelButton, &QPushButton::clicked, this, &TTaskEditForm::reject);
+    RunPreview->Follow(TaskNameEdit, ValueListEditor, ExportCheckBox, ExportPathEdit);
 }
 
 void TTaskEditForm::showEvent(QShowEvent* event)
@@ -251,6 +254,7 @@ void TTaskEditForm::FormShow()
     ExportPathEdit->setText(Task->exportpath);
     ShowResultsBox->setChecked(Task->showreport);
     CatchUpBox->setChecked(Task->catchup);
+    RunPreview->SetKeepFiles(Task->keepfiles);
 
     ValueListEditor->SetRows(Task->ParamKeys, Task->ParamValues);
     UpdateControls();
@@ -387,6 +391,7 @@ void TTaskEditForm::WriteTask()
     Task->export_ = ExportCheckBox->isChecked();
     ReadPosition(ExportComboBox, 0, Task->exporttype);
     Task->exportpath = ExportPathEdit->text();
+    Task->keepfiles = RunPreview->KeepFiles();
 
     Task->ClearParams();
     // Rows whose keys differ only in case all become parameters, with the

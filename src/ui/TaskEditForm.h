@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class TRunPreviewPanel;
 class TValueListEditor;
 
 // The dialog in which the user creates or changes one report task. It works
@@ -90,6 +91,7 @@ private:
     QComboBox* ExportComboBox = nullptr;
     QLineEdit* ExportPathEdit = nullptr;
     QPushButton* ExportPathButton = nullptr;
+    TRunPreviewPanel* RunPreview = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* CancelButton = nullptr;
     TFileDialogRequest OpenDialog1;
