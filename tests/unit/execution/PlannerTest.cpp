@@ -96,6 +96,9 @@ TEST_F(PlannerTest, NothingIsQueuedWhilePlanningIsStopped)
     EXPECT_FALSE(task.busy);
     EXPECT_EQ(task.RunStatus().state, TaskRunState::Idle);
 
+    // From now on never due: the planner's own tick, which runs while the
+    // test waits, must not queue a second run beside the one asked for.
+    task.interval = IntervalNone;
     planner.StartPlanning();
     planner.StartPlanning();
     ASSERT_TRUE(planner.RunNow(task, RunRequester::Window, true));
