@@ -414,9 +414,12 @@ void TMainForm::SyncRows()
 
 void TMainForm::ShowTaskStatus(TLaunchTask* task)
 {
-    TaskRow* row = RowOf(task);
-    if (!row)
-        return;
+    if (TaskRow* row = RowOf(task))
+        ShowRunColumns(task, row);
+}
+
+void TMainForm::ShowRunColumns(const TLaunchTask* task, TaskRow* row)
+{
     row->ShowRunStatus(task->RunStatus());
     if (const TDateTime lastrun = task->lastrun; lastrun != 0)
         ShowLastRun(row, lastrun);
@@ -430,8 +433,9 @@ void TMainForm::FillTaskRow(TaskRow* row, TLaunchTask* task)
         row->setToolTip(column, row->text(column));
     row->setText(2, NeverRunText);
     row->setData(2, ShownRunRole, QVariant());
-    row->ShowRunStatus(task->RunStatus());
     row->setData(0, TaskRole, QVariant::fromValue(static_cast<void*>(task)));
+    // An edit keeps the task's runs: both run columns go on showing the last one.
+    ShowRunColumns(task, row);
 }
 
 void TMainForm::ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun)

@@ -122,6 +122,7 @@ private:
     void SyncRows();
     // The task's row shows its state, outcome and last run time.
     void ShowTaskStatus(TLaunchTask* task);
+    void ShowRunColumns(const TLaunchTask* task, TaskRow* row);
     // The third column: when the task last ran.
     void ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun);
     // A run that did not succeed is announced from the icon unless the user

@@ -155,11 +155,17 @@ TEST_F(MainFormTest, ARunThatEndsShowsInItsRowAtOnce)
 TEST_F(MainFormEditing, ARowFilledAnewKeepsItsTasksStatus)
 {
     TLaunchTask& task = *TasksList->Items(0);
-    task.RunFinished(Finished(task, TemplateMissing()));
+    const RunRecord run = Finished(task, TemplateMissing());
+    task.RunFinished(run);
+    task.lastrun = ToLocalDateTime(*run.ended);
+    AnnounceStatus(*form, task);
+    const QString lastRunText = RowText(0, 2);
+    ASSERT_EQ(lastRunText, DateTimeToStr(task.lastrun));
     Select(0);
     AnswerTaskEditor(QStringLiteral("Первая"), task.path);
     form->EditToolButtonClick();
     EXPECT_EQ(RowText(0, RunStatusColumn), QStringLiteral("ошибка, код 2"));
+    EXPECT_EQ(RowText(0, 2), lastRunText) << "the run time agrees with the state after an edit";
 
     Select(0);
     QTest::keyClick(form->TasksListView(), Qt::Key_Down, Qt::ShiftModifier);

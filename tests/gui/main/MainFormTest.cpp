@@ -323,9 +323,11 @@ TEST_F(MainFormEditing, EachNewRunTimeShowsAgainAfterARowWasRefilled)
     Select(0);
     AnswerTaskEditor(QStringLiteral("Первая"), task->path);
     form->EditToolButtonClick();
-    EXPECT_EQ(RowText(0, 2), NeverRunText);
+    EXPECT_EQ(RowText(0, 2), DateTimeToStr(second)) << "an edit keeps the task's last run";
+    const TDateTime third = EncodeDateTime({2026, 3, 1, 10, 0, 0, 0});
+    task->lastrun = third;
     emit form->TaskPlanner().taskStatusChanged(task);
-    EXPECT_EQ(RowText(0, 2), DateTimeToStr(second));
+    EXPECT_EQ(RowText(0, 2), DateTimeToStr(third));
 }
 
 TEST_F(MainFormEditing, RunningByHandNeedsPlanning)
