@@ -5,6 +5,7 @@
 #include "Crypter.h"
 #include "FileSettingsStore.h"
 #include "HistorySettings.h"
+#include "LastRecordedRuns.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
 #include "ReportSettings.h"
@@ -81,6 +82,8 @@ void Planner::LoadConfiguration()
         tasks_.LoadFromFile(ConfigurationFile(), *environment_.settings);
     RememberSavedDocument();
     unreadableConfiguration_ = report.fileExists && !report.fileRead ? report.error : QString();
+    RestoreLastRecordedRuns(tasks_,
+                            QDir(environment_.programFolder).filePath(RunHistory::FileName()));
     emit tasksChanged();
     emit configurationLoaded();
 }
@@ -105,6 +108,8 @@ ConfigurationLoadReport Planner::ReloadConfiguration()
     const ConfigurationLoadReport report = tasks_.LoadFromFile(file, *environment_.settings);
     RememberSavedDocument();
     unreadableConfiguration_ = report.fileExists && !report.fileRead ? report.error : QString();
+    RestoreLastRecordedRuns(tasks_,
+                            QDir(environment_.programFolder).filePath(RunHistory::FileName()));
     emit tasksChanged();
     emit configurationLoaded();
     if (planning)

@@ -135,6 +135,9 @@ public:
     void SetRunState(TaskRunState state);
     // The run ended (or never started): the task is idle again with its outcome.
     void RunFinished(const RunRecord& run);
+    // The newest run the history holds, taken at start: the task shows its
+    // outcome and time, yet counts no run of this program's.
+    void RestoreLastRun(const RunRecord& run);
 
 private:
     friend class TLaunchTasksList;

@@ -18,3 +18,13 @@ void TLaunchTask::RunFinished(const RunRecord& run)
                                   : 0.0;
     ++runStatus_.runCount;
 }
+
+void TLaunchTask::RestoreLastRun(const RunRecord& run)
+{
+    const std::uint32_t runCount = runStatus_.runCount;
+    RunFinished(run);
+    runStatus_.runCount = runCount;
+    // The run time column shows when a generator last ran, as a run of our own sets it.
+    if (run.started && run.ended)
+        lastrun = ToLocalDateTime(*run.ended);
+}

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -105,6 +106,28 @@ QIcon ProgramIcon()
         icon.addFile(QStringLiteral(":/icons/%1x%1/apps/taskvane.png").arg(size),
                      QSize(size, size));
     return icon;
+}
+
+QIcon WithFailureMark(const QIcon& icon)
+{
+    QIcon marked;
+    for (const int size : ProgramIconSizes) {
+        QPixmap pixmap = icon.pixmap(size, size);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The mark takes the lower right corner, large enough to be seen at 16 px.
+        const qreal radius = size * 0.27;
+        const QPointF centre(size - radius - size * 0.02, size - radius - size * 0.02);
+        painter.setPen(QPen(Qt::white, std::max(1.0, size / 24.0)));
+        painter.setBrush(QColor(0xd0, 0x2c, 0x2c));
+        painter.drawEllipse(centre, radius, radius);
+        painter.setPen(QPen(Qt::white, std::max(1.5, size / 12.0), Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(centre - QPointF(0, radius * 0.5), centre + QPointF(0, radius * 0.1));
+        painter.drawPoint(centre + QPointF(0, radius * 0.5));
+        painter.end();
+        marked.addPixmap(pixmap);
+    }
+    return marked;
 }
 
 QIcon AddParamIcon()

@@ -10,6 +10,9 @@
 // desktop entry): data/icons/taskvane.svg rendered at build time at these sizes.
 inline constexpr std::array ProgramIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 QIcon ProgramIcon();
+// The icon with a red mark in its corner, at the program icon's sizes: runs
+// failed that the user has not looked at yet.
+QIcon WithFailureMark(const QIcon& icon);
 
 // The other pictures are drawn by the program itself, so that they need no
 // files and look the same under every desktop theme.

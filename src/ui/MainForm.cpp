@@ -165,7 +165,10 @@ TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
     connect(&planner_, &Planner::configurationLoaded, this, &TMainForm::ShowLoadProblem);
     connect(&planner_, &Planner::taskStatusChanged, this, &TMainForm::ShowTaskStatus);
     connect(&planner_, &Planner::runFinished, this,
-            [this](TLaunchTask* task, const RunRecord& run) { AnnounceFailedRun(*task, run); });
+            [this](TLaunchTask* task, const RunRecord& run) {
+                AnnounceFailedRun(*task, run);
+                KeepUnseenFailure(*task, run);
+            });
 
     LocalizeCaptions();
     CreateTrayIcon();
@@ -266,8 +269,13 @@ void TMainForm::LocalizeCaptions()
 
 void TMainForm::LocalizeTrayIcon()
 {
-    if (trayIcon_)
-        trayIcon_->SetToolTip(Text("qr0658", "Планировщик задач генератора отчетов ИВК Кворикс"));
+    if (!trayIcon_)
+        return;
+    QString toolTip = Text("qr0658", "Планировщик задач генератора отчетов ИВК Кворикс");
+    if (!unseenFailures_.IsEmpty())
+        toolTip += u'\n' + unseenFailures_.Summary();
+    trayIcon_->SetToolTip(toolTip);
+    trayIcon_->SetFailureMark(!unseenFailures_.IsEmpty());
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -279,11 +287,19 @@ void TMainForm::showEvent(QShowEvent* event)
         WriteLog(LanguageRefusalRecord(language));
     InstallQtTranslations(QtTextsLocale(language));
     LocalizeCaptions();
+    FailuresSeen();
     QMainWindow::showEvent(event);
     // Told once the window is on the screen, not from inside its showing.
     if (unreadableNoticePending_)
         QMetaObject::invokeMethod(this, &TMainForm::NoticeUnreadableConfiguration,
                                   Qt::QueuedConnection);
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized())
+        FailuresSeen();
+    QMainWindow::changeEvent(event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "NotificationAreaIcon.h"
 #include "Planner.h"
+#include "UnseenFailures.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -49,6 +50,7 @@ public:
     bool EditLocked() const { return editLocked_; }
     bool PlanningActive() const { return planner_.PlanningActive(); }
     NotificationAreaIcon* TrayIcon() const { return trayIcon_; }
+    const UnseenFailures& FailuresNotSeen() const { return unseenFailures_; }
     QTreeWidget* TasksListView() const { return tasksListView_; }
     QAction* Command(const char* name) const;
 
@@ -92,6 +94,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -128,6 +131,10 @@ private:
     // A run that did not succeed is announced from the icon unless the user
     // turned that off.
     void AnnounceFailedRun(const TLaunchTask& task, const RunRecord& run);
+    // A failure that happens while the window is not in view is kept on the
+    // icon until the user looks (FailuresSeen).
+    void KeepUnseenFailure(const TLaunchTask& task, const RunRecord& run);
+    void FailuresSeen();
     // The task of the selected row, or nullptr.
     TLaunchTask* SelectedTask() const;
     int SelectedRow() const;
@@ -155,6 +162,7 @@ private:
     int keyItem_ = -1;
     bool sessionEnding_ = false;
     bool unreadableNoticePending_ = false;
+    UnseenFailures unseenFailures_;
     // Each task's row, so that a change of one task finds its row at once.
     QHash<const TLaunchTask*, TaskRow*> rowOfTask_;
     // An edit that could not be applied, and the task it belongs to.
