@@ -305,6 +305,27 @@ void TMainForm::changeEvent(QEvent* event)
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     SaveLayout();
+    // The close box never ends the scheduler by itself, locked or not: the
+    // window goes to the notification area, from whose menu the program ends.
+    if (!sessionEnding_ && !endRequested_) {
+        event->ignore();
+        if (trayIcon_ && trayIcon_->Shown()) {
+            hide();
+            return;
+        }
+        // No icon to come back from: the close box is the way out, asked first.
+        const QString question = Localize(
+            QStringLiteral("qr1284"),
+            QStringLiteral("Значка в области уведомлений нет, и окно некуда свернуть. Завершить "
+                           "работу планировщика?"));
+        if (TMessageBoxes::Show({this, QMessageBox::Question, windowTitle(), question,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) ==
+            QMessageBox::Yes)
+            QMetaObject::invokeMethod(this, &TMainForm::CloseWindowMenuItemClick,
+                                      Qt::QueuedConnection);
+        return;
+    }
+    // The password was refused or not given: the program goes on, out of sight.
     if (editLocked_) {
         event->ignore();
         hide();

@@ -110,6 +110,8 @@ private:
     void ShowLoadProblem();
     void NoticeUnreadableConfiguration();
     bool ConfirmEndWithUnsavedChanges();
+    // New and Refresh: true when nothing unsaved would go, or the user agrees.
+    bool ConfirmDropUnsavedChanges();
     // Opens the editor for task with values and applies them on OK; when
     // editing became impossible meanwhile they are kept for later.
     void EditTask(TLaunchTask* task, const TLaunchTask& values);
@@ -161,6 +163,9 @@ private:
     QAction* closeWindowMenuItem_;
     int keyItem_ = -1;
     bool sessionEnding_ = false;
+    // The user chose to end the program (the icon's "Закрыть"): the close that
+    // follows ends it instead of hiding the window.
+    bool endRequested_ = false;
     bool unreadableNoticePending_ = false;
     UnseenFailures unseenFailures_;
     // Each task's row, so that a change of one task finds its row at once.

@@ -82,6 +82,7 @@ TEST_F(MainFormTest, DeleteSaveAndRefreshWorkOnTheFile)
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("Вторая"), QStringLiteral("Третья")}));
     EXPECT_EQ(list->topLevelItemCount(), 2);
 
+    TMessageBoxes::SetNextAnswer(QMessageBox::Yes); // drop the unsaved delete
     form->RefreshToolButtonClick();
     EXPECT_EQ(TasksList->Count(), 3) << "not saved: the task is back";
     list->setCurrentItem(list->topLevelItem(2));
@@ -239,17 +240,51 @@ TEST_F(MainFormTest, ColumnWidthsSavedBeforeTheStateColumnStillApply)
     }
 }
 
-TEST_F(MainFormTest, TheCloseBoxOnlyHidesWhileLocked)
+TEST_F(MainFormTest, TheCloseBoxHidesTheWindowInBothLockStatesAndNeverEndsUnasked)
 {
+    trayProbes.areaAvailable = [] {
+        return true;
+    };
     auto form = Open();
-    form->show();
-    form->close();
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(form->PlanningActive());
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        if (!locked) {
+            AnswerPassword(QStringLiteral("пароль"));
+            form->UnlockToolButtonClick();
+        }
+        ASSERT_EQ(form->EditLocked(), locked);
+        form->show();
+        form->close();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(form->PlanningActive()) << "the scheduler goes on";
+        EXPECT_TRUE(TMessageBoxes::TakeUnattendedRequests().isEmpty());
+    }
+
     form->WMQueryEndSession();
     form->show();
     form->close();
-    EXPECT_FALSE(form->PlanningActive()) << "unlocked: the close goes on and stops planning";
+    EXPECT_FALSE(form->PlanningActive()) << "the session's end ends it";
+}
+
+TEST_F(MainFormTest, WithoutANotificationAreaTheCloseBoxAsksWhetherToEnd)
+{
+    auto form = Open();
+    form->show();
+    TMessageBoxes::SetNextAnswer(QMessageBox::No);
+    form->close();
+    QCoreApplication::processEvents();
+    QList<TMessageBoxRequest> boxes = TMessageBoxes::TakeUnattendedRequests();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Значка в области уведомлений нет, и окно некуда "
+                                            "свернуть. Завершить работу планировщика?"));
+    EXPECT_TRUE(form->isVisible()) << "the window stays: it is the only way back";
+    EXPECT_TRUE(form->PlanningActive());
+
+    TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
+    AnswerPassword(QStringLiteral("пароль"));
+    form->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->PlanningActive()) << "ended as the icon's \"Закрыть\" ends it";
 }
 
 // A window that stays open when asked to close, as some preview states and
@@ -364,12 +399,48 @@ TEST_F(MainFormEditing, CopyAppendsATaskUnderAFreeName)
 TEST_F(MainFormEditing, NewEmptiesTheListUntilTheFileIsReloaded)
 {
     form->NewToolButtonClick();
+    EXPECT_TRUE(TMessageBoxes::TakeUnattendedRequests().isEmpty()) << "nothing unsaved to ask for";
     EXPECT_EQ(TasksList->Count(), 0);
     EXPECT_EQ(form->TasksListView()->topLevelItemCount(), 0);
     EXPECT_EQ(namespaceChanges, 1);
+    TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
     form->RefreshToolButtonClick();
     EXPECT_EQ(Names().size(), 3);
     EXPECT_EQ(form->TasksListView()->topLevelItemCount(), 3);
+    TMessageBoxes::TakeUnattendedRequests();
+}
+
+TEST_F(MainFormEditing, NewAndRefreshAskBeforeUnsavedChangesGo)
+{
+    const struct {
+        const char* command;
+        void (TMainForm::*click)();
+    } commands[] = {{"New", &TMainForm::NewToolButtonClick},
+                    {"Refresh", &TMainForm::RefreshToolButtonClick}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        Select(0);
+        form->CopyToolButtonClick();
+        ASSERT_EQ(TasksList->Count(), 4);
+        TMessageBoxes::SetNextAnswer(QMessageBox::No);
+        (form.get()->*c.click)();
+        const QList<TMessageBoxRequest> boxes = TMessageBoxes::TakeUnattendedRequests();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Изменения списка задач не сохранены и пропадут. "
+                                                "Продолжить?"));
+        EXPECT_EQ(boxes[0].defaultButton, QMessageBox::No);
+        EXPECT_EQ(TasksList->Count(), 4) << "No keeps the edits";
+        TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
+        (form.get()->*c.click)();
+        TMessageBoxes::TakeUnattendedRequests();
+        if (c.click == &TMainForm::NewToolButtonClick) {
+            EXPECT_EQ(TasksList->Count(), 0);
+            TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
+            form->RefreshToolButtonClick();
+            TMessageBoxes::TakeUnattendedRequests();
+        }
+        ASSERT_EQ(TasksList->Count(), 3);
+    }
 }
 
 TEST_F(MainFormTest, ThePasswordPromptAnswersWhenEnterOrEscapeIsReleased)
