@@ -1,6 +1,7 @@
 #include "FormIcons.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <algorithm>
 #include <functional>
@@ -97,7 +98,45 @@ QIcon WaitIcon()
     });
 }
 
+// A padlock whose shackle is shut or swung open to the left.
+QIcon PadlockIcon(bool open)
+{
+    return DrawnIcon([open](QPainter& painter) {
+        const QColor body(open ? QColor(0x3c, 0xa0, 0x3c) : QColor(0xc8, 0x8a, 0x1e));
+        painter.setPen(QPen(QColor(0x60, 0x60, 0x60), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        QPainterPath shackle;
+        if (open) {
+            shackle.moveTo(9, 10);
+            shackle.arcTo(QRectF(3, 3, 12, 14), 180, -180);
+            shackle.lineTo(15, 15);
+        } else {
+            shackle.moveTo(10, 15);
+            shackle.arcTo(QRectF(10, 4, 12, 14), 180, -180);
+            shackle.lineTo(22, 15);
+        }
+        painter.drawPath(shackle);
+        painter.setPen(QPen(body.darker(150), 1.5));
+        painter.setBrush(body);
+        painter.drawRoundedRect(QRectF(7, 14, 18, 14), 2.5, 2.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(body.darker(200));
+        painter.drawEllipse(QPointF(16, 20), 2, 2);
+        painter.drawRect(QRectF(15.2, 20, 1.6, 4.5));
+    });
+}
+
 } // namespace
+
+QIcon LockedIcon()
+{
+    return PadlockIcon(false);
+}
+
+QIcon UnlockedIcon()
+{
+    return PadlockIcon(true);
+}
 
 QIcon ProgramIcon()
 {

@@ -16,6 +16,10 @@ QIcon WithFailureMark(const QIcon& icon);
 
 // The other pictures are drawn by the program itself, so that they need no
 // files and look the same under every desktop theme.
+// A padlock, shut and open: the edit lock's commands.
+QIcon LockedIcon();
+QIcon UnlockedIcon();
+
 // The glyphs of the task editor's buttons that add and delete a parameter.
 QIcon AddParamIcon();
 QIcon DeleteParamIcon();

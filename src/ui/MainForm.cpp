@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "Clock.h"
+#include "CommandAvailability.h"
 #include "ConfigurationFile.h"
 #include "DateTimeFormat.h"
 #include "FileSettingsStore.h"
@@ -74,11 +75,15 @@ TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
     toolBar->setIconSize(QSize(32, 32));
     toolBar->setMovable(false);
     addToolBar(toolBar);
+    // Words under the pictures: what each button does reads at a glance.
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     const auto group = [&](std::initializer_list<QAction*> actions) {
         if (!toolBar->actions().isEmpty())
             toolBar->addSeparator();
-        for (QAction* action : actions)
+        for (QAction* action : actions) {
             toolBar->addAction(action);
+            toolBarActions_ << action;
+        }
     };
     group(
         {AddCommand("NewToolButton", QStyle::SP_FileIcon, &TMainForm::NewToolButtonClick),
@@ -104,6 +109,9 @@ TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
                       &TMainForm::SettingsToolButtonClick)});
     group({AddCommand("AboutToolButton", QStyle::SP_MessageBoxInformation,
                       &TMainForm::AboutToolButtonClick)});
+
+    Command("LockToolButton")->setIcon(LockedIcon());
+    Command("UnlockToolButton")->setIcon(UnlockedIcon());
 
     tasksListView_->setObjectName(QStringLiteral("TasksListView"));
     tasksListView_->setColumnCount(4);
@@ -251,8 +259,20 @@ void TMainForm::LocalizeCaptions()
         QAction* action = Command(hint.command);
         // The menu items of the list show the same texts as the buttons' hints.
         action->setText(Text(hint.key, hint.text));
-        action->setToolTip(action->text());
     }
+    static const Hint captions[] = {
+        {"NewToolButton", "qr1298", "Новый"},         {"SaveToolButton", "qr1299", "Сохранить"},
+        {"RefreshToolButton", "qr1300", "Обновить"},  {"AddToolButton", "qr1301", "Добавить"},
+        {"EditToolButton", "qr1302", "Изменить"},     {"DeleteToolButton", "qr1303", "Удалить"},
+        {"CopyToolButton", "qr1304", "Копия"},        {"LockToolButton", "qr1305", "Запереть"},
+        {"UnlockToolButton", "qr1306", "Отпереть"},   {"StartToolButton", "qr1307", "Старт"},
+        {"StopToolButton", "qr1308", "Стоп"},         {"RunToolButton", "qr1309", "Выполнить"},
+        {"ShowReportButton", "qr1310", "Показать"},   {"SettingsToolButton", "qr1311", "Настройки"},
+        {"AboutToolButton", "qr1312", "О программе"},
+    };
+    for (const Hint& caption : captions)
+        Command(caption.command)->setIconText(Text(caption.key, caption.text));
+    UpdateToolBar();
     findChild<QAction*>(QStringLiteral("RunReportMenuItem"))
         ->setText(Text("qr0636", "Выполнить отчет"));
     Command("HistoryMenuItem")->setText(Text("qr0868", "История запусков"));
@@ -367,16 +387,14 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 void TMainForm::UpdateToolBar()
 {
     const bool editing = EditingAvailable();
-    for (const char* name :
-         {"NewToolButton", "SaveToolButton", "RefreshToolButton", "AddToolButton", "EditToolButton",
-          "DeleteToolButton", "CopyToolButton", "StartToolButton", "SettingsToolButton"})
-        Command(name)->setEnabled(editing);
-    Command("LockToolButton")->setEnabled(PlanningActive() && !editLocked_);
-    Command("UnlockToolButton")->setEnabled(editLocked_);
-    Command("StopToolButton")->setEnabled(PlanningActive() && !editLocked_);
-    Command("RunToolButton")->setEnabled(PlanningActive());
-    Command("ShowReportButton")->setEnabled(PlanningActive());
-    Command("AboutToolButton")->setEnabled(true);
+    // A greyed command's tooltip says what to do first.
+    const WindowState state{editLocked_, PlanningActive(), opcClientConnected_};
+    for (QAction* action : toolBarActions_) {
+        const CommandAvailability availability = AvailabilityOf(action->objectName(), state);
+        action->setEnabled(availability.enabled);
+        action->setToolTip(availability.enabled ? action->text()
+                                                : action->text() + u'\n' + availability.why);
+    }
     if (keptEdit_ && editing)
         QMetaObject::invokeMethod(this, &TMainForm::ReopenKeptEdit, Qt::QueuedConnection);
 }

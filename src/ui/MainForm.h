@@ -167,6 +167,9 @@ private:
     // follows ends it instead of hiding the window.
     bool endRequested_ = false;
     bool unreadableNoticePending_ = false;
+    bool opcClientConnected_ = false;
+    // The tool bar's commands in their order.
+    QList<QAction*> toolBarActions_;
     UnseenFailures unseenFailures_;
     // Each task's row, so that a change of one task finds its row at once.
     QHash<const TLaunchTask*, TaskRow*> rowOfTask_;

@@ -300,11 +300,8 @@ void TMainForm::SetOpcClientConnected(bool connected)
     const QString why =
         Localize(QStringLiteral("qr0907"), QStringLiteral("Подключен OPC-клиент: блокировка, "
                                                           "разблокировка и останов недоступны"));
+    opcClientConnected_ = connected;
     const auto explain = [&](bool shown) {
-        for (const char* name : {"UnlockToolButton", "LockToolButton", "StopToolButton"}) {
-            QAction* action = Command(name);
-            action->setToolTip(shown ? action->text() + u'\n' + why : action->text());
-        }
         if (shown)
             statusBar()->showMessage(why);
         else
@@ -317,8 +314,7 @@ void TMainForm::SetOpcClientConnected(bool connected)
     }
     editLocked_ = true;
     planner_.StartPlanning();
-    for (const char* name : {"UnlockToolButton", "LockToolButton", "StopToolButton"})
-        Command(name)->setEnabled(false);
+    UpdateToolBar();
     explain(true);
 }
 

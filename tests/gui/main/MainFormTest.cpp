@@ -3,8 +3,10 @@
 #include "SessionSignals.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -33,6 +35,31 @@ TEST_F(MainFormTest, StartsLockedWithPlanningRunningAndOneRowPerTask)
     const QStringList added = log.Lines().filter(QStringLiteral("Добавлена задача: "));
     ASSERT_EQ(added.size(), 3);
     EXPECT_TRUE(added[0].endsWith(QStringLiteral("Первая.fr3 (Не выполнялся)"))) << added[0];
+}
+
+TEST_F(MainFormTest, AWrongPasswordKeepsThePromptOpenWithTheMessageInIt)
+{
+    auto form = Open();
+    bool stayedOpen = false;
+    QString message;
+    SetNextModalHandler([&](QDialog& dialog) {
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("PassEdit"));
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("MessageL"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->isVisible());
+        edit->setText(QStringLiteral("неверный"));
+        dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        stayedOpen = dialog.isVisible();
+        message = label->isVisible() ? label->text() : QString();
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        EXPECT_FALSE(label->isVisible()) << "typing again clears the message";
+        edit->setText(QStringLiteral("пароль"));
+        dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    });
+    form->UnlockToolButtonClick();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(message, QStringLiteral("Неверный пароль"));
+    EXPECT_FALSE(form->EditLocked()) << "the second try was right";
 }
 
 TEST_F(MainFormTest, UnlockNeedsAValidPasswordAndTheLockComesBack)
@@ -186,7 +213,28 @@ TEST_F(MainFormTest, AConnectedOpcClientExplainsTheGreyedButtons)
         EXPECT_TRUE(form->Command(command)->toolTip().endsWith(why)) << command;
     form->SetOpcClientConnected(false);
     EXPECT_EQ(form->statusBar()->currentMessage(), QString());
-    EXPECT_EQ(form->Command("StopToolButton")->toolTip(), QStringLiteral("Стоп"));
+    EXPECT_EQ(form->Command("StopToolButton")->toolTip(),
+              QStringLiteral("Стоп\nРазблокируйте редактирование, чтобы остановить планирование"))
+        << "locked by the client's visit: the reason now is the lock";
+}
+
+TEST_F(MainFormTest, AGreyedCommandSaysWhyAndAnEnabledOneOnlyWhatItDoes)
+{
+    auto form = Open();
+    QAction* add = form->Command("AddToolButton");
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Добавить задачу\nРазблокируйте редактирование и "
+                                             "остановите планирование, чтобы изменить задачи"));
+    AnswerPassword(QStringLiteral("пароль"));
+    form->UnlockToolButtonClick();
+    EXPECT_EQ(add->toolTip(),
+              QStringLiteral("Добавить задачу\nОстановите планирование, чтобы изменить задачи"));
+    form->StopToolButtonClick();
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Добавить задачу"));
+    EXPECT_EQ(add->iconText(), QStringLiteral("Добавить")) << "the word under the picture";
+    EXPECT_EQ(form->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->toolButtonStyle(),
+              Qt::ToolButtonTextUnderIcon);
 }
 
 TEST_F(MainFormTest, QtsOwnTextsFollowTheLanguageWhenTheWindowAppears)
