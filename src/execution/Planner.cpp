@@ -292,9 +292,9 @@ void Planner::TakeWaitingSettings(bool all)
     }
 }
 
-void Planner::CommandRun(TLaunchTask& task, bool run, const QString& client)
+void Planner::CommandRun(TLaunchTask& task, bool run, const QString& client, const QString& user)
 {
-    task.SetRunCommand(run, client);
+    task.SetRunCommand(run, client, user);
 }
 
 PlannerSnapshot Planner::Snapshot() const

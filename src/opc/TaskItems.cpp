@@ -173,12 +173,14 @@ void TaskItems::ClientWroteSetting(TTag& tag)
     const TagValue value = tag.GetValue();
     if (&tag == execute_) {
         // The command waits for the tick; the item shows it until then.
-        planner_.CommandRun(task_, value.ToBoolean(), std::exchange(tag.WrittenBy, QString()));
+        planner_.CommandRun(task_, value.ToBoolean(), std::exchange(tag.WrittenBy, QString()),
+                            std::exchange(tag.WrittenByUser, QString()));
         if (!(value == tag.LastValue))
             Publish(tag);
         return;
     }
     tag.WrittenBy.clear();
+    tag.WrittenByUser.clear();
     if (&tag == exportPath_) {
         planner_.WriteSetting(task_, {ClientSetting::ExportPath, {}, value.ToString()});
     } else if (&tag == path_) {

@@ -221,6 +221,7 @@ void TaskvaneOpc::WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
     try {
         tag->SetValue(written);
         tag->WrittenBy = writer.clientName;
+        tag->WrittenByUser = writer.user;
     } catch (const VariantConversionError&) {
         throw OpcError(OpcResult::TypeMismatch);
     }

@@ -67,12 +67,13 @@ TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(ProgramIcon());
-    resize(774, 416 + 41 + 20);
+    // Wide enough for every column and the tool bar with its words.
+    resize(1160, 560);
     setMinimumSize(400, 200);
 
     auto* toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    toolBar->setIconSize(QSize(32, 32));
+    toolBar->setIconSize(QSize(24, 24));
     toolBar->setMovable(false);
     addToolBar(toolBar);
     // Words under the pictures: what each button does reads at a glance.

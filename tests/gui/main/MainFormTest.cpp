@@ -3,6 +3,7 @@
 #include "SessionSignals.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
@@ -245,6 +246,20 @@ TEST_F(MainFormTest, QtsOwnTextsFollowTheLanguageWhenTheWindowAppears)
     // No language file is chosen: Qt's texts are Russian like the program's own.
     form->show();
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+}
+
+TEST_F(MainFormTest, TheDefaultSizeShowsEveryColumnAndEveryButton)
+{
+    auto form = Open();
+    form->show();
+    QCoreApplication::processEvents();
+    const QTreeWidget* list = form->TasksListView();
+    const int last = list->columnCount() - 1;
+    EXPECT_LE(list->header()->sectionViewportPosition(last) + list->columnWidth(last),
+              list->viewport()->width())
+        << "the state column is not cut off";
+    const auto* toolBar = form->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    EXPECT_LE(toolBar->sizeHint().width(), toolBar->width()) << "no button hides behind »";
 }
 
 TEST_F(MainFormTest, TheWindowResizesAndRemembersItsSizeAndColumns)

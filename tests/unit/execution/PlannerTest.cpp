@@ -178,7 +178,7 @@ TEST_F(PlannerTest, ARunCommandIsTheTicksAndCanBeWithdrawnBeforeIt)
 
     QSignalSpy finished(&planner, &Planner::runFinished);
     planner.CommandRun(task, true, QStringLiteral("SCADA"));
-    planner.CommandRun(task, true, QStringLiteral("SCADA"));
+    planner.CommandRun(task, true, QStringLiteral("SCADA"), QStringLiteral("оператор"));
     EXPECT_EQ(task.RunStatus().state, TaskRunState::Idle) << "the tick takes it";
     planner.Tick();
     EXPECT_EQ(task.RunStatus().state, TaskRunState::Queued);
@@ -188,6 +188,7 @@ TEST_F(PlannerTest, ARunCommandIsTheTicksAndCanBeWithdrawnBeforeIt)
     const auto run = finished.at(0).at(1).value<RunRecord>();
     EXPECT_EQ(run.requester, RunRequester::OpcClient);
     EXPECT_EQ(run.client, QStringLiteral("SCADA"));
+    EXPECT_EQ(run.user, QStringLiteral("оператор")) << "the user of the command that counts";
 }
 
 TEST_F(PlannerTest, WithNothingToShowResultsOnAReportToShowIsLeftUnshown)
