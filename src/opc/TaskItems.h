@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Clock.h"
-#include "TagValue.h"
+#include "OpcValue.h"
 #include "TagsList.h"
 
 #include <QString>
@@ -43,7 +43,7 @@ private:
                         bool readOnly);
     void Enter(TTag* tag, const QString& itemId);
     // Gives the tag the value and publishes it when it differs from the one last published.
-    void Show(TTag& tag, const TagValue& value);
+    void Show(TTag& tag, const OpcValue& value);
     void Publish(TTag& tag);
     void ClientWroteSetting(TTag& tag);
 
