@@ -60,6 +60,12 @@ QString lastLanguageName;
 
 } // namespace
 
+QString FindLanguageFile(const QString& programFolder, const QString& name)
+{
+    const QString file = LanguageFile(programFolder, name);
+    return QFileInfo::exists(file) ? file : QString();
+}
+
 QStringList ScanLanguages(const QString& programFolder)
 {
     QStringList languages;
