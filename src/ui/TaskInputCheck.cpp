@@ -3,7 +3,6 @@
 #include "DateTimeFormat.h"
 #include "TfrxResources.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <stdexcept>
