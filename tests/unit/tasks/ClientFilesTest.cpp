@@ -124,7 +124,7 @@ TEST_F(ClientFilesTest, AnExportPathWithPlaceholdersIsJudgedByTheFolderBeforeThe
         {At("linked/share/../../plant/{date}.pdf"), false},
         {At("plant/{date:yyyy}/a.pdf"), false},
         {At("share/missing/{date:yyyy}/a.pdf"), false},
-        {At("escaping/{date:yyyy}/a.pdf"), false}, // "{date:'plant'}" would leave
+        {At("escaping/{date:yyyy}/a.pdf"), false}, // a {task} "plant" would leave
         {At("share/{dat}/a.pdf"), false},
         {At("share/{date:yyyy}/a.pdf") + QChar(0) + u'x', false},
         {At("share/{{x}}.pdf"), true}, // only braces: the file "{x}.pdf"
@@ -138,8 +138,12 @@ TEST_F(ClientFilesTest, AnExportPathWithPlaceholdersIsJudgedByTheFolderBeforeThe
     // made later could be theirs.
     WriteClientFolders(settings, ClientFileUse::Export, {tree.path()});
     EXPECT_TRUE(MayUse(ClientFileUse::Export, At("share/{date}.pdf")));
-    EXPECT_FALSE(MayUse(ClientFileUse::Export, At("{date:'program'}/taskvane.cr")));
-    EXPECT_FALSE(MayUse(ClientFileUse::Export, At("{date:'registry'}/x")));
+    EXPECT_FALSE(MayUse(ClientFileUse::Export, At("{task}/taskvane.cr")));
+    EXPECT_FALSE(MayUse(ClientFileUse::Export, At("program/{task}/x")));
+    ASSERT_TRUE(QDir().mkpath(At("share/kept")));
+    places.protectedFolders << At("share/kept");
+    EXPECT_FALSE(MayUse(ClientFileUse::Export, At("share/{task}/x")));
+    EXPECT_TRUE(MayUse(ClientFileUse::Export, At("dated/{task}.pdf")));
 }
 
 TEST_F(ClientFilesTest, ByDefaultATasksDatedFoldersCountFromTheFolderBeforeThem)
