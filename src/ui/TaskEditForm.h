@@ -24,7 +24,8 @@ class TTaskEditForm : public QDialog {
 
 public:
     // Task starts with the defaults of a new task and the next free name.
-    explicit TTaskEditForm(QWidget* owner = nullptr);
+    // The clock gives the preview's "now".
+    explicit TTaskEditForm(QWidget* owner = nullptr, const Clock& clock = TheSystemClock());
     ~TTaskEditForm() override;
 
     // Whether the dialog really closes is decided by FormCloseQuery.
@@ -37,6 +38,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    const Clock& clock_;
     void CreateControls();
     void ConnectEvents();
 
@@ -50,6 +52,9 @@ private:
     void Button3Click();
     void ExportPathButtonClick();
     void PeriodEditChange(QLineEdit* edit);
+    // The schedule fields as they are now, unsaved; what cannot be read makes
+    // a schedule that is never due.
+    void ReadScheduleFields(TLaunchTask& schedule) const;
     void ShowResultsBoxClick();
     void AddbuttonClick();
     void DeleteParamBtnClick();
