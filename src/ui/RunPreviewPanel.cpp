@@ -1,8 +1,8 @@
 #include "RunPreviewPanel.h"
 
 #include "FileSettingsStore.h"
-#include "NextScheduledRun.h"
 #include "RunPlaceholders.h"
+#include "ScheduleForecast.h"
 #include "TfrxResources.h"
 #include "ValueListEditor.h"
 
@@ -103,7 +103,7 @@ void TRunPreviewPanel::Show(const QString& taskName, const QStringList& keys,
                             const QStringList& values, bool exporting, const QString& exportPath)
 {
     const SystemTimePoint now = clock_.Now();
-    const std::optional<SystemTimePoint> next = NextScheduledRun(schedule_, now);
+    const std::optional<SystemTimePoint> next = NextRun(now);
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(next.value_or(now).time_since_epoch())
             .count());
@@ -137,6 +137,21 @@ void TRunPreviewPanel::Show(const QString& taskName, const QStringList& keys,
     text_ = lines.isEmpty() ? QString() : heading + u'\n' + lines.join(u'\n');
     filled_->setText(text_);
     filled_->setToolTip(text_);
+}
+
+std::optional<SystemTimePoint> TRunPreviewPanel::NextRun(SystemTimePoint now) const
+{
+    using namespace std::chrono;
+    try {
+        // After the second now is in: a run in it has started already.
+        const std::vector<TDateTime> next =
+            NextDueMoments(schedule_, floor<seconds>(now) + seconds(1), 1);
+        if (!next.empty())
+            return FromLocalDateTime(next.front());
+    } catch (const std::out_of_range&) {
+        // Schedule fields no date has: no run to come.
+    }
+    return std::nullopt;
 }
 
 int TRunPreviewPanel::KeepFiles() const

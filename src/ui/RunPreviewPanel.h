@@ -7,6 +7,7 @@
 #include <QList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -44,6 +45,9 @@ public:
 
 private:
     void Refresh();
+    // The next moment the schedule fields make the task due, as the Planner
+    // would; nothing when they make none.
+    std::optional<SystemTimePoint> NextRun(SystemTimePoint now) const;
 
     const Clock& clock_;
     ShiftTable shifts_;

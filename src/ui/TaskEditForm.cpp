@@ -213,11 +213,16 @@ void TTaskEditForm::ConnectEvents()
 void TTaskEditForm::ReadScheduleFields(TLaunchTask& schedule) const
 {
     schedule.interval = IntervalFromIndex(IntervalTypeBox->currentIndex());
-    bool isNumber = false;
-    const int period = PeriodEdit->text().toInt(&isNumber);
-    schedule.period = isNumber ? period : 0;
-    const int year = YearBox->text().toInt(&isNumber);
-    schedule.year = isNumber && year >= 1 && year <= MaximumYear ? year : 0;
+    bool periodRead = false;
+    bool yearRead = false;
+    const int period = PeriodEdit->text().toInt(&periodRead);
+    const int year = YearBox->text().toInt(&yearRead);
+    if (!periodRead || period < 1 || !yearRead || year < 1 || year > MaximumYear) {
+        schedule.interval = IntervalNone;
+    } else {
+        schedule.period = period;
+        schedule.year = static_cast<std::uint16_t>(year);
+    }
     ReadPosition(DayBox, 1, schedule.day);
     ReadPosition(MonthBox, 1, schedule.month);
     ReadPosition(HourBox, 0, schedule.hour);
