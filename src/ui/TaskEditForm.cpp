@@ -203,7 +203,12 @@ void TTaskEditForm::ConnectEvents()
         Button1Click();
         accept();
     });
-    connect(CancelButton, &QPushButton::clicked, this, &TTaskEditForm::reject);
+    connect(CancelButton, &QPushButton::clicked, this, &TTaskEditForm::CancelButtonClick);
+    for (QLineEdit* checked : {TaskNameEdit, ReportPathEdit, ExportPathEdit})
+        connect(checked, &QLineEdit::textChanged, this, [checked] {
+            checked->setPalette(QPalette());
+            checked->setToolTip({});
+        });
     RunPreview->FollowSchedule([this](TLaunchTask& schedule) { ReadScheduleFields(schedule); },
                                {IntervalTypeBox, DayBox, MonthBox, HourBox, MinuteBox, SecondBox},
                                {PeriodEdit, YearBox});
@@ -282,6 +287,7 @@ void TTaskEditForm::FormShow()
 
     ValueListEditor->SetRows(Task->ParamKeys, Task->ParamValues);
     UpdateControls();
+    shownInput_ = InputSnapshot();
 }
 
 void TTaskEditForm::LocalizeCaptions()
@@ -360,6 +366,7 @@ void TTaskEditForm::UpdateControls()
 void TTaskEditForm::PeriodEditChange(QLineEdit* edit)
 {
     edit->setPalette(QPalette());
+    edit->setToolTip({});
     if (edit != PeriodEdit)
         return;
     bool isNumber = false;
@@ -376,7 +383,11 @@ void TTaskEditForm::Button1Click()
 {
     AllowClose = false;
     try {
+        if (!CheckInput(false))
+            return;
         WriteTask();
+        if (!CheckInput(true))
+            return;
         AllowClose = true;
     } catch (const std::exception& error) {
         TMessageBoxes::ShowError(this, windowTitle(), QString::fromUtf8(error.what()));
@@ -385,15 +396,7 @@ void TTaskEditForm::Button1Click()
 
 void TTaskEditForm::WriteTask()
 {
-    const QString name = TaskNameEdit->text();
-    // The name the task had is its own, not another task's.
-    if (TasksList && TasksList->FindByName(name) && name != Task->Name())
-        throw std::runtime_error(
-            QStringLiteral("Задача с именем \"%1\" уже существует!").arg(name).toStdString());
-    if (ReportPathEdit->text().isEmpty())
-        throw std::runtime_error(QStringLiteral("Выберите шаблон отчета!").toStdString());
-
-    Task->SetName(name);
+    Task->SetName(TaskNameEdit->text());
     Task->path = ReportPathEdit->text();
     Task->interval = IntervalFromIndex(IntervalTypeBox->currentIndex());
     Task->period = ReadPositiveInt(
@@ -450,6 +453,7 @@ void TTaskEditForm::MarkInvalid(QLineEdit* edit)
 
 void TTaskEditForm::Button3Click()
 {
+    OpenDialog1.directory = TemplateFolder();
     const QString fileName = TFileDialogs::GetFileName(this, OpenDialog1);
     if (!fileName.isEmpty())
         ReportPathEdit->setText(fileName);
