@@ -14,9 +14,9 @@
 
 namespace {
 
-// The folder a task's files are in; for an export path with placeholders, the
-// one the folders they fill lie below. Empty for a path that cannot be read.
-QString FolderOfFiles(const QString& file)
+// The folder a task's exports are in; for a path with placeholders, the one
+// the folders they fill lie below. Empty for a path that cannot be read.
+QString FolderOfExports(const QString& file)
 {
     try {
         if (const std::optional<PlaceholderPathRoot> root = SplitAtFirstPlaceholder(file))
@@ -64,7 +64,8 @@ QStringList ClientFolders(ClientFileUse use, const SettingsStore& settings,
         const QString& file = use == ClientFileUse::Template ? task.path : task.exportpath;
         if (file.isEmpty())
             continue;
-        const QString folder = FolderOfFiles(file);
+        const QString folder =
+            use == ClientFileUse::Template ? QFileInfo(file).path() : FolderOfExports(file);
         if (!folder.isEmpty() && !folders.contains(folder))
             folders << folder;
     }

@@ -31,6 +31,7 @@ protected:
     void AddTask(const QString& path, const QString& exportPath)
     {
         auto* task = new TLaunchTask();
+        task->SetName(QStringLiteral("Задача %1").arg(tasks.Count() + 1)); // the list's own
         task->path = path;
         task->exportpath = exportPath;
         tasks.Add(task);
@@ -149,9 +150,13 @@ TEST_F(ClientFilesTest, AnExportPathWithPlaceholdersIsJudgedByTheFolderBeforeThe
 TEST_F(ClientFilesTest, ByDefaultATasksDatedFoldersCountFromTheFolderBeforeThem)
 {
     AddTask(At("plant/a.fr3"), At("dated/{date:yyyy}/{date:MM}/{task}.pdf"));
-    AddTask(At("plant/a.fr3"), At("share/{dat}/a.pdf")); // its runs never start
+    AddTask(At("plant/{dat}/b.fr3"), At("share/{dat}/a.pdf")); // its runs never start
     EXPECT_EQ(ClientFolders(ClientFileUse::Export, settings, tasks, places.programFolder),
               QStringList({At("share"), At("dated"), At("program/out")}));
+    EXPECT_EQ(ClientFolders(ClientFileUse::Template, settings, tasks, places.programFolder),
+              QStringList(
+                  {At("plant"), QStringLiteral("local"), At("plant/{dat}"), At("program/reports")}))
+        << "a template's path has no placeholders";
 }
 
 } // namespace
