@@ -110,14 +110,19 @@ std::optional<QString> AllowedFolders::ExportRoot(const QString& folder) const
         fs::canonical(Native(folder.isEmpty() ? workingFolder_ : Absolute(folder)), error);
     if (error || !fs::is_directory(resolved, error))
         return std::nullopt;
+    // A folder whose names are made later: allowed, and holding nothing of
+    // the program's own.
+    const auto mayFill = [this](const QString& made) {
+        return Allows(made) && !Inside(programFolder_, made) &&
+               std::none_of(protectedFolders_.begin(), protectedFolders_.end(),
+                            [&made](const QString& kept) { return Inside(kept, made); });
+    };
     const QString root = FromNative(resolved);
-    if (!Allows(root) || Inside(programFolder_, root) ||
-        std::any_of(protectedFolders_.begin(), protectedFolders_.end(),
-                    [&root](const QString& kept) { return Inside(kept, root); }))
+    if (!mayFill(root))
         return std::nullopt;
-    // Each link is judged by where it leads, and a folder it leads to is
-    // walked too (once: links may loop), for what lies below it is reached
-    // through it as well.
+    // Each link is judged by where it leads, and a folder it leads to like the
+    // root and walked too (once: links may loop), for what lies below it is
+    // reached through it as well.
     std::set<fs::path> walked{resolved};
     for (fs::recursive_directory_iterator entry(resolved,
                                                 fs::directory_options::skip_permission_denied |
@@ -133,8 +138,12 @@ std::optional<QString> AllowedFolders::ExportRoot(const QString& folder) const
         const fs::path target = fs::canonical(entry->path(), error);
         if (error || !Allows(FromNative(target)))
             return std::nullopt;
-        if (fs::is_directory(target, error) && !walked.insert(target).second)
-            entry.disable_recursion_pending();
+        if (fs::is_directory(target, error)) {
+            if (!mayFill(FromNative(target)))
+                return std::nullopt;
+            if (!walked.insert(target).second)
+                entry.disable_recursion_pending();
+        }
     }
     if (error)
         return std::nullopt;

@@ -144,7 +144,11 @@ TEST_F(ClientFilesTest, AnExportPathWithPlaceholdersIsJudgedByTheFolderBeforeThe
     ASSERT_TRUE(QDir().mkpath(At("share/kept")));
     places.protectedFolders << At("share/kept");
     EXPECT_FALSE(MayUse(ClientFileUse::Export, At("share/{task}/x")));
+    EXPECT_FALSE(MayUse(ClientFileUse::Export, At("linked/{task}/x"))) << "linked/share/kept";
     EXPECT_TRUE(MayUse(ClientFileUse::Export, At("dated/{task}.pdf")));
+    ASSERT_TRUE(QDir().mkpath(At("dated/program")));
+    places.programFolder = At("dated/program");
+    EXPECT_FALSE(MayUse(ClientFileUse::Export, At("dated/{task}.pdf")));
 }
 
 TEST_F(ClientFilesTest, ByDefaultATasksDatedFoldersCountFromTheFolderBeforeThem)
