@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DateTime.h"
 #include "RunRecord.h"
+#include "TaskMail.h"
 #include "TaskRunStatus.h"
 
 #include <QString>
@@ -31,7 +32,7 @@ enum TaskExportType : std::int32_t {
 
 // A value a client wrote into one of a task's settings.
 struct ClientSetting {
-    enum Kind : std::uint8_t { Path, ExportPath, Param };
+    enum Kind : std::uint8_t { Path, ExportPath, Param, MailTo, MailSubject, MailBody, MailOn };
     Kind kind = Path;
     QString param = {}; // the parameter's key, for Param
     QString value = {};
@@ -106,6 +107,8 @@ public:
     bool showreport = false;
     // Run once at start when a scheduled moment passed while the program was not running.
     bool catchup = false;
+    // Who gets the result by e-mail.
+    TaskMail mail;
     // Parameters as (key, value) pairs, index for index.
     QStringList ParamKeys;
     QStringList ParamValues;
