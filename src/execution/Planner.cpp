@@ -292,6 +292,12 @@ void Planner::CommandRun(TLaunchTask& task, bool run, const QString& client)
     task.SetRunCommand(run, client);
 }
 
+void Planner::DeliveryFinished(TLaunchTask& task, const QString& status)
+{
+    task.DeliveryFinished(status);
+    emit taskStatusChanged(&task);
+}
+
 PlannerSnapshot Planner::Snapshot() const
 {
     PlannerSnapshot snapshot{.planning = PlanningActive(), .queued = 0, .tasks = {}};

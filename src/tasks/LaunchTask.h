@@ -138,6 +138,8 @@ public:
     void SetRunState(TaskRunState state);
     // The run ended (or never started): the task is idle again with its outcome.
     void RunFinished(const RunRecord& run);
+    // Its mail was sent or given up (TaskRunStatus::lastDelivery).
+    void DeliveryFinished(const QString& status) { runStatus_.lastDelivery = status; }
 
 private:
     friend class TLaunchTasksList;
