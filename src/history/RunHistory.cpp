@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 #include <QVariant>
 #include <atomic>
@@ -33,10 +35,23 @@ const char* const Schema[] = {
     " outcome TEXT NOT NULL,"
     " exit_code INTEGER,"
     " error TEXT NOT NULL DEFAULT '',"
-    " command TEXT NOT NULL DEFAULT '')",
+    " command TEXT NOT NULL DEFAULT '',"
+    " files TEXT NOT NULL DEFAULT '[]',"
+    " user TEXT NOT NULL DEFAULT '')",
     "CREATE INDEX IF NOT EXISTS runs_by_task ON runs (task, queued DESC, id DESC)",
     "CREATE INDEX IF NOT EXISTS runs_by_task_outcome ON runs (task, outcome, queued DESC, id DESC)",
     "CREATE INDEX IF NOT EXISTS runs_by_time ON runs (queued)",
+};
+
+// Columns added after the first release, with the definitions that older
+// files get them by.
+struct AddedColumn {
+    const char* name;
+    const char* definition;
+};
+constexpr AddedColumn AddedColumns[] = {
+    {"files", "files TEXT NOT NULL DEFAULT '[]'"},
+    {"user", "user TEXT NOT NULL DEFAULT ''"},
 };
 
 bool IsDamage(const QSqlError& error)
@@ -73,6 +88,21 @@ std::optional<SystemTimePoint> OptionalInstant(const QVariant& value)
     if (value.isNull())
         return std::nullopt;
     return Instant(value.toLongLong());
+}
+
+// A JSON array, so that no file name can be mistaken for two.
+QString FilesText(const QStringList& files)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(files)).toJson(QJsonDocument::Compact));
+}
+
+QStringList FilesFromText(const QString& text)
+{
+    QStringList files;
+    for (const QJsonValue& file : QJsonDocument::fromJson(text.toUtf8()).array())
+        files << file.toString();
+    return files;
 }
 
 QString NewConnectionName()
@@ -147,6 +177,30 @@ bool RunHistory::OpenExisting()
                          : QStringLiteral("%1 holds no run history").arg(path_);
         return false;
     }
+    return AddMissingColumns();
+}
+
+bool RunHistory::AddMissingColumns()
+{
+    QSqlQuery query(database_);
+    if (!query.exec(QStringLiteral("SELECT name FROM pragma_table_info('runs')"))) {
+        lastError_ = query.lastError().text();
+        damaged_ = IsDamage(query.lastError());
+        return false;
+    }
+    QStringList present;
+    while (query.next())
+        present << query.value(0).toString();
+    for (const AddedColumn& column : AddedColumns) {
+        if (present.contains(QLatin1String(column.name)))
+            continue;
+        if (!query.exec(QStringLiteral("ALTER TABLE runs ADD COLUMN %1")
+                            .arg(QLatin1String(column.definition)))) {
+            lastError_ = query.lastError().text();
+            damaged_ = IsDamage(query.lastError());
+            return false;
+        }
+    }
     return true;
 }
 
@@ -191,11 +245,14 @@ bool RunHistory::Prepare()
             return false;
         }
     }
+    if (!AddMissingColumns())
+        return false;
     QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     insert_.emplace(database_);
     if (!insert_->prepare(QStringLiteral(
             "INSERT INTO runs (task, requested_by, client, queued, started, ended, outcome,"
-            " exit_code, error, command) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
+            " exit_code, error, command, files, user)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
         lastError_ = insert_->lastError().text();
         insert_.reset();
         return false;
@@ -259,6 +316,8 @@ bool RunHistory::Insert(RunRecord& run)
                                                : QVariant(QMetaType(QMetaType::Int)));
     insert.bindValue(8, NotNull(run.outcome.Reason()));
     insert.bindValue(9, NotNull(run.command));
+    insert.bindValue(10, FilesText(run.files));
+    insert.bindValue(11, NotNull(run.user));
     if (!insert.exec()) {
         lastError_ = insert.lastError().text();
         damaged_ = IsDamage(insert.lastError());
@@ -366,7 +425,7 @@ std::vector<RunRecord> RunHistory::Runs(const RunQuery& query)
 {
     QString sql = QStringLiteral(
         "SELECT id, task, requested_by, client, queued, started, ended, outcome, exit_code,"
-        " error, command FROM runs WHERE 1 = 1");
+        " error, command, files, user FROM runs WHERE 1 = 1");
     QVariantList values;
     if (query.task) {
         sql += QStringLiteral(" AND task = ?");
@@ -413,6 +472,8 @@ std::vector<RunRecord> RunHistory::Runs(const RunQuery& query)
             exitCode.isNull() ? std::nullopt : std::optional<int>(exitCode.toInt()),
             select.value(9).toString());
         run.command = select.value(10).toString();
+        run.files = FilesFromText(select.value(11).toString());
+        run.user = select.value(12).toString();
         runs.push_back(std::move(run));
     }
     return runs;

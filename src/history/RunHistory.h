@@ -81,6 +81,7 @@ private:
     bool WritePending();
     void Keep(const RunRecord& run);
     bool Prepare();
+    bool AddMissingColumns();
     void Disconnect();
     bool Insert(RunRecord& run);
     // Moves the damaged file aside and starts a new one; logged.

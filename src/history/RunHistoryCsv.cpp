@@ -34,7 +34,7 @@ QString RunsCsv(const std::vector<RunRecord>& runs, CsvControls controls)
         return Field(controls == CsvControls::Escaped ? EscapedControls(field) : field);
     };
     QString csv = QStringLiteral("task,requested_by,client,queued,started,ended,outcome,"
-                                 "last_result,exit_code,error,command\r\n");
+                                 "last_result,exit_code,error,command,files,user\r\n");
     for (const RunRecord& run : runs) {
         const std::optional<int> exitCode = run.outcome.ExitCode();
         const QStringList fields{
@@ -49,6 +49,8 @@ QString RunsCsv(const std::vector<RunRecord>& runs, CsvControls controls)
             exitCode ? QString::number(*exitCode) : QString(),
             text(run.outcome.Reason()),
             text(run.command),
+            text(run.files.join(u'\n')),
+            text(run.user),
         };
         csv += fields.join(u',') + QStringLiteral("\r\n");
     }

@@ -4,6 +4,7 @@
 #include "RunOutcome.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Who asked for a run.
@@ -23,11 +24,13 @@ struct RunRecord {
     QString task = {};
     RunRequester requester = RunRequester::Schedule;
     QString client = {}; // the OPC client's session name
+    QString user = {};   // the user that session logged in as
     SystemTimePoint queued = {};
     std::optional<SystemTimePoint> started = std::nullopt; // none when the generator did not start
     std::optional<SystemTimePoint> ended = std::nullopt;
     RunOutcome outcome = RunOutcome::Success();
-    QString command = {}; // the command line as logged
+    QString command = {};   // the command line as logged
+    QStringList files = {}; // the report files the run wrote, as named on disk
 
     bool operator==(const RunRecord&) const = default;
 };

@@ -86,10 +86,10 @@ TEST_F(AdminHistoryTest, WritesCsv)
     EXPECT_EQ(run.exitCode, 0) << run.errorLines.join(u'\n');
     EXPECT_EQ(run.out,
               QStringLiteral("task,requested_by,client,queued,started,ended,outcome,last_result,"
-                             "exit_code,error,command\r\n"
+                             "exit_code,error,command,files,user\r\n"
                              "Склад,opc,SCADA,2026-06-01T12:30:00+03:00,,,failed,2,2,"
                              "\"шаблон отсутствует или повреждён: docvane: no template, "
-                             "\"\"a.fr3\"\"\",\"\"\"a.fr3\"\" -csilent\"\r\n"));
+                             "\"\"a.fr3\"\"\",\"\"\"a.fr3\"\" -csilent\",,\r\n"));
 }
 
 // What a client can put in a session name, a task name or a reason: a forged
@@ -133,7 +133,7 @@ TEST_F(AdminHistoryTest, ControlCharactersArePrintedEscapedInBothForms)
     EXPECT_EQ(records[1], QStringLiteral("Печь\\r,opc,") + escaped +
                               QStringLiteral(",2026-06-01T12:00:00+03:00,,,not-started,-2,,"
                                              "no\\x1B]0;title\\x07,") +
-                              escaped);
+                              escaped + QStringLiteral(",,"));
 }
 
 TEST_F(AdminHistoryTest, WithoutAHistoryWarnsAndPrintsNoRuns)

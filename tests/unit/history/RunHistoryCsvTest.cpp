@@ -40,6 +40,8 @@ TEST(RunHistoryCsv, QuotesWhatNeedsQuotingAndWritesLocalTimesWithTheirOffset)
     failed.ended = Morning + 65s;
     failed.outcome = RunOutcome::Ended(2, "line one\nline two\n");
     failed.command = QStringLiteral("\"/r/a b.fr3\" -csilent");
+    failed.user = QStringLiteral("operator");
+    failed.files = {QStringLiteral("/r/a.pdf"), QStringLiteral("/r/a, b.xlsx")};
 
     RunRecord notStarted;
     notStarted.task = QStringLiteral("multi\nline");
@@ -50,19 +52,19 @@ TEST(RunHistoryCsv, QuotesWhatNeedsQuotingAndWritesLocalTimesWithTheirOffset)
     EXPECT_EQ(RunsCsv({failed, notStarted}),
               QStringLiteral(
                   "task,requested_by,client,queued,started,ended,outcome,last_result,exit_code,"
-                  "error,command\r\n"
+                  "error,command,files,user\r\n"
                   "\"Смена, \"\"итог\"\"\",opc,plain,2026-06-01T12:00:00+03:00,"
                   "2026-06-01T12:00:01+03:00,2026-06-01T12:01:05+03:00,failed,2,2,"
                   "шаблон отсутствует или повреждён: line one; line two,"
-                  "\"\"\"/r/a b.fr3\"\" -csilent\"\r\n"
+                  "\"\"\"/r/a b.fr3\"\" -csilent\",\"/r/a.pdf\n/r/a, b.xlsx\",operator\r\n"
                   "\"multi\nline\",window,,2026-06-01T12:00:00+03:00,,,not-started,-2,,"
-                  "No such file or directory,\r\n"));
+                  "No such file or directory,,,\r\n"));
 }
 
 TEST(RunHistoryCsv, NoRunsGiveTheHeaderOnly)
 {
     EXPECT_EQ(RunsCsv({}), QStringLiteral("task,requested_by,client,queued,started,ended,outcome,"
-                                          "last_result,exit_code,error,command\r\n"));
+                                          "last_result,exit_code,error,command,files,user\r\n"));
 }
 
 } // namespace

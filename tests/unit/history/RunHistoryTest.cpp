@@ -61,6 +61,8 @@ TEST_F(RunHistoryTest, ARecordedRunReadsBackWithEveryField)
                                  RunOutcome::Ended(2, "docvane: template missing\n"));
     byClient.requester = RunRequester::OpcClient;
     byClient.client = QStringLiteral("SCADA session 1");
+    byClient.user = QStringLiteral("operator");
+    byClient.files = {QStringLiteral("/r/2026-06-01.pdf"), QStringLiteral("/r/a \"b\",\nc.xlsx")};
     RunRecord notStarted = MakeRun(QStringLiteral("Склад"), Noon + 1s,
                                    RunOutcome::NotStarted(QStringLiteral("Permission denied")));
     notStarted.requester = RunRequester::Window;
@@ -81,6 +83,53 @@ TEST_F(RunHistoryTest, ARecordedRunReadsBackWithEveryField)
     EXPECT_EQ(runs[1].outcome.LastResult(), 2);
     EXPECT_EQ(QFileInfo(Path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
+}
+
+// A history written before runs kept their files and user: its runs read
+// back with none, and new runs are recorded with them.
+TEST_F(RunHistoryTest, AnOlderHistoryGainsTheNewColumnsKeepingItsRuns)
+{
+    {
+        QSqlDatabase old =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        old.setDatabaseName(Path());
+        ASSERT_TRUE(old.open());
+        QSqlQuery create(old);
+        ASSERT_TRUE(create.exec(QStringLiteral(
+            "CREATE TABLE runs (id INTEGER PRIMARY KEY, task TEXT NOT NULL,"
+            " requested_by TEXT NOT NULL, client TEXT NOT NULL DEFAULT '',"
+            " queued INTEGER NOT NULL, started INTEGER, ended INTEGER, outcome TEXT NOT NULL,"
+            " exit_code INTEGER, error TEXT NOT NULL DEFAULT '', command TEXT NOT NULL DEFAULT "
+            "'')")));
+        ASSERT_TRUE(create.exec(QStringLiteral(
+            "INSERT INTO runs (task, requested_by, queued, outcome, command)"
+            " VALUES ('Old', 'schedule', 1780315200000, 'succeeded', 'old command')")));
+        create.finish();
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "reading");
+        RunHistory history(Path(), clock_);
+        ASSERT_TRUE(recording ? history.Open() : history.OpenExisting())
+            << history.LastError().toStdString();
+        RunRecord fresh = MakeRun(QStringLiteral("New"), Noon);
+        fresh.files = {QStringLiteral("/r/new.pdf")};
+        fresh.user = QStringLiteral("engineer");
+        if (recording) {
+            ASSERT_TRUE(history.Record(fresh)) << history.LastError().toStdString();
+        }
+        const std::vector<RunRecord> runs = history.Runs({});
+        ASSERT_EQ(runs.size(), recording ? 2u : 1u);
+        EXPECT_EQ(runs.back().task, QStringLiteral("Old"));
+        EXPECT_EQ(runs.back().command, QStringLiteral("old command"));
+        EXPECT_TRUE(runs.back().files.isEmpty());
+        EXPECT_TRUE(runs.back().user.isEmpty());
+        if (recording) {
+            EXPECT_EQ(runs.front(), fresh);
+        }
+    }
 }
 
 TEST_F(RunHistoryTest, OneTasksRunsNewestFirstFilteredByOutcomeAndPaged)
