@@ -5,7 +5,9 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <pugixml.hpp>
 
 namespace {
@@ -244,6 +246,8 @@ QByteArray BuildConfigurationXml(const std::vector<const TLaunchTask*>& tasks)
             AppendAttribute(out, "mailbody", task->mail.body);
         if (task->mail.when != MailWhen::Both)
             AppendAttribute(out, "mailon", MailWhenName(task->mail.when));
+        if (task->keepfiles > 0)
+            AppendAttribute(out, "keepfiles", QString::number(task->keepfiles));
         if (task->ParamKeys.isEmpty()) {
             out += "/>";
             continue;
@@ -310,5 +314,15 @@ bool ReadTaskAttributes(const ConfigurationElement& element, TLaunchTask& task,
     task.mail.subject = optionalText("mailsubject");
     task.mail.body = optionalText("mailbody");
     task.mail.when = MailWhenFromName(optionalText("mailon")).value_or(MailWhen::Both);
+    // Optional too; what is no positive count keeps every file, deleting none.
+    try {
+        task.keepfiles =
+            a.Find("keepfiles")
+                ? static_cast<std::int32_t>(std::clamp<qint64>(
+                      a.Integer("keepfiles"), 0, std::numeric_limits<std::int32_t>::max()))
+                : 0;
+    } catch (const ConfigurationError&) {
+        task.keepfiles = 0;
+    }
     return true;
 }

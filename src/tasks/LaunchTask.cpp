@@ -42,6 +42,7 @@ void TLaunchTask::Assign(const TLaunchTask& source)
     showreport = source.showreport;
     catchup = source.catchup;
     mail = source.mail;
+    keepfiles = source.keepfiles;
     ParamKeys = source.ParamKeys;
     ParamValues = source.ParamValues;
 }

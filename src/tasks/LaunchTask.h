@@ -109,6 +109,9 @@ public:
     bool catchup = false;
     // Who gets the result by e-mail.
     TaskMail mail;
+    // Keep only this many of the newest files the export path's pattern
+    // makes in the folder written to; 0 keeps every file.
+    std::int32_t keepfiles = 0;
     // Parameters as (key, value) pairs, index for index.
     QStringList ParamKeys;
     QStringList ParamValues;
