@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+class ShiftTable;
 class TLaunchTask;
 struct RunRecord;
 
@@ -21,10 +22,14 @@ struct DeliveryJob {
 };
 
 // The job of a run whose task wants it mailed, with the subject and body
-// filled in; nothing when the task mails nobody after such a run. A failed
-// run attaches nothing (a file of an earlier run would mislead) and its
-// body ends with the reason.
-std::optional<DeliveryJob> MakeDeliveryJob(const TLaunchTask& task, const RunRecord& run);
+// filled in; nothing when the task mails nobody after such a run. A
+// successful run attaches the files it wrote; a failed one attaches nothing
+// (a file of an earlier run would mislead) and its body ends with the reason.
+std::optional<DeliveryJob> MakeDeliveryJob(const TLaunchTask& task, const RunRecord& run,
+                                           const ShiftTable& shifts);
 
-// The text with "{outcome}" and "{task}" filled in for the run.
-QString FillMailText(const QString& text, const TLaunchTask& task, const RunRecord& run);
+// The text with the run's placeholders filled as in the task's parameters
+// (the run's start), and "{outcome}": the run's result in words. A text
+// whose placeholders cannot be filled is kept as written, with why after it.
+QString FillMailText(const QString& text, const TLaunchTask& task, const RunRecord& run,
+                     const ShiftTable& shifts);

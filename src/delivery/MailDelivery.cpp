@@ -5,6 +5,7 @@
 #include "Planner.h"
 #include "RunHistory.h"
 #include "SettingsStore.h"
+#include "ShiftTable.h"
 
 #include <QDir>
 
@@ -31,7 +32,13 @@ MailDelivery::~MailDelivery()
 
 void MailDelivery::RunFinished(TLaunchTask& task, const RunRecord& run)
 {
-    if (const std::optional<DeliveryJob> job = MakeDeliveryJob(task, run))
+    ShiftTable shifts = ShiftTable::Default();
+    try {
+        shifts = ReadShiftTable(settings_);
+    } catch (const std::runtime_error& error) {
+        shifts = ShiftTable::Unreadable(QString::fromUtf8(error.what()));
+    }
+    if (const std::optional<DeliveryJob> job = MakeDeliveryJob(task, run, shifts))
         Deliver(*job);
 }
 
