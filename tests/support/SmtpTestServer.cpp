@@ -10,7 +10,8 @@ SmtpTestServer::SmtpTestServer(const QStringList& options)
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's interpreter, which has python3-aiosmtpd.
     process_.start(QStringLiteral("/usr/bin/python3"),
-                   QStringList{QStringLiteral(RECORD_SMTP_SCRIPT), QStringLiteral("--folder"),
+                   QStringList{QStringLiteral("-W"), QStringLiteral("ignore"),
+                               QStringLiteral(RECORD_SMTP_SCRIPT), QStringLiteral("--folder"),
                                folder_.path()} +
                        options);
     // The script says its port once it listens.
