@@ -4,6 +4,7 @@
 #include "FormIcons.h"
 #include "LaunchTasksList.h"
 #include "MessageBoxes.h"
+#include "TaskMailDialog.h"
 #include "TfrxResources.h"
 #include "ValueListEditor.h"
 
@@ -175,6 +176,7 @@ void TTaskEditForm::CreateControls()
     Button1 = Place(new QPushButton(QStringLiteral("ОК"), this), "Button1", 515, 310, 75, 25);
     Button1->setDefault(true);
     CancelButton = Place(new QPushButton(this), "CancelButton", 596, 310, 75, 25);
+    MailButton = Place(new QPushButton(this), "MailButton", 19, 310, 110, 25);
 
     OpenDialog1 = {QFileDialog::AcceptOpen, QStringLiteral("Шаблоны отчетов (*.fr3)"),
                    QStringLiteral("fr3"), true};
@@ -201,6 +203,7 @@ void TTaskEditForm::ConnectEvents()
         accept();
     });
     connect(CancelButton, &QPushButton::clicked, this, &TTaskEditForm::reject);
+    connect(MailButton, &QPushButton::clicked, this, [this] { EditTaskMail(this, Task->mail); });
 }
 
 void TTaskEditForm::showEvent(QShowEvent* event)
@@ -282,6 +285,7 @@ void TTaskEditForm::LocalizeCaptions()
                                Text("qr0656", QStringLiteral("Значение")));
     SetLocalizedItems(MonthBox, MonthNames);
     CancelButton->setText(Text("qr0120", QStringLiteral("Отмена")));
+    MailButton->setText(Text("qr1250", QStringLiteral("Почта...")));
 }
 
 void TTaskEditForm::UpdateControls()

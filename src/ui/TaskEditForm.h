@@ -92,6 +92,7 @@ private:
     QPushButton* ExportPathButton = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* CancelButton = nullptr;
+    QPushButton* MailButton = nullptr; // opens the task's mail (TaskMailDialog)
     TFileDialogRequest OpenDialog1;
     TFileDialogRequest SaveDialog1;
 };

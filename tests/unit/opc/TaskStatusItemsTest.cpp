@@ -80,8 +80,9 @@ TEST_F(TaskStatusItems, EveryTaskPublishesItsStatusReadOnlyWithTheirTypes)
         {"LastError", OpcVarType::String, QString()},
         {"LastDuration", OpcVarType::Double, 0.0},
         {"RunCount", OpcVarType::UInt32, std::uint32_t{0}},
+        {"LastDelivery", OpcVarType::String, QString()},
     };
-    ASSERT_EQ(TagsList->Count(), 3 + 6);
+    ASSERT_EQ(TagsList->Count(), 3 + 6 + 5);
     for (const auto& [leaf, type, value] : expected) {
         SCOPED_TRACE(leaf);
         const TTag* tag = TagsList->FindByItemId(QStringLiteral("Отчет.") + QLatin1String(leaf));
@@ -187,7 +188,7 @@ TEST_F(TaskStatusItems, AnEditKeepsTheTasksOwnStatusUnderItsNewName)
     EXPECT_TRUE(TagsList->FindByItemId(QStringLiteral("Смена.LastResult"))->GetValue() ==
                 TagValue(std::int32_t{3}));
     EXPECT_TRUE(TagsList->FindByItemId(QStringLiteral("Смена.RunCount"))->IsReadOnly());
-    EXPECT_EQ(TagsList->Count(), 3 + 6);
+    EXPECT_EQ(TagsList->Count(), 3 + 6 + 5);
 }
 
 TEST_F(TaskStatusItems, TheWritingClientIsNamedOnlyInTheRequestItCommanded)
