@@ -45,6 +45,9 @@ void MailDeliverer::Resume()
                         QString::fromUtf8(error.what())));
         return;
     }
+    // Sent at once after the start, whatever pause they were waiting out.
+    for (QueuedMail& mail : queue_)
+        mail.nextAttempt = std::min(mail.nextAttempt, clock_.Now());
     if (!queue_.empty())
         WriteLog(Detail(QStringLiteral("qr1224"), "Письма, ожидающие отправки с прошлого запуска",
                         QString::number(queue_.size())));

@@ -42,7 +42,7 @@ public:
     MailDeliverer(QString queueFile, QString historyFile, AccountSource account, const Clock& clock,
                   Finished finished);
 
-    // Takes up what the file kept from the last time; logged.
+    // Takes up what the file kept from the last time, due at once; logged.
     void Resume();
     // Composes the job's message and queues it, due at once; a job that
     // cannot be composed (no address, a file that cannot be read, no

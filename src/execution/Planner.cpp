@@ -10,6 +10,7 @@
 #include "ReportSettings.h"
 #include "RunCgroup.h"
 #include "RunHistory.h"
+#include "ShiftTable.h"
 #include "TfrxResources.h"
 
 #include <QDir>
@@ -173,7 +174,8 @@ void Planner::StartPlanning()
         RunHistoryPlace{QDir(environment_.programFolder).filePath(RunHistory::FileName()),
                         HistoryRetentionDays(*environment_.settings)},
         GeneratorConfinement{ReadGeneratorMemoryBytes(*environment_.settings),
-                             RunCgroup::DelegatedParent()});
+                             RunCgroup::DelegatedParent()},
+        ReadShiftTable(*environment_.settings));
     launchThread_->OnLoopFailed = [this] {
         LoopFailed();
     };

@@ -16,9 +16,9 @@ class TTag;
 
 // One task as OPC items: Execute, ExportPath and Path, one per parameter
 // ("<task>.Params.<key>"), the read-only run status (State, LastRun,
-// LastResult, LastError, LastDuration, RunCount), and its mail (MailTo,
-// MailSubject, MailBody, MailOn, and the read-only LastDelivery), entered
-// into a published list while it lives. What clients write goes to the task through the
+// LastResult, LastError, LastDuration, RunCount, LastFile), and its mail
+// (MailTo, MailSubject, MailBody, MailOn, and the read-only LastDelivery),
+// entered into a published list while it lives. What clients write goes to the task through the
 // Planner; the items follow the task. Main-thread object.
 class TaskItems {
 public:

@@ -17,4 +17,6 @@ void TLaunchTask::RunFinished(const RunRecord& run)
                                   ? std::chrono::duration<double>(*run.ended - *run.started).count()
                                   : 0.0;
     ++runStatus_.runCount;
+    if (!run.files.isEmpty())
+        runStatus_.lastFile = run.files.constLast();
 }

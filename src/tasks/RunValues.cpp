@@ -4,9 +4,20 @@
 #include "RunPlaceholders.h"
 #include "TfrxResources.h"
 
+#include <algorithm>
+
 RunValues RunValues::AsWritten(const TLaunchTask& task)
 {
-    return {task.ParamValues, task.exportpath};
+    return {task.ParamValues, task.exportpath, {}};
+}
+
+bool HasRunPlaceholders(const TLaunchTask& task)
+{
+    const auto braced = [](const QString& text) {
+        return text.contains(u'{');
+    };
+    return std::any_of(task.ParamValues.begin(), task.ParamValues.end(), braced) ||
+           (task.export_ && braced(task.exportpath));
 }
 
 RunValues FillRunValues(const TLaunchTask& task, const QDateTime& start, const ShiftTable& shifts)
@@ -30,6 +41,8 @@ RunValues FillRunValues(const TLaunchTask& task, const QDateTime& start, const S
     }
     try {
         values.exportPath = placeholders.FillPath(task.exportpath);
+        if (task.keepfiles > 0 && !task.exportpath.isEmpty())
+            values.exportNames = placeholders.FileNamePattern(task.exportpath);
     } catch (const PlaceholderError& error) {
         throw PlaceholderError(QStringLiteral("%1: %2").arg(
             Localize(QStringLiteral("qr1190"), QStringLiteral("путь экспорта")), error.Message()));

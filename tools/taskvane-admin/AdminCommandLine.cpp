@@ -19,6 +19,7 @@
 #include "RunningProgramCommands.h"
 #include "ScheduleForecast.h"
 #include "SettingsCommands.h"
+#include "ShiftsCommand.h"
 #include "UaPki.h"
 #include "VersionInfo.h"
 
@@ -235,6 +236,10 @@ const std::vector<Command>& Commands()
          "folders [template|export add DIR|remove DIR|default]]",
          Opc},
         {"history", "[TASK] [--since DATE] [--outcome OUTCOME] [--csv]", History},
+        {"shifts", "[set HH:mm... | default]",
+         [](const QStringList& arguments, AdminConsole& console) {
+             ShiftsCommand(arguments, UserSettings(), console);
+         }},
         {"connection", ConnectionSynopsis,
          [](const QStringList& arguments, AdminConsole& console) {
              ConnectionCommand(arguments, UserSettings(), console);
@@ -307,8 +312,12 @@ QString AdminUsage()
             "  history   the runs in the program folder's history, newest first, of one\n"
             "            task or all, queued since DATE (dd.MM.yyyy [hh:mm:ss]), with one\n"
             "            outcome (or whose mail failed: delivery-failed); a line each\n"
-            "            (queued, task, outcome, last result, asked by, mail, reason; tab\n"
-            "            separated; mail is sent, pending, failed and the reply, or -), or CSV\n"
+            "            (queued, task, outcome, last result, asked by, file written, mail,\n"
+            "            reason; tab separated; mail is sent, pending, failed and the reply,\n"
+            "            or -), or CSV\n"
+            "  shifts    print the starts of the shifts that {shiftstart} and {shiftend}\n"
+            "            in task parameters and export paths name, set them (\"shifts set\n"
+            "            06:00 14:00 22:00\") or go back to that default\n"
             "  connection  define, remove, list or try a named database connection for\n"
             "            reports (drivers: sqlite, postgresql, odbc)\n"
             "  mail      set the SMTP account that mails the tasks' results (--user\n"

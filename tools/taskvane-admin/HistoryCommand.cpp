@@ -35,11 +35,14 @@ QString Delivery(const std::optional<DeliveryRecord>& delivery)
 // forge a line.
 QString Line(const RunRecord& run, const std::optional<DeliveryRecord>& delivery)
 {
-    return QStringList{
-        MomentText(ToLocalDateTime(run.queued)), EscapedControls(run.task),
-        OutcomeName(run.outcome.Kind()),         QString::number(run.outcome.LastResult()),
-        EscapedControls(Requester(run)),         EscapedControls(Delivery(delivery)),
-        EscapedControls(run.outcome.Reason())}
+    return QStringList{MomentText(ToLocalDateTime(run.queued)),
+                       EscapedControls(run.task),
+                       OutcomeName(run.outcome.Kind()),
+                       QString::number(run.outcome.LastResult()),
+                       EscapedControls(Requester(run)),
+                       EscapedControls(run.files.join(QStringLiteral("; "))),
+                       EscapedControls(Delivery(delivery)),
+                       EscapedControls(run.outcome.Reason())}
         .join(u'\t');
 }
 

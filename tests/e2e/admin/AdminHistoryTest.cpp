@@ -27,7 +27,9 @@ protected:
         const ManualClock clock(Morning);
         RunHistory history(HistoryPath(), clock, 0);
         ASSERT_TRUE(history.Open()) << history.LastError().toStdString();
-        RunRecord done{.task = QStringLiteral("Смена"), .queued = Morning};
+        RunRecord done{.task = QStringLiteral("Смена"),
+                       .queued = Morning,
+                       .files = {QStringLiteral("/srv/reports/2026-06-01.pdf")}};
         RunRecord failed{.task = QStringLiteral("Склад"),
                          .requester = RunRequester::OpcClient,
                          .client = QStringLiteral("SCADA"),
@@ -45,12 +47,13 @@ protected:
     AdminSandbox sandbox;
 };
 
-const QString DoneLine = QStringLiteral("01.06.2026 12:00:00\tСмена\tsucceeded\t0\tschedule\t-\t");
+const QString DoneLine = QStringLiteral(
+    "01.06.2026 12:00:00\tСмена\tsucceeded\t0\tschedule\t/srv/reports/2026-06-01.pdf\t-\t");
 const QString FailedLine =
-    QStringLiteral("01.06.2026 12:30:00\tСклад\tfailed\t2\topc:SCADA\t-\t"
+    QStringLiteral("01.06.2026 12:30:00\tСклад\tfailed\t2\topc:SCADA\t\t-\t"
                    "шаблон отсутствует или повреждён: docvane: no template, \"a.fr3\"");
 const QString OverranLine = QStringLiteral(
-    "01.06.2026 13:00:00\tСмена\tterminated\t-1\twindow\t-\tпревышено время ожидания");
+    "01.06.2026 13:00:00\tСмена\tterminated\t-1\twindow\t\t-\tпревышено время ожидания");
 
 struct HistoryCase {
     const char* name;
@@ -98,11 +101,12 @@ TEST_F(AdminHistoryTest, ShowsHowEachRunsMailWentAndPicksTheFailedOnes)
                                        QStringLiteral("b@plant.example"), DeliveryState::Failed, 4,
                                        QStringLiteral("RCPT failed: 550\r\nforged"), Morning}));
     }
-    const QString sent =
-        QStringLiteral("01.06.2026 12:00:00\tСмена\tsucceeded\t0\tschedule\tsent\t");
-    const QString failed = QStringLiteral(
-        "01.06.2026 12:30:00\tСклад\tfailed\t2\topc:SCADA\tfailed (RCPT failed: 550\\r\\nforged)\t"
-        "шаблон отсутствует или повреждён: docvane: no template, \"a.fr3\"");
+    const QString sent = QStringLiteral("01.06.2026 12:00:00\tСмена\tsucceeded\t0\tschedule\t"
+                                        "/srv/reports/2026-06-01.pdf\tsent\t");
+    const QString failed =
+        QStringLiteral("01.06.2026 12:30:00\tСклад\tfailed\t2\topc:SCADA\t\tfailed (RCPT failed: "
+                       "550\\r\\nforged)\t"
+                       "шаблон отсутствует или повреждён: docvane: no template, \"a.fr3\"");
     const HistoryCase cases[] = {
         {"every task", {"history"}, {OverranLine, failed, sent}},
         {"mail failed", {"history", "--outcome", "delivery-failed"}, {failed}},
@@ -160,7 +164,7 @@ TEST_F(AdminHistoryTest, ControlCharactersArePrintedEscapedInBothForms)
     EXPECT_EQ(plain.exitCode, 0) << plain.errorLines.join(u'\n');
     expectNoControls(plain.out, u"\t\n");
     EXPECT_EQ(plain.out, QStringLiteral("01.06.2026 12:00:00\tПечь\\r\tnot-started\t-2\topc:") +
-                             escaped + QStringLiteral("\t-\tno\\x1B]0;title\\x07\n"));
+                             escaped + QStringLiteral("\t\t-\tno\\x1B]0;title\\x07\n"));
 
     const AdminRun csv = sandbox.Run({"history", "--csv"});
     EXPECT_EQ(csv.exitCode, 0) << csv.errorLines.join(u'\n');

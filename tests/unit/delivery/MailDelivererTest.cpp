@@ -270,7 +270,7 @@ TEST_F(Delivery, AMessageWaitingWhenTheProgramEndsIsSentAfterTheNextStart)
     const SmtpTestServer server({QStringLiteral("--port"), QString::number(account.port)});
     deliverer = Deliverer();
     deliverer->Resume();
-    clock.Advance(account.retryPause);
+    EXPECT_EQ(deliverer->NextDue(), clock.Now()) << "due at the start, not after its pause";
     deliverer->SendDue();
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_TRUE(finished[0].sent) << finished[0].reply.toStdString();
