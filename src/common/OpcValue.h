@@ -45,6 +45,7 @@ public:
 
     OpcVarType Type() const;
     bool IsEmpty() const { return std::holds_alternative<std::monostate>(storage_); }
+    bool IsNull() const { return std::holds_alternative<OpcNull>(storage_); }
     const Storage& Get() const { return storage_; }
 
     friend bool operator==(const OpcValue&, const OpcValue&) = default;

@@ -30,14 +30,14 @@ void TTag::Assign(const TTag& source)
 
 void TTag::SetType(std::uint16_t typeCode)
 {
-    Value = Value.ConvertTo(ToVarType(typeCode));
+    Value = ConvertTagValue(Value, ToVarType(typeCode));
     type_ = typeCode;
     LastValue = Value;
 }
 
-TagValue TTag::GetValue() const
+OpcValue TTag::GetValue() const
 {
-    return Value.ConvertTo(ToVarType(type_));
+    return ConvertTagValue(Value, ToVarType(type_));
 }
 
 void TTag::SetItemId(const QString& itemId)
@@ -60,9 +60,9 @@ void TSystemTag::Assign(const TTag& source)
     ReadOnly = system.IsReadOnly();
 }
 
-void TSystemTag::SetValue(const TagValue& value)
+void TSystemTag::SetValue(const OpcValue& value)
 {
-    Value = value.ConvertTo(ToVarType(Type()));
+    Value = ConvertTagValue(value, ToVarType(Type()));
 }
 
 void TSimpleTag::Assign(const TTag& source)
@@ -72,7 +72,7 @@ void TSimpleTag::Assign(const TTag& source)
     ReadOnly = simple.IsReadOnly();
 }
 
-void TSimpleTag::SetValue(const TagValue& value)
+void TSimpleTag::SetValue(const OpcValue& value)
 {
     Value = value;
 }

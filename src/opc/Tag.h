@@ -2,7 +2,7 @@
 
 #include "ClientFileUse.h"
 #include "DateTime.h"
-#include "TagValue.h"
+#include "TagConversion.h"
 
 #include <QString>
 #include <cstdint>
@@ -14,7 +14,7 @@ using FileTime = std::uint64_t;
 
 // Called when the owner publishes a changed value: value, quality, time stamp.
 // Whatever the subscriber needs besides (its client item) lives in the function.
-using DataChangeCallback = std::function<void(const TagValue&, std::uint16_t, FileTime)>;
+using DataChangeCallback = std::function<void(const OpcValue&, std::uint16_t, FileTime)>;
 
 // One published process value. Its owner (a task's TaskItems) keeps it; the
 // OPC item server finds it through TagsList. Not thread-safe: tags live on
@@ -32,14 +32,14 @@ public:
     // item id or handle.
     virtual void Assign(const TTag& source);
     // Stores a value written by a client or by the owner; throws VariantConversionError.
-    virtual void SetValue(const TagValue& value) = 0;
+    virtual void SetValue(const OpcValue& value) = 0;
     virtual bool IsReadOnly() const = 0;
 
     // Converts Value to the new type and makes that the last published value,
     // so that a change of type is not taken for a change of value.
     void SetType(std::uint16_t typeCode);
     // Value converted to type, as clients are served it; throws VariantConversionError.
-    TagValue GetValue() const;
+    OpcValue GetValue() const;
 
     // The lists that find tags by item id re-index after a change.
     const QString& ItemId() const { return itemId_; }
@@ -49,8 +49,8 @@ public:
 
     QString name = QStringLiteral("Тег");
     QString desc;
-    TagValue Value = std::uint8_t{0};
-    TagValue LastValue = std::uint8_t{0};
+    OpcValue Value = quint8{0};
+    OpcValue LastValue = quint8{0};
     std::uint16_t Quality = 0;
     UtcTicks TimeStamp; // when the value was last published
     DataChangeCallback OnDataChange;
@@ -76,7 +76,7 @@ private:
 class TSystemTag final : public TTag {
 public:
     void Assign(const TTag& source) override;
-    void SetValue(const TagValue& value) override;
+    void SetValue(const OpcValue& value) override;
     bool IsReadOnly() const override { return ReadOnly; }
 
     bool ReadOnly = false;
@@ -86,7 +86,7 @@ public:
 class TSimpleTag final : public TTag {
 public:
     void Assign(const TTag& source) override;
-    void SetValue(const TagValue& value) override;
+    void SetValue(const OpcValue& value) override;
     bool IsReadOnly() const override { return ReadOnly; }
 
     bool ReadOnly = false;

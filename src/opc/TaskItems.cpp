@@ -34,11 +34,11 @@ constexpr std::array<StatusItem, 7> StatusItems{{
     {"LastFile", OpcVarType::String, "qr1196", "Файл отчёта, записанный последним"},
 }};
 
-std::array<TagValue, StatusItems.size()> StatusValues(const TaskRunStatus& status)
+std::array<OpcValue, StatusItems.size()> StatusValues(const TaskRunStatus& status)
 {
     return {RunStateName(status.state),
             status.lastRun ? ToUtcTicks(*status.lastRun) : UtcTicks{},
-            std::int32_t{status.lastOutcome ? status.lastOutcome->LastResult() : 0},
+            qint32{status.lastOutcome ? status.lastOutcome->LastResult() : 0},
             status.lastOutcome ? status.lastOutcome->StatusText() : QString(),
             status.lastDuration,
             status.runCount,
@@ -170,7 +170,7 @@ void TaskItems::FollowStatus()
     Show(*lastDelivery_, task_.RunStatus().lastDelivery);
 }
 
-void TaskItems::Show(TTag& tag, const TagValue& value)
+void TaskItems::Show(TTag& tag, const OpcValue& value)
 {
     tag.SetValue(value);
     if (!(tag.GetValue() == tag.LastValue))
@@ -179,7 +179,7 @@ void TaskItems::Show(TTag& tag, const TagValue& value)
 
 void TaskItems::Publish(TTag& tag)
 {
-    const TagValue value = tag.GetValue();
+    const OpcValue value = tag.GetValue();
     tag.LastValue = value;
     tag.TimeStamp = ToUtcTicks(clock_.Now());
     tag.Quality = TTag::QualityGood;
@@ -209,25 +209,25 @@ std::optional<ClientSetting::Kind> TaskItems::MailSetting(const TTag& tag) const
 
 void TaskItems::ClientWroteSetting(TTag& tag)
 {
-    const TagValue value = tag.GetValue();
+    const OpcValue value = tag.GetValue();
     if (&tag == execute_) {
         // The command waits for the tick; the item shows it until then.
-        planner_.CommandRun(task_, value.ToBoolean(), std::exchange(tag.WrittenBy, QString()));
+        planner_.CommandRun(task_, TagBoolean(value), std::exchange(tag.WrittenBy, QString()));
         if (!(value == tag.LastValue))
             Publish(tag);
         return;
     }
     tag.WrittenBy.clear();
     if (&tag == exportPath_) {
-        planner_.WriteSetting(task_, {ClientSetting::ExportPath, {}, value.ToString()});
+        planner_.WriteSetting(task_, {ClientSetting::ExportPath, {}, TagText(value)});
     } else if (&tag == path_) {
-        planner_.WriteSetting(task_, {ClientSetting::Path, {}, value.ToString()});
+        planner_.WriteSetting(task_, {ClientSetting::Path, {}, TagText(value)});
     } else if (const std::optional<ClientSetting::Kind> mail = MailSetting(tag)) {
-        planner_.WriteSetting(task_, {*mail, {}, value.ToString()});
+        planner_.WriteSetting(task_, {*mail, {}, TagText(value)});
     } else if (value.IsNull()) {
         // Nothing the task can take; clients see what was written.
         Publish(tag);
     } else {
-        planner_.WriteSetting(task_, {ClientSetting::Param, tag.name, value.ToString()});
+        planner_.WriteSetting(task_, {ClientSetting::Param, tag.name, TagText(value)});
     }
 }

@@ -2,7 +2,7 @@
 
 #include "Clock.h"
 #include "LaunchTask.h"
-#include "TagValue.h"
+#include "OpcValue.h"
 #include "TagsList.h"
 
 #include <QString>
@@ -46,7 +46,7 @@ private:
                         bool readOnly);
     void Enter(TTag* tag, const QString& itemId);
     // Gives the tag the value and publishes it when it differs from the one last published.
-    void Show(TTag& tag, const TagValue& value);
+    void Show(TTag& tag, const OpcValue& value);
     void Publish(TTag& tag);
     void ClientWroteSetting(TTag& tag);
     // The task's mail setting the item holds, if it is one of them.

@@ -179,7 +179,7 @@ OpcValue TaskvaneOpc::GetItemValue(OpcItemHandle handle, quint16& quality)
         throw OpcError(OpcResult::InvalidHandle);
     quality = tag->Quality;
     try {
-        return tag->GetValue().ItemValue();
+        return tag->GetValue();
     } catch (const VariantConversionError&) {
         throw OpcError(OpcResult::TypeMismatch);
     }
@@ -202,14 +202,13 @@ void TaskvaneOpc::WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
                 .replace(QLatin1String("%d"), QString::number(handle)));
         throw OpcError(OpcResult::InvalidHandle);
     }
-    const TagValue written(value);
     if (tag->fileUse)
-        RefuseUnlessAllowed(*tag, written, writer);
+        RefuseUnlessAllowed(*tag, value, writer);
     try {
         QString record =
             QStringLiteral("%1 \"%2\": %3")
                 .arg(Localize(QStringLiteral("qr0695"), QStringLiteral("Запись в тег")),
-                     tag->ItemId(), written.ToString());
+                     tag->ItemId(), TagText(value));
         if (!writer.user.isEmpty())
             record += QStringLiteral(" (%1 %2)")
                           .arg(Localize(QStringLiteral("qr0742"), QStringLiteral("пользователь")),
@@ -219,7 +218,7 @@ void TaskvaneOpc::WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
         // A value without a text form is stored all the same, unrecorded.
     }
     try {
-        tag->SetValue(written);
+        tag->SetValue(value);
         tag->WrittenBy = writer.clientName;
     } catch (const VariantConversionError&) {
         throw OpcError(OpcResult::TypeMismatch);
@@ -260,10 +259,7 @@ bool TaskvaneOpc::StartItemUpdates(OpcItemHandle handle, OpcItemChangeCallback c
     TTag* tag = TagByHandle(handle);
     if (!tag)
         return false;
-    tag->OnDataChange = [callback = std::move(callback)](const TagValue& value,
-                                                         std::uint16_t quality, FileTime time) {
-        callback(value.ItemValue(), quality, time);
-    };
+    tag->OnDataChange = std::move(callback);
     return true;
 }
 
@@ -334,11 +330,11 @@ void TaskvaneOpc::SetFileGuard(FileGuard guard)
     fileGuard_ = std::move(guard);
 }
 
-void TaskvaneOpc::RefuseUnlessAllowed(const TTag& tag, const TagValue& written,
+void TaskvaneOpc::RefuseUnlessAllowed(const TTag& tag, const OpcValue& written,
                                       const OpcWriter& writer)
 {
     // A path tag holds text; the layer converted the value to it.
-    const QString path = written.Type() == OpcVarType::String ? written.ToString() : QString();
+    const QString path = written.Type() == OpcVarType::String ? TagText(written) : QString();
     if (fileGuard_ && written.Type() == OpcVarType::String && fileGuard_(*tag.fileUse, path))
         return;
     Refused(QStringLiteral("path\n%1\n%2\n%3").arg(tag.ItemId(), writer.user, path),

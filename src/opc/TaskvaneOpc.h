@@ -8,7 +8,7 @@
 #include <functional>
 
 class TTag;
-class TagValue;
+class OpcValue;
 
 // The program's one item server: it answers the OPC UA layer from TagsList
 // and logs what clients do. Runs on the main thread, like the tags; only
@@ -72,7 +72,7 @@ public:
 
 private:
     // Throws AccessDenied, logged, unless the guard allows the path written into a file tag.
-    void RefuseUnlessAllowed(const TTag& tag, const TagValue& written, const OpcWriter& writer);
+    void RefuseUnlessAllowed(const TTag& tag, const OpcValue& written, const OpcWriter& writer);
 
     FileGuard fileGuard_;
     void Refused(const QString& key, const QString& record);

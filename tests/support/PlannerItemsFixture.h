@@ -31,7 +31,7 @@ protected:
 
     // What the item server does with a client's write: stores it, names the
     // writer and tells the owner.
-    static void ClientWrites(TTag* tag, const TagValue& value, const QString& client = {})
+    static void ClientWrites(TTag* tag, const OpcValue& value, const QString& client = {})
     {
         ASSERT_NE(tag, nullptr);
         tag->SetValue(value);

@@ -12,7 +12,7 @@ namespace {
 std::weak_ptr<int> WatchLifetime(TTag& tag)
 {
     auto sentinel = std::make_shared<int>(0);
-    tag.OnDataChange = [sentinel](const TagValue&, std::uint16_t, FileTime) {
+    tag.OnDataChange = [sentinel](const OpcValue&, std::uint16_t, FileTime) {
     };
     return sentinel;
 }
@@ -29,7 +29,7 @@ TEST(Tag, FreshTagHasTheDocumentedDefaults)
     TSimpleTag tag;
     EXPECT_EQ(tag.name, QStringLiteral("Тег"));
     EXPECT_EQ(tag.Type(), static_cast<std::uint16_t>(OpcVarType::UInt16));
-    EXPECT_TRUE(tag.Value == TagValue(std::uint8_t{0}));
+    EXPECT_TRUE(tag.Value == OpcValue(quint8{0}));
     EXPECT_EQ(tag.Value.Type(), OpcVarType::UInt8);
     EXPECT_EQ(tag.Quality, 0);
     EXPECT_FALSE(tag.IsReadOnly());
@@ -52,16 +52,16 @@ TEST(Tag, SystemTagsConvertOnWriteSimpleTagsOnRead)
     system.SetType(static_cast<std::uint16_t>(OpcVarType::Boolean));
     system.SetValue(QStringLiteral("1"));
     EXPECT_EQ(system.Value.Type(), OpcVarType::Boolean);
-    EXPECT_TRUE(system.GetValue().ToBoolean());
+    EXPECT_TRUE(TagBoolean(system.GetValue()));
     EXPECT_THROW(system.SetValue(QStringLiteral("maybe")), VariantConversionError);
-    EXPECT_TRUE(system.Value == TagValue(true)) << "a failed write keeps the value";
+    EXPECT_TRUE(system.Value == OpcValue(true)) << "a failed write keeps the value";
 
     TSimpleTag simple;
     simple.SetType(static_cast<std::uint16_t>(OpcVarType::String));
-    simple.SetValue(std::int32_t{42});
+    simple.SetValue(qint32{42});
     EXPECT_EQ(simple.Value.Type(), OpcVarType::Int32);
     EXPECT_EQ(simple.GetValue().Type(), OpcVarType::String);
-    EXPECT_EQ(simple.GetValue().ToString(), QStringLiteral("42"));
+    EXPECT_EQ(TagText(simple.GetValue()), QStringLiteral("42"));
 }
 
 TEST(Tag, SetTypeIsNotAChangeOfValue)
@@ -69,7 +69,7 @@ TEST(Tag, SetTypeIsNotAChangeOfValue)
     TSystemTag tag;
     tag.SetType(static_cast<std::uint16_t>(OpcVarType::Boolean));
     EXPECT_EQ(tag.Value.Type(), OpcVarType::Boolean);
-    EXPECT_FALSE(tag.Value.ToBoolean());
+    EXPECT_FALSE(TagBoolean(tag.Value));
     EXPECT_TRUE(tag.LastValue == tag.Value);
     EXPECT_EQ(tag.LastValue.Type(), OpcVarType::Boolean);
 }
@@ -94,7 +94,7 @@ TEST(Tag, AssignCopiesTheDescriptionNotTheIdentityOrValue)
     EXPECT_TRUE(target.IsReadOnly());
     EXPECT_EQ(target.ItemId(), QStringLiteral("B.Path"));
     EXPECT_NE(target.Handle(), source.Handle());
-    EXPECT_EQ(target.GetValue().ToString(), QStringLiteral("7"));
+    EXPECT_EQ(TagText(target.GetValue()), QStringLiteral("7"));
 
     TSimpleTag other;
     EXPECT_THROW(target.Assign(other), std::bad_cast);

@@ -14,7 +14,7 @@ namespace {
 
 struct Published {
     QString itemId;
-    TagValue value;
+    OpcValue value;
     std::uint16_t quality;
     FileTime time;
 };
@@ -47,7 +47,7 @@ protected:
     {
         ASSERT_NE(tag, nullptr);
         const QString itemId = tag->ItemId();
-        tag->OnDataChange = [this, itemId](const TagValue& value, std::uint16_t quality,
+        tag->OnDataChange = [this, itemId](const OpcValue& value, std::uint16_t quality,
                                            FileTime time) {
             published.push_back({itemId, value, quality, time});
         };
@@ -92,7 +92,7 @@ TEST_F(TaskItemsTest, ATaskPublishesItsCommandPathAndParameterItems)
     EXPECT_EQ(Item(name + QStringLiteral(".Execute"))->Type(),
               static_cast<std::uint16_t>(OpcVarType::Boolean));
     EXPECT_EQ(Item(name + QStringLiteral(".Path"))->desc, QStringLiteral("Путь к файлу с отчетом"));
-    EXPECT_EQ(Item(name + QStringLiteral(".Params.Дата"))->GetValue().ToString(),
+    EXPECT_EQ(TagText(Item(name + QStringLiteral(".Params.Дата"))->GetValue()),
               QStringLiteral("01.03.2026"));
     EXPECT_EQ(TagsList->Count(), 4 + 7 + 5);
 }
@@ -134,17 +134,17 @@ TEST_F(TaskItemsTest, ClientWritesReachAnIdleTaskAtOnceAndArePublished)
         << "the first key equal without regard to case takes the value";
     ASSERT_EQ(published.size(), 3u);
     EXPECT_EQ(published[0].itemId, QStringLiteral("Отчет.ExportPath"));
-    EXPECT_EQ(published[0].value.ToString(), QStringLiteral("C:\\out\\r.pdf"));
+    EXPECT_EQ(TagText(published[0].value), QStringLiteral("C:\\out\\r.pdf"));
     EXPECT_EQ(published[0].quality, TTag::QualityGood);
     // 12:00:05 Moscow time (UTC+3) as a UTC file time.
     EXPECT_EQ(published[0].time, 134168292050000000ULL);
     EXPECT_EQ(published[1].itemId, QStringLiteral("Отчет.Path"));
-    EXPECT_EQ(published[1].value.ToString(), QStringLiteral("/reports/daily.fr3"))
+    EXPECT_EQ(TagText(published[1].value), QStringLiteral("/reports/daily.fr3"))
         << "the item shows what the task took";
     // The items show what the task took, not what was written.
     EXPECT_EQ(published[2].itemId, QStringLiteral("Отчет.Params.A"));
-    EXPECT_EQ(published[2].value.ToString(), QStringLiteral("written"));
-    EXPECT_EQ(Item(QStringLiteral("Отчет.Params.a"))->GetValue().ToString(), QStringLiteral("2"));
+    EXPECT_EQ(TagText(published[2].value), QStringLiteral("written"));
+    EXPECT_EQ(TagText(Item(QStringLiteral("Отчет.Params.a"))->GetValue()), QStringLiteral("2"));
 
     published.clear();
     emit planner.tasksChanged();
@@ -154,7 +154,7 @@ TEST_F(TaskItemsTest, ClientWritesReachAnIdleTaskAtOnceAndArePublished)
 TEST_F(TaskItemsTest, ClientsSetTheMailAndReadHowTheLastOneWent)
 {
     TLaunchTask& task = AddTask(QStringLiteral("Отчет"));
-    EXPECT_EQ(Item(QStringLiteral("Отчет.MailOn"))->GetValue().ToString(), QStringLiteral("both"));
+    EXPECT_EQ(TagText(Item(QStringLiteral("Отчет.MailOn"))->GetValue()), QStringLiteral("both"));
     EXPECT_TRUE(Item(QStringLiteral("Отчет.LastDelivery"))->IsReadOnly());
     for (const char* leaf : {"MailTo", "MailSubject", "MailBody", "MailOn", "LastDelivery"})
         Subscribe(Item(QStringLiteral("Отчет.") + QLatin1String(leaf)));
@@ -167,8 +167,7 @@ TEST_F(TaskItemsTest, ClientsSetTheMailAndReadHowTheLastOneWent)
     EXPECT_EQ(task.mail,
               (TaskMail{QStringLiteral("a@plant.example"), QStringLiteral("{task}: {outcome}"),
                         QStringLiteral("См. вложение"), MailWhen::Failure}));
-    EXPECT_EQ(Item(QStringLiteral("Отчет.MailOn"))->GetValue().ToString(),
-              QStringLiteral("failure"))
+    EXPECT_EQ(TagText(Item(QStringLiteral("Отчет.MailOn"))->GetValue()), QStringLiteral("failure"))
         << "a choice that is none leaves the task's";
     ASSERT_EQ(published.size(), 4u);
 
@@ -176,7 +175,7 @@ TEST_F(TaskItemsTest, ClientsSetTheMailAndReadHowTheLastOneWent)
     planner.DeliveryFinished(task, QStringLiteral("failed: RCPT failed: 550"));
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0].itemId, QStringLiteral("Отчет.LastDelivery"));
-    EXPECT_EQ(published[0].value.ToString(), QStringLiteral("failed: RCPT failed: 550"));
+    EXPECT_EQ(TagText(published[0].value), QStringLiteral("failed: RCPT failed: 550"));
 }
 
 TEST_F(TaskItemsTest, TimeStampsInTheRepeatedAutumnHourAreTheInstantsOfTheirPublication)
@@ -220,7 +219,7 @@ TEST_F(TaskItemsTest, SettingsChangedByAnEditArePublishedWithTheEdit)
     edited.exportpath = QStringLiteral("/out/changed.pdf");
     planner.ReplaceTask(task, edited);
     ASSERT_EQ(published.size(), 1u);
-    EXPECT_EQ(published[0].value.ToString(), QStringLiteral("/out/changed.pdf"));
+    EXPECT_EQ(TagText(published[0].value), QStringLiteral("/out/changed.pdf"));
     EXPECT_EQ(Item(QStringLiteral("Отчет.ExportPath"))->Handle(), handle)
         << "same name and parameters: clients keep their items";
 }
@@ -231,7 +230,7 @@ TEST_F(TaskItemsTest, ANullWriteIsPublishedButNotApplied)
         AddTask(QStringLiteral("Отчет"), {{QStringLiteral("Key"), QStringLiteral("kept")}});
     TTag* param = Item(QStringLiteral("Отчет.Params.Key"));
     Subscribe(param);
-    ClientWrites(param, TagValue::Null());
+    ClientWrites(param, OpcValue::Null());
     EXPECT_EQ(task.ParamValues, QStringList{QStringLiteral("kept")});
     ASSERT_EQ(published.size(), 1u);
     EXPECT_TRUE(published[0].value.IsNull());
@@ -245,7 +244,7 @@ TEST_F(TaskItemsTest, ExecuteIsPublishedTrueWhenWrittenAndFalseOnceTheRunIsQueue
     Subscribe(execute);
     ClientWrites(execute, true, QStringLiteral("SCADA пульт"));
     ASSERT_EQ(published.size(), 1u);
-    EXPECT_TRUE(published[0].value.ToBoolean());
+    EXPECT_TRUE(TagBoolean(published[0].value));
     EXPECT_TRUE(task.RunCommanded());
     EXPECT_TRUE(execute->WrittenBy.isEmpty()) << "the command carries the name";
 
@@ -256,7 +255,7 @@ TEST_F(TaskItemsTest, ExecuteIsPublishedTrueWhenWrittenAndFalseOnceTheRunIsQueue
     task.SetRunState(TaskRunState::Queued);
     emit planner.taskStatusChanged(&task);
     ASSERT_EQ(published.size(), 2u);
-    EXPECT_FALSE(published[1].value.ToBoolean());
+    EXPECT_FALSE(TagBoolean(published[1].value));
 
     // Withdrawn before a tick took it: no run.
     ClientWrites(execute, true);
@@ -272,14 +271,14 @@ TEST_F(TaskItemsTest, AFailingSubscriberIsLoggedAndTheOtherItemsGoOn)
     {
         TLaunchTask& task = AddTask(QStringLiteral("Сбойная"));
         TTag* exportPath = Item(QStringLiteral("Сбойная.ExportPath"));
-        exportPath->OnDataChange = [](const TagValue&, std::uint16_t, FileTime) {
+        exportPath->OnDataChange = [](const OpcValue&, std::uint16_t, FileTime) {
             throw std::runtime_error("client gone");
         };
         Subscribe(Item(QStringLiteral("Сбойная.Path")));
         ClientWrites(exportPath, QStringLiteral("x"));
         ClientWrites(Item(QStringLiteral("Сбойная.Path")), QStringLiteral("y"));
         EXPECT_EQ(task.exportpath, QStringLiteral("x"));
-        EXPECT_TRUE(exportPath->LastValue == TagValue(QStringLiteral("x")));
+        EXPECT_TRUE(exportPath->LastValue == OpcValue(QStringLiteral("x")));
         ASSERT_EQ(published.size(), 1u);
         EXPECT_EQ(published[0].itemId, QStringLiteral("Сбойная.Path"));
     }
@@ -318,8 +317,8 @@ TEST_F(TaskItemsTest, AnEditUnderAnotherNameGivesFreshItemsUnderIt)
     const TTag* path = items.ItemsOf(target)->Item(QStringLiteral("Источник.Path"));
     ASSERT_NE(path, nullptr);
     EXPECT_GT(path->Handle(), oldHandle);
-    EXPECT_EQ(path->GetValue().ToString(), QStringLiteral("/reports/a.fr3"));
-    EXPECT_TRUE(path->LastValue == TagValue(QStringLiteral("/reports/a.fr3")));
+    EXPECT_EQ(TagText(path->GetValue()), QStringLiteral("/reports/a.fr3"));
+    EXPECT_TRUE(path->LastValue == OpcValue(QStringLiteral("/reports/a.fr3")));
     EXPECT_EQ(ItemIds(target), ItemIds(source));
     EXPECT_EQ(Item(QStringLiteral("Цель.Path")), nullptr);
     // Both tasks share item ids now: look-ups reach the one nearer the front.

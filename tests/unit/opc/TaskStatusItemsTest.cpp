@@ -20,7 +20,7 @@ protected:
             EXPECT_NE(tag, nullptr) << leaf;
             if (!tag)
                 continue;
-            tag->OnDataChange = [this, leaf = tag->name](const TagValue& value, std::uint16_t,
+            tag->OnDataChange = [this, leaf = tag->name](const OpcValue& value, std::uint16_t,
                                                          FileTime) {
                 published.emplace_back(leaf, value);
             };
@@ -39,10 +39,10 @@ protected:
         emit planner.taskStatusChanged(&task);
     }
 
-    TagValue ValueOf(const QString& leaf) const
+    OpcValue ValueOf(const QString& leaf) const
     {
         const TTag* tag = TagsList->FindByItemId(QStringLiteral("Отчет.") + leaf);
-        return tag ? tag->GetValue() : TagValue::Null();
+        return tag ? tag->GetValue() : OpcValue::Null();
     }
 
     QStringList PublishedLeaves() const
@@ -68,15 +68,15 @@ protected:
     }
 
     TLaunchTask& task = AddTask(QStringLiteral("Отчет"));
-    std::vector<std::pair<QString, TagValue>> published;
+    std::vector<std::pair<QString, OpcValue>> published;
 };
 
 TEST_F(TaskStatusItems, EveryTaskPublishesItsStatusReadOnlyWithTheirTypes)
 {
-    const std::tuple<const char*, OpcVarType, TagValue> expected[] = {
+    const std::tuple<const char*, OpcVarType, OpcValue> expected[] = {
         {"State", OpcVarType::String, QStringLiteral("idle")},
         {"LastRun", OpcVarType::DateTime, UtcTicks{}},
-        {"LastResult", OpcVarType::Int32, std::int32_t{0}},
+        {"LastResult", OpcVarType::Int32, qint32{0}},
         {"LastError", OpcVarType::String, QString()},
         {"LastDuration", OpcVarType::Double, 0.0},
         {"RunCount", OpcVarType::UInt32, std::uint32_t{0}},
@@ -91,7 +91,7 @@ TEST_F(TaskStatusItems, EveryTaskPublishesItsStatusReadOnlyWithTheirTypes)
         EXPECT_TRUE(tag->IsReadOnly());
         EXPECT_EQ(tag->Type(), static_cast<std::uint16_t>(type));
         EXPECT_EQ(tag->GetValue().Type(), type);
-        EXPECT_TRUE(tag->GetValue() == value) << tag->GetValue().Describe().toStdString();
+        EXPECT_TRUE(tag->GetValue() == value) << DescribeValue(tag->GetValue()).toStdString();
         EXPECT_FALSE(tag->desc.isEmpty());
         EXPECT_EQ(tag->Quality, TTag::QualityGood);
     }
@@ -129,24 +129,24 @@ TEST_F(TaskStatusItems, EachOutcomeLeavesItsResultErrorAndDuration)
         Finished(run);
         ++runs;
 
-        EXPECT_EQ(ValueOf(QStringLiteral("State")).ToString(), QStringLiteral("idle"));
-        EXPECT_TRUE(ValueOf(QStringLiteral("LastResult")) == TagValue(row.lastResult));
-        EXPECT_EQ(ValueOf(QStringLiteral("LastError")).ToString().isEmpty(), !row.hasError);
+        EXPECT_EQ(TagText(ValueOf(QStringLiteral("State"))), QStringLiteral("idle"));
+        EXPECT_TRUE(ValueOf(QStringLiteral("LastResult")) == OpcValue(row.lastResult));
+        EXPECT_EQ(TagText(ValueOf(QStringLiteral("LastError"))).isEmpty(), !row.hasError);
         // Our own words: what the generator said stays in the log and the history.
-        EXPECT_EQ(ValueOf(QStringLiteral("LastError")).ToString(), row.outcome.StatusText());
-        EXPECT_FALSE(ValueOf(QStringLiteral("LastError")).ToString().contains(u"4711"));
-        EXPECT_TRUE(ValueOf(QStringLiteral("LastDuration")) == TagValue(row.duration));
-        EXPECT_TRUE(ValueOf(QStringLiteral("RunCount")) == TagValue(runs));
+        EXPECT_EQ(TagText(ValueOf(QStringLiteral("LastError"))), row.outcome.StatusText());
+        EXPECT_FALSE(TagText(ValueOf(QStringLiteral("LastError"))).contains(u"4711"));
+        EXPECT_TRUE(ValueOf(QStringLiteral("LastDuration")) == OpcValue(row.duration));
+        EXPECT_TRUE(ValueOf(QStringLiteral("RunCount")) == OpcValue(runs));
         // A run that never started is dated by its request.
         EXPECT_TRUE(ValueOf(QStringLiteral("LastRun")) ==
-                    TagValue(ToUtcTicks(run.ended.value_or(run.queued))));
+                    OpcValue(ToUtcTicks(run.ended.value_or(run.queued))));
         ASSERT_GE(published.size(), 3u);
         EXPECT_EQ(published[0],
-                  std::make_pair(QStringLiteral("State"), TagValue(QStringLiteral("queued"))));
+                  std::make_pair(QStringLiteral("State"), OpcValue(QStringLiteral("queued"))));
         EXPECT_EQ(published[1],
-                  std::make_pair(QStringLiteral("State"), TagValue(QStringLiteral("running"))));
+                  std::make_pair(QStringLiteral("State"), OpcValue(QStringLiteral("running"))));
         EXPECT_EQ(published[2],
-                  std::make_pair(QStringLiteral("State"), TagValue(QStringLiteral("idle"))));
+                  std::make_pair(QStringLiteral("State"), OpcValue(QStringLiteral("idle"))));
         EXPECT_TRUE(PublishedLeaves().contains(QStringLiteral("RunCount")));
         clock.Advance(1h);
     }
@@ -171,13 +171,13 @@ TEST_F(TaskStatusItems, LastFileIsTheFileARunWroteLast)
     RunRecord wrote = Run(RunOutcome::Success(), 1000ms);
     wrote.files = {QStringLiteral("/srv/reports/2026-12-13.pdf")};
     Finished(wrote);
-    EXPECT_EQ(ValueOf(QStringLiteral("LastFile")).ToString(), wrote.files[0]);
+    EXPECT_EQ(TagText(ValueOf(QStringLiteral("LastFile"))), wrote.files[0]);
     EXPECT_TRUE(PublishedLeaves().contains(QStringLiteral("LastFile")));
 
     // A run that wrote nothing leaves the file that is there to read.
     published.clear();
     Finished(Run(RunOutcome::Ended(6), 1000ms));
-    EXPECT_EQ(ValueOf(QStringLiteral("LastFile")).ToString(), wrote.files[0]);
+    EXPECT_EQ(TagText(ValueOf(QStringLiteral("LastFile"))), wrote.files[0]);
     EXPECT_FALSE(PublishedLeaves().contains(QStringLiteral("LastFile")));
 }
 
@@ -200,9 +200,9 @@ TEST_F(TaskStatusItems, AnEditKeepsTheTasksOwnStatusUnderItsNewName)
     const TTag* state = TagsList->FindByItemId(QStringLiteral("Смена.State"));
     ASSERT_NE(state, nullptr);
     EXPECT_GT(state->Handle(), oldHandle);
-    EXPECT_EQ(state->GetValue().ToString(), QStringLiteral("queued"));
+    EXPECT_EQ(TagText(state->GetValue()), QStringLiteral("queued"));
     EXPECT_TRUE(TagsList->FindByItemId(QStringLiteral("Смена.LastResult"))->GetValue() ==
-                TagValue(std::int32_t{3}));
+                OpcValue(qint32{3}));
     EXPECT_TRUE(TagsList->FindByItemId(QStringLiteral("Смена.RunCount"))->IsReadOnly());
     EXPECT_EQ(TagsList->Count(), 3 + 7 + 5);
 }

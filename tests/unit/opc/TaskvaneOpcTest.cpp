@@ -31,7 +31,7 @@ protected:
     ~TaskvaneOpcTest() override { TagsList = nullptr; }
 
     template <typename Tag>
-    Tag& Add(const QString& itemId, OpcVarType type, const TagValue& value, bool readOnly = false,
+    Tag& Add(const QString& itemId, OpcVarType type, const OpcValue& value, bool readOnly = false,
              const QString& desc = {})
     {
         auto tag = std::make_unique<Tag>();
@@ -46,7 +46,7 @@ protected:
         owned.push_back(std::move(tag));
         return added;
     }
-    TSystemTag& AddSystem(const QString& itemId, OpcVarType type, const TagValue& value)
+    TSystemTag& AddSystem(const QString& itemId, OpcVarType type, const OpcValue& value)
     {
         return Add<TSystemTag>(itemId, type, value);
     }
@@ -119,7 +119,7 @@ TEST_F(TaskvaneOpcTest, ReadAnswersTheValueOfTheTagsTypeAndItsQuality)
     // A simple tag keeps what was written and serves it converted.
     TSimpleTag& param =
         Add<TSimpleTag>(QStringLiteral("A.Params.N"), OpcVarType::String, QStringLiteral(""));
-    param.SetValue(std::int32_t{42});
+    param.SetValue(qint32{42});
     param.Quality = 0x18;
 
     quint16 quality = 0;
@@ -146,9 +146,9 @@ TEST_F(TaskvaneOpcTest, WritesReachTheTagAndAreLogged)
     struct Case {
         const char* name;
         OpcVarType type;
-        TagValue initial;
+        OpcValue initial;
         OpcValue written;
-        TagValue stored;
+        OpcValue stored;
         QString record;
     };
     const Case cases[] = {
@@ -170,7 +170,7 @@ TEST_F(TaskvaneOpcTest, WritesReachTheTagAndAreLogged)
         TSystemTag& tag = AddSystem(QStringLiteral("T.%1").arg(index++), row.type, row.initial);
         server.WriteItemValue(tag.Handle(), row.written);
         EXPECT_EQ(tag.Value.Type(), row.stored.Type());
-        EXPECT_TRUE(tag.Value == row.stored) << tag.Value.Describe().toStdString();
+        EXPECT_TRUE(tag.Value == row.stored) << DescribeValue(tag.Value).toStdString();
         records << row.record;
     }
     EXPECT_EQ(log.Lines(), records);
@@ -194,7 +194,7 @@ TEST_F(TaskvaneOpcTest, AConversionErrorGoesBackAndKeepsTheValue)
                   server.WriteItemValue(execute.Handle(), OpcValue(QStringLiteral("maybe")));
               }),
               OpcResult::TypeMismatch);
-    EXPECT_TRUE(execute.Value == TagValue(false));
+    EXPECT_TRUE(execute.Value == OpcValue(false));
     EXPECT_EQ(log.Lines(), QStringList{QStringLiteral("Запись в тег \"A.Execute\": maybe")});
 }
 
@@ -206,7 +206,7 @@ TEST_F(TaskvaneOpcTest, AWriteOfALoggedInUserNamesTheUser)
     EXPECT_EQ(execute.WrittenBy, QStringLiteral("Пульт"));
     server.WriteItemValueFor(execute.Handle(), OpcValue(false), {});
     EXPECT_EQ(execute.WrittenBy, QString());
-    EXPECT_TRUE(execute.Value == TagValue(false));
+    EXPECT_TRUE(execute.Value == OpcValue(false));
     EXPECT_EQ(
         log.Lines(),
         QStringList({QStringLiteral("Запись в тег \"A.Execute\": True (пользователь оператор)"),
@@ -241,8 +241,8 @@ TEST_F(TaskvaneOpcTest, APathIntoAFileTagPassesOnlyTheFileGuard)
                          {ClientFileUse::Template, QStringLiteral("/etc/passwd")},
                          {ClientFileUse::Export, QStringLiteral("/r/a.pdf")},
                          {ClientFileUse::Template, QStringLiteral("/r/a.fr3")}}));
-    EXPECT_EQ(path.Value.ToString(), QStringLiteral("/r/a.fr3"));
-    EXPECT_EQ(exportPath.Value.ToString(), QStringLiteral("/r/a.pdf"));
+    EXPECT_EQ(TagText(path.Value), QStringLiteral("/r/a.fr3"));
+    EXPECT_EQ(TagText(exportPath.Value), QStringLiteral("/r/a.pdf"));
     EXPECT_EQ(
         log.Lines(),
         QStringList({QStringLiteral("Запись пути вне разрешённых папок отклонена \"A.Path\" "

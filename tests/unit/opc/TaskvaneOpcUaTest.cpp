@@ -88,10 +88,10 @@ protected:
         task->SetRunState(state);
         emit planner.taskStatusChanged(task);
     }
-    static TagValue ItemValue(const QString& itemId)
+    static OpcValue ItemValue(const QString& itemId)
     {
         const TTag* tag = TagsList->FindByItemId(itemId);
-        return tag ? tag->Value : TagValue::Null();
+        return tag ? tag->Value : OpcValue::Null();
     }
     // Planning runs its thread, which posts to the application.
     static void EnsureApplication()
@@ -150,9 +150,9 @@ TEST_F(TaskvaneOpcUaTest, WritesReachTheItemsAndTheTaskAtOnce)
     EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Path"), path), UaStatus::Good);
     // Text reaches the Boolean item as the item's own type.
     EXPECT_EQ(WriteOne(QStringLiteral("Отчет 1.Execute"), QStringLiteral("1")), UaStatus::Good);
-    EXPECT_EQ(ItemValue(QStringLiteral("Отчет 1.Path")).ToString(), path);
+    EXPECT_EQ(TagText(ItemValue(QStringLiteral("Отчет 1.Path"))), path);
     EXPECT_EQ(ItemValue(QStringLiteral("Отчет 1.Execute")).Type(), OpcVarType::Boolean);
-    EXPECT_TRUE(ItemValue(QStringLiteral("Отчет 1.Execute")).ToBoolean());
+    EXPECT_TRUE(TagBoolean(ItemValue(QStringLiteral("Отчет 1.Execute"))));
     EXPECT_EQ(task->path, path);
     EXPECT_TRUE(task->RunCommanded());
 
@@ -188,7 +188,7 @@ TEST_F(TaskvaneOpcUaTest, WritesReachTheTaskThroughThePlannerAtOnce)
     EXPECT_EQ(task->RunStatus().state, TaskRunState::Idle) << "a run command is the tick's";
     planner.Tick();
     EXPECT_EQ(task->RunStatus().state, TaskRunState::Queued);
-    EXPECT_FALSE(ItemValue(QStringLiteral("Отчет 1.Execute")).ToBoolean()) << "two writes, one run";
+    EXPECT_FALSE(TagBoolean(ItemValue(QStringLiteral("Отчет 1.Execute")))) << "two writes, one run";
     EXPECT_FALSE(task->RunCommanded());
     planner.StopPlanning();
 
@@ -257,9 +257,9 @@ TEST_F(TaskvaneOpcUaTest, AnOperatorNamesOnlyFilesInsideTheAllowedFolders)
     for (const Case& test : cases) {
         const QString itemId = QStringLiteral("Отчет 1.") + QLatin1String(test.item);
         SCOPED_TRACE((itemId + u' ' + test.path).toStdString());
-        const QString before = ItemValue(itemId).ToString();
+        const QString before = TagText(ItemValue(itemId));
         EXPECT_EQ(WriteOne(itemId, test.path), test.status);
-        EXPECT_EQ(ItemValue(itemId).ToString(), test.status == UaStatus::Good ? test.path : before);
+        EXPECT_EQ(TagText(ItemValue(itemId)), test.status == UaStatus::Good ? test.path : before);
         if (test.status == Denied)
             refusals << QStringLiteral("Запись пути вне разрешённых папок отклонена \"%1\" "
                                        "(анонимный вход): %2")
