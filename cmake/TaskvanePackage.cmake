@@ -3,11 +3,16 @@ include(GNUInstallDirs)
 # scripts/package builds what is installed; installing does not build every test first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-install(TARGETS taskvane taskvane-admin docvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS taskvane taskvane-admin docvane taskvane-designer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Found after the program folder's own language files; Russian is the default.
+install(FILES ${PROJECT_SOURCE_DIR}/data/languages/Russian.frc
+              ${PROJECT_SOURCE_DIR}/data/languages/English.frc
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/taskvane/languages)
 # An installed copy is recognised by this folder beside its bin folder.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/taskvane/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/data/taskvane.desktop
+              ${PROJECT_SOURCE_DIR}/data/taskvane-designer.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/taskvane.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -29,7 +34,7 @@ set(compressed ${doc_folder}/changelog.gz)
 add_custom_command(OUTPUT ${doc_folder}/changelog.gz
     COMMAND gzip -9nkf ${doc_folder}/changelog
     DEPENDS ${doc_folder}/changelog VERBATIM)
-foreach(page taskvane taskvane-admin docvane)
+foreach(page taskvane taskvane-admin docvane taskvane-designer)
     set(VERSION ${PROJECT_VERSION})
     configure_file(${PROJECT_SOURCE_DIR}/data/man/${page}.1 ${doc_folder}/${page}.1 @ONLY)
     add_custom_command(OUTPUT ${doc_folder}/${page}.1.gz
@@ -52,7 +57,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 tasks, starts the report generator for every task that falls due, shows
 finished reports and publishes every task over OPC UA for SCADA software.
 The package holds taskvane, the administrator's tool taskvane-admin, the
-report generator docvane and example report templates.")
+report generator docvane, the template designer taskvane-designer and example
+report templates.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

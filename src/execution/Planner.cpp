@@ -5,6 +5,7 @@
 #include "Crypter.h"
 #include "FileSettingsStore.h"
 #include "HistorySettings.h"
+#include "LastRecordedRuns.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
 #include "ReportSettings.h"
@@ -82,6 +83,8 @@ void Planner::LoadConfiguration()
         tasks_.LoadFromFile(ConfigurationFile(), *environment_.settings);
     RememberSavedDocument();
     unreadableConfiguration_ = report.fileExists && !report.fileRead ? report.error : QString();
+    RestoreLastRecordedRuns(tasks_,
+                            QDir(environment_.programFolder).filePath(RunHistory::FileName()));
     emit tasksChanged();
     emit configurationLoaded();
 }
@@ -106,6 +109,8 @@ ConfigurationLoadReport Planner::ReloadConfiguration()
     const ConfigurationLoadReport report = tasks_.LoadFromFile(file, *environment_.settings);
     RememberSavedDocument();
     unreadableConfiguration_ = report.fileExists && !report.fileRead ? report.error : QString();
+    RestoreLastRecordedRuns(tasks_,
+                            QDir(environment_.programFolder).filePath(RunHistory::FileName()));
     emit tasksChanged();
     emit configurationLoaded();
     if (planning)
@@ -289,9 +294,9 @@ void Planner::TakeWaitingSettings(bool all)
     }
 }
 
-void Planner::CommandRun(TLaunchTask& task, bool run, const QString& client)
+void Planner::CommandRun(TLaunchTask& task, bool run, const QString& client, const QString& user)
 {
-    task.SetRunCommand(run, client);
+    task.SetRunCommand(run, client, user);
 }
 
 void Planner::DeliveryFinished(TLaunchTask& task, const QString& status)

@@ -110,7 +110,7 @@ public:
     void WriteSetting(TLaunchTask& task, const ClientSetting& setting);
     // A client's run command, or its withdrawal; it stays the tick's: commands
     // between two ticks make one run.
-    void CommandRun(TLaunchTask& task, bool run, const QString& client);
+    void CommandRun(TLaunchTask& task, bool run, const QString& client, const QString& user = {});
 
     // The mail of the task's last run was sent or given up: the task's run
     // status takes it, announced as taskStatusChanged.

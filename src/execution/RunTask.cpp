@@ -155,6 +155,7 @@ void RunTask(TLaunchThread& thread, TLaunchTask* task, const TLaunchTask::RunReq
     RunRecord run{.task = task->Name(),
                   .requester = request.requester,
                   .client = request.client,
+                  .user = request.user,
                   .queued = request.queued,
                   .command = command.logText};
     thread.RunStarted(*task);

@@ -212,12 +212,14 @@ void TaskItems::ClientWroteSetting(TTag& tag)
     const OpcValue value = tag.GetValue();
     if (&tag == execute_) {
         // The command waits for the tick; the item shows it until then.
-        planner_.CommandRun(task_, TagBoolean(value), std::exchange(tag.WrittenBy, QString()));
+        planner_.CommandRun(task_, TagBoolean(value), std::exchange(tag.WrittenBy, QString()),
+                            std::exchange(tag.WrittenByUser, QString()));
         if (!(value == tag.LastValue))
             Publish(tag);
         return;
     }
     tag.WrittenBy.clear();
+    tag.WrittenByUser.clear();
     if (&tag == exportPath_) {
         planner_.WriteSetting(task_, {ClientSetting::ExportPath, {}, TagText(value)});
     } else if (&tag == path_) {

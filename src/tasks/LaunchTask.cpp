@@ -95,10 +95,10 @@ void TLaunchTask::TakeClientSetting(const ClientSetting& setting)
     }
 }
 
-void TLaunchTask::SetRunCommand(bool run, const QString& client)
+void TLaunchTask::SetRunCommand(bool run, const QString& client, const QString& user)
 {
     if (run)
-        runCommand_ = client;
+        runCommand_ = std::pair(client, user);
     else
         runCommand_.reset();
 }

@@ -20,3 +20,13 @@ void TLaunchTask::RunFinished(const RunRecord& run)
     if (!run.files.isEmpty())
         runStatus_.lastFile = run.files.constLast();
 }
+
+void TLaunchTask::RestoreLastRun(const RunRecord& run)
+{
+    const std::uint32_t runCount = runStatus_.runCount;
+    RunFinished(run);
+    runStatus_.runCount = runCount;
+    // The run time column shows when a generator last ran, as a run of our own sets it.
+    if (run.started && run.ended)
+        lastrun = ToLocalDateTime(*run.ended);
+}

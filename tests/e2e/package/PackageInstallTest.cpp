@@ -70,6 +70,8 @@ TEST_F(PackageInstall, HoldsTheProgramsAndTheirDesktopFilesAndDependsOnTheirLibr
         files << line.section(u' ', -1);
     for (const char* path :
          {"./usr/bin/taskvane", "./usr/bin/taskvane-admin", "./usr/bin/docvane",
+          "./usr/bin/taskvane-designer", "./usr/share/applications/taskvane-designer.desktop",
+          "./usr/share/man/man1/taskvane-designer.1.gz",
           "./usr/share/taskvane/examples/daily-report.fr3",
           "./usr/share/applications/taskvane.desktop",
           "./usr/share/icons/hicolor/scalable/apps/taskvane.svg",

@@ -1,0 +1,33 @@
+// taskvane-designer [TEMPLATE]: the visual designer of report templates.
+
+#include "DesignerWindow.h"
+#include "Languages.h"
+#include "QtTranslations.h"
+#include "TfrxResources.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("taskvane-designer"));
+    QApplication::setDesktopFileName(QStringLiteral("taskvane-designer"));
+    InstallQtTranslations(QtTextsLocale(LoadLanguage()));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        Localize(QStringLiteral("qr1419"), QStringLiteral("Дизайнер шаблонов отчётов Taskvane")));
+    parser.addHelpOption();
+    parser.addPositionalArgument(
+        QStringLiteral("template"),
+        Localize(QStringLiteral("qr1420"), QStringLiteral("шаблон, который открыть")),
+        QStringLiteral("[TEMPLATE]"));
+    parser.process(application);
+    DesignerWindow window;
+    window.show();
+    if (!parser.positionalArguments().isEmpty())
+        window.Open(parser.positionalArguments().first());
+    else
+        window.OfferLeftCopy();
+    return QApplication::exec();
+}
