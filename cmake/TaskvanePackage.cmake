@@ -69,7 +69,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the SQL driver of the run history and the embedded report database; the
 # drivers for plant databases only where a connection uses them.
 # libsystemd0 is linked, and named as well so that service mode keeps it
-# whatever the library dependencies come to.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libqt6sql6-sqlite, libsystemd0")
+# whatever the library dependencies come to; so is libcurl4 (OpenSSL flavour),
+# which sends the tasks' mail.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libqt6sql6-sqlite, libsystemd0, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-psql, libqt6sql6-odbc")
 include(CPack)

@@ -8,8 +8,11 @@
 #include "Languages.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
+#include "MailDelivery.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
+#include "NotificationAreaIcon.h"
+#include "NotificationSettings.h"
 #include "OpcClientsWarning.h"
 #include "OpcServerModule.h"
 #include "Planner.h"
@@ -261,6 +264,8 @@ int main(int argc, char* argv[])
     // Goes with the Planner whose tasks it publishes.
     new PlannerItems(*planner, *TagsList, TheSystemClock(), planner.get());
     QObject::connect(planner.get(), &Planner::tasksChanged, &::InvalidateNamespace);
+    // Mails the runs' results on a thread of its own, in either mode.
+    auto mailDelivery = std::make_unique<MailDelivery>(*planner, ProgramFolder(), UserSettings());
     std::unique_ptr<ServiceRun> serviceRun;
     std::unique_ptr<TMainForm> mainForm;
     if (service) {
@@ -268,6 +273,18 @@ int main(int argc, char* argv[])
     } else {
         mainForm = std::make_unique<TMainForm>(*planner, ProgramEnvironment());
         MainForm = mainForm.get();
+        // Mail that was given up is told like a failed run, under the same setting.
+        QObject::connect(mailDelivery.get(), &MailDelivery::deliveryFinished, mainForm.get(),
+                         [form = mainForm.get()](const DeliveryOutcome& outcome) {
+                             bool on = true;
+                             try {
+                                 on = RunFailureNotificationsOn(UserSettings());
+                             } catch (const std::runtime_error&) {
+                                 // Reported at start; a failure is rather told than not.
+                             }
+                             if (!outcome.sent && on && form->TrayIcon())
+                                 form->TrayIcon()->ShowDeliveryFailure(outcome.task, outcome.reply);
+                         });
     }
     planner->Start();
     // The desktop program answers the admin tool's status, and reads its
@@ -301,6 +318,8 @@ int main(int argc, char* argv[])
     serviceRun.reset();
     MainForm = nullptr;
     mainForm.reset();
+    // Messages still waiting stay in the queue file for the next start.
+    mailDelivery.reset();
     planner.reset();
     FreeTaskLists();
     WriteLog(VersionRecord(Localize(QStringLiteral("qr0669"), QStringLiteral("Останов Taskvane"))));

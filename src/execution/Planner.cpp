@@ -299,6 +299,12 @@ void Planner::CommandRun(TLaunchTask& task, bool run, const QString& client, con
     task.SetRunCommand(run, client, user);
 }
 
+void Planner::DeliveryFinished(TLaunchTask& task, const QString& status)
+{
+    task.DeliveryFinished(status);
+    emit taskStatusChanged(&task);
+}
+
 PlannerSnapshot Planner::Snapshot() const
 {
     PlannerSnapshot snapshot{.planning = PlanningActive(), .queued = 0, .tasks = {}};

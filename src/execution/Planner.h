@@ -112,6 +112,10 @@ public:
     // between two ticks make one run.
     void CommandRun(TLaunchTask& task, bool run, const QString& client, const QString& user = {});
 
+    // The mail of the task's last run was sent or given up: the task's run
+    // status takes it, announced as taskStatusChanged.
+    void DeliveryFinished(TLaunchTask& task, const QString& status);
+
     PlannerSnapshot Snapshot() const;
 
 signals:

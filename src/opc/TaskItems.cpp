@@ -82,6 +82,25 @@ TaskItems::TaskItems(TLaunchTask& task, Planner& planner, TTagsList& published, 
         tag->name = key;
         Enter(tag, name_ % ParamsInfix % key);
     }
+    mailTo_ = NewItem(QStringLiteral("MailTo"),
+                      Localize(QStringLiteral("qr1234"),
+                               QStringLiteral("Адреса для отчета по почте, через запятую")),
+                      String, false);
+    mailSubject_ =
+        NewItem(QStringLiteral("MailSubject"),
+                Localize(QStringLiteral("qr1235"), QStringLiteral("Тема письма")), String, false);
+    mailBody_ =
+        NewItem(QStringLiteral("MailBody"),
+                Localize(QStringLiteral("qr1236"), QStringLiteral("Текст письма")), String, false);
+    mailOn_ = NewItem(QStringLiteral("MailOn"),
+                      Localize(QStringLiteral("qr1237"),
+                               QStringLiteral("Когда слать письмо: both, success или failure")),
+                      String, false);
+    lastDelivery_ = NewItem(
+        QStringLiteral("LastDelivery"),
+        Localize(QStringLiteral("qr1238"),
+                 QStringLiteral("Доставка последнего письма: sent или failed: ответ сервера")),
+        String, true);
 
     // Shown as they are, published only when they change from here on.
     FollowSettings();
@@ -136,6 +155,10 @@ void TaskItems::FollowSettings()
     Show(*path_, task_.path);
     for (int i = 0; i < paramKeys_.size(); ++i)
         Show(*items_.Items(FirstParam + i), task_.ParamValues.value(i));
+    Show(*mailTo_, task_.mail.recipients);
+    Show(*mailSubject_, task_.mail.subject);
+    Show(*mailBody_, task_.mail.body);
+    Show(*mailOn_, MailWhenName(task_.mail.when));
 }
 
 void TaskItems::FollowStatus()
@@ -144,6 +167,7 @@ void TaskItems::FollowStatus()
     const auto values = StatusValues(task_.RunStatus());
     for (std::size_t i = 0; i < values.size(); ++i)
         Show(*items_.Items(FirstStatus + static_cast<int>(i)), values[i]);
+    Show(*lastDelivery_, task_.RunStatus().lastDelivery);
 }
 
 void TaskItems::Show(TTag& tag, const OpcValue& value)
@@ -170,6 +194,19 @@ void TaskItems::Publish(TTag& tag)
     }
 }
 
+std::optional<ClientSetting::Kind> TaskItems::MailSetting(const TTag& tag) const
+{
+    if (&tag == mailTo_)
+        return ClientSetting::MailTo;
+    if (&tag == mailSubject_)
+        return ClientSetting::MailSubject;
+    if (&tag == mailBody_)
+        return ClientSetting::MailBody;
+    if (&tag == mailOn_)
+        return ClientSetting::MailOn;
+    return std::nullopt;
+}
+
 void TaskItems::ClientWroteSetting(TTag& tag)
 {
     const OpcValue value = tag.GetValue();
@@ -187,6 +224,8 @@ void TaskItems::ClientWroteSetting(TTag& tag)
         planner_.WriteSetting(task_, {ClientSetting::ExportPath, {}, TagText(value)});
     } else if (&tag == path_) {
         planner_.WriteSetting(task_, {ClientSetting::Path, {}, TagText(value)});
+    } else if (const std::optional<ClientSetting::Kind> mail = MailSetting(tag)) {
+        planner_.WriteSetting(task_, {*mail, {}, TagText(value)});
     } else if (value.IsNull()) {
         // Nothing the task can take; clients see what was written.
         Publish(tag);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Clock.h"
+#include "LaunchTask.h"
 #include "OpcValue.h"
 #include "TagsList.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class Planner;
 class TLaunchTask;
@@ -13,9 +15,10 @@ class TSystemTag;
 class TTag;
 
 // One task as OPC items: Execute, ExportPath and Path, one per parameter
-// ("<task>.Params.<key>") and the read-only run status (State, LastRun,
-// LastResult, LastError, LastDuration, RunCount, LastFile), entered into a published
-// list while it lives. What clients write goes to the task through the
+// ("<task>.Params.<key>"), the read-only run status (State, LastRun,
+// LastResult, LastError, LastDuration, RunCount, LastFile), and its mail
+// (MailTo, MailSubject, MailBody, MailOn, and the read-only LastDelivery),
+// entered into a published list while it lives. What clients write goes to the task through the
 // Planner; the items follow the task. Main-thread object.
 class TaskItems {
 public:
@@ -32,7 +35,7 @@ public:
     void FollowStatus();
 
     // Every item, in the order entered: Execute, ExportPath, Path, the
-    // status, then the parameters.
+    // status, the parameters, then the mail items.
     const TTagsList& Items() const { return items_; }
     TTag* Item(const QString& itemId) const { return items_.FindByItemId(itemId); }
     // Grows with each TaskItems made: later ones entered their items later.
@@ -46,6 +49,8 @@ private:
     void Show(TTag& tag, const OpcValue& value);
     void Publish(TTag& tag);
     void ClientWroteSetting(TTag& tag);
+    // The task's mail setting the item holds, if it is one of them.
+    std::optional<ClientSetting::Kind> MailSetting(const TTag& tag) const;
 
     TLaunchTask& task_;
     Planner& planner_;
@@ -58,4 +63,9 @@ private:
     TSystemTag* execute_ = nullptr;
     TSystemTag* exportPath_ = nullptr;
     TSystemTag* path_ = nullptr;
+    TSystemTag* mailTo_ = nullptr;
+    TSystemTag* mailSubject_ = nullptr;
+    TSystemTag* mailBody_ = nullptr;
+    TSystemTag* mailOn_ = nullptr;
+    TSystemTag* lastDelivery_ = nullptr;
 };

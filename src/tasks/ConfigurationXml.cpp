@@ -238,6 +238,14 @@ QByteArray BuildConfigurationXml(const std::vector<const TLaunchTask*>& tasks)
         // Written only when set, so that a file without catch-up tasks stays as before.
         if (task->catchup)
             AppendAttribute(out, "catchup", Bool(true));
+        if (!task->mail.recipients.isEmpty())
+            AppendAttribute(out, "mailto", task->mail.recipients);
+        if (!task->mail.subject.isEmpty())
+            AppendAttribute(out, "mailsubject", task->mail.subject);
+        if (!task->mail.body.isEmpty())
+            AppendAttribute(out, "mailbody", task->mail.body);
+        if (task->mail.when != MailWhen::Both)
+            AppendAttribute(out, "mailon", MailWhenName(task->mail.when));
         if (task->keepfiles > 0)
             AppendAttribute(out, "keepfiles", QString::number(task->keepfiles));
         if (task->ParamKeys.isEmpty()) {
@@ -297,6 +305,15 @@ bool ReadTaskAttributes(const ConfigurationElement& element, TLaunchTask& task,
     } catch (const ConfigurationError&) {
         task.catchup = false;
     }
+    // Optional, each written only when set; an unknown "mailon" mails after every run.
+    const auto optionalText = [&a](const char* attribute) {
+        const char* value = a.Find(attribute);
+        return value ? QString::fromUtf8(value) : QString();
+    };
+    task.mail.recipients = optionalText("mailto");
+    task.mail.subject = optionalText("mailsubject");
+    task.mail.body = optionalText("mailbody");
+    task.mail.when = MailWhenFromName(optionalText("mailon")).value_or(MailWhen::Both);
     // Optional too; what is no positive count keeps every file, deleting none.
     try {
         task.keepfiles =

@@ -41,6 +41,7 @@ void TLaunchTask::Assign(const TLaunchTask& source)
     exportpath = source.exportpath;
     showreport = source.showreport;
     catchup = source.catchup;
+    mail = source.mail;
     keepfiles = source.keepfiles;
     ParamKeys = source.ParamKeys;
     ParamValues = source.ParamValues;
@@ -69,6 +70,19 @@ void TLaunchTask::TakeClientSetting(const ClientSetting& setting)
         return;
     case ClientSetting::ExportPath:
         exportpath = value;
+        return;
+    case ClientSetting::MailTo:
+        mail.recipients = value;
+        return;
+    case ClientSetting::MailSubject:
+        mail.subject = value;
+        return;
+    case ClientSetting::MailBody:
+        mail.body = value;
+        return;
+    case ClientSetting::MailOn:
+        // The item checks the name; a value that is none changes nothing.
+        mail.when = MailWhenFromName(value).value_or(mail.when);
         return;
     case ClientSetting::Param:
         for (int k = 0; k < ParamKeys.size(); ++k) {

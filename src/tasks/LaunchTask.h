@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DateTime.h"
 #include "RunRecord.h"
+#include "TaskMail.h"
 #include "TaskRunStatus.h"
 
 #include <QString>
@@ -31,7 +32,7 @@ enum TaskExportType : std::int32_t {
 
 // A value a client wrote into one of a task's settings.
 struct ClientSetting {
-    enum Kind : std::uint8_t { Path, ExportPath, Param };
+    enum Kind : std::uint8_t { Path, ExportPath, Param, MailTo, MailSubject, MailBody, MailOn };
     Kind kind = Path;
     QString param = {}; // the parameter's key, for Param
     QString value = {};
@@ -107,6 +108,8 @@ public:
     bool showreport = false;
     // Run once at start when a scheduled moment passed while the program was not running.
     bool catchup = false;
+    // Who gets the result by e-mail.
+    TaskMail mail;
     // Keep only this many of the newest files the export path's pattern
     // makes in the folder written to; 0 keeps every file.
     std::int32_t keepfiles = 0;
@@ -143,6 +146,8 @@ public:
     // The newest run the history holds, taken at start: the task shows its
     // outcome and time, yet counts no run of this program's.
     void RestoreLastRun(const RunRecord& run);
+    // Its mail was sent or given up (TaskRunStatus::lastDelivery).
+    void DeliveryFinished(const QString& status) { runStatus_.lastDelivery = status; }
 
 private:
     friend class TLaunchTasksList;

@@ -27,6 +27,9 @@ struct TaskRunStatus {
     double lastDuration = 0; // its seconds from start to end; 0 when it did not start
     std::uint32_t runCount = 0;
     QString lastFile = {}; // the file a run wrote last; empty before the first
+    // How the last run's mail ended: "sent" or "failed: " with the server's
+    // reply; empty before the first mail.
+    QString lastDelivery = {};
 
     bool operator==(const TaskRunStatus&) const = default;
 };

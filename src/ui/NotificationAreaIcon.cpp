@@ -85,6 +85,14 @@ void NotificationAreaIcon::ShowMessage(const QString& title, const QString& text
     emit MessageShown(title, text);
 }
 
+void NotificationAreaIcon::ShowDeliveryFailure(const QString& task, const QString& reply)
+{
+    ShowMessage(
+        QStringLiteral("%1: %2").arg(
+            task, Localize(QStringLiteral("qr1239"), QStringLiteral("письмо не доставлено"))),
+        reply, QSystemTrayIcon::Critical);
+}
+
 void NotificationAreaIcon::Poll()
 {
     if (shown_)

@@ -49,6 +49,9 @@ public:
     bool FailureMarked() const { return failureMarked_; }
     // A passing message beside the icon; nothing while the icon is not shown.
     void ShowMessage(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon kind);
+    // The message of a run's mail that was given up: the task and the mail
+    // server's reply, shown like a failed run.
+    void ShowDeliveryFailure(const QString& task, const QString& reply);
 
     // One look at the desktop; a timer calls it until the icon is shown.
     void Poll();

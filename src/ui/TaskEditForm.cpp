@@ -5,6 +5,7 @@
 #include "LaunchTasksList.h"
 #include "MessageBoxes.h"
 #include "RunPreviewPanel.h"
+#include "TaskMailDialog.h"
 #include "TfrxResources.h"
 #include "ValueListEditor.h"
 
@@ -178,6 +179,7 @@ void TTaskEditForm::CreateControls()
     Button1 = Place(new QPushButton(QStringLiteral("ОК"), this), "Button1", 515, 410, 75, 25);
     Button1->setDefault(true);
     CancelButton = Place(new QPushButton(this), "CancelButton", 596, 410, 75, 25);
+    MailButton = Place(new QPushButton(this), "MailButton", 19, 410, 110, 25);
 
     OpenDialog1 = {QFileDialog::AcceptOpen, QStringLiteral("Шаблоны отчетов (*.fr3)"),
                    QStringLiteral("fr3"), true};
@@ -213,6 +215,7 @@ void TTaskEditForm::ConnectEvents()
                                {IntervalTypeBox, DayBox, MonthBox, HourBox, MinuteBox, SecondBox},
                                {PeriodEdit, YearBox});
     RunPreview->Follow(TaskNameEdit, ValueListEditor, ExportCheckBox, ExportPathEdit);
+    connect(MailButton, &QPushButton::clicked, this, [this] { EditTaskMail(this, Task->mail); });
 }
 
 void TTaskEditForm::ReadScheduleFields(TLaunchTask& schedule) const
@@ -316,6 +319,7 @@ void TTaskEditForm::LocalizeCaptions()
                                Text("qr0656", QStringLiteral("Значение")));
     SetLocalizedItems(MonthBox, MonthNames);
     CancelButton->setText(Text("qr0120", QStringLiteral("Отмена")));
+    MailButton->setText(Text("qr1250", QStringLiteral("Почта...")));
 }
 
 void TTaskEditForm::UpdateControls()

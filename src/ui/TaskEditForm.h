@@ -119,6 +119,7 @@ private:
     TRunPreviewPanel* RunPreview = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* CancelButton = nullptr;
+    QPushButton* MailButton = nullptr; // opens the task's mail (TaskMailDialog)
     TFileDialogRequest OpenDialog1;
     TFileDialogRequest SaveDialog1;
 };

@@ -9,6 +9,7 @@
 #include "Crypter.h"
 #include "FileSettingsStore.h"
 #include "HistoryCommand.h"
+#include "MailCommands.h"
 #include "MomentText.h"
 #include "OpcCertificateCommands.h"
 #include "OpcFolderCommands.h"
@@ -167,10 +168,11 @@ void History(const QStringList& arguments, AdminConsole& console)
         } else if (const std::optional<QString> name =
                        OptionValue(arguments, i, QStringLiteral("--outcome"))) {
             filter.outcome = OutcomeFromName(*name);
-            if (!filter.outcome)
+            filter.deliveryFailed = *name == DeliveryFailedOutcome;
+            if (!filter.outcome && !filter.deliveryFailed)
                 throw UsageError(QStringLiteral("--outcome \"%1\" is none of succeeded, failed, "
-                                                "terminated, not-started, interrupted")
-                                     .arg(*name));
+                                                "terminated, not-started, interrupted, %2")
+                                     .arg(*name, DeliveryFailedOutcome));
         } else if (arguments[i] == QLatin1String("--csv")) {
             csv = true;
         } else {
@@ -242,6 +244,10 @@ const std::vector<Command>& Commands()
          [](const QStringList& arguments, AdminConsole& console) {
              ConnectionCommand(arguments, UserSettings(), console);
          }},
+        {"mail", MailSynopsis,
+         [](const QStringList& arguments, AdminConsole& console) {
+             MailCommand(arguments, UserSettings(), console);
+         }},
         {"status", "",
          [](const QStringList& arguments, AdminConsole& console) {
              ExpectCount(arguments, 0, "status");
@@ -305,13 +311,19 @@ QString AdminUsage()
             "            \"... remove DIR\" and \"... default\" change them\n"
             "  history   the runs in the program folder's history, newest first, of one\n"
             "            task or all, queued since DATE (dd.MM.yyyy [hh:mm:ss]), with one\n"
-            "            outcome; a line each (queued, task, outcome, last result, asked by,\n"
-            "            file written, reason; tab separated), or CSV\n"
+            "            outcome (or whose mail failed: delivery-failed); a line each\n"
+            "            (queued, task, outcome, last result, asked by, file written, mail,\n"
+            "            reason; tab separated; mail is sent, pending, failed and the reply,\n"
+            "            or -), or CSV\n"
             "  shifts    print the starts of the shifts that {shiftstart} and {shiftend}\n"
             "            in task parameters and export paths name, set them (\"shifts set\n"
             "            06:00 14:00 22:00\") or go back to that default\n"
             "  connection  define, remove, list or try a named database connection for\n"
             "            reports (drivers: sqlite, postgresql, odbc)\n"
+            "  mail      set the SMTP account that mails the tasks' results (--user\n"
+            "            reads its password from standard input; --ca-file trusts that CA\n"
+            "            for the server's certificate), print it without the password, or\n"
+            "            send a test message\n"
             "  status    ask the Taskvane that runs for this user with the program folder\n"
             "            in use: its process and mode, whether it plans, how many runs wait,\n"
             "            and each task's state, last outcome and last run (tab separated)\n"

@@ -3,6 +3,7 @@
 #include "AdminConsole.h"
 #include "AdminErrors.h"
 #include "Clock.h"
+#include "DeliveryHistory.h"
 #include "LogRecord.h"
 #include "MomentText.h"
 #include "RunHistory.h"
@@ -18,9 +19,21 @@ QString Requester(const RunRecord& run)
     return run.client.isEmpty() ? name : name + u':' + run.client;
 }
 
-// Names and reasons come from clients and generators: escaped as the log
-// does, none of them can clear the terminal or forge a line.
-QString Line(const RunRecord& run)
+// "-" for a run that mailed nobody.
+QString Delivery(const std::optional<DeliveryRecord>& delivery)
+{
+    if (!delivery)
+        return QStringLiteral("-");
+    const QString state = DeliveryStateName(delivery->state);
+    return delivery->state == DeliveryState::Failed
+               ? QStringLiteral("%1 (%2)").arg(state, delivery->reply)
+               : state;
+}
+
+// Names, reasons and mail servers' replies come from clients, generators and
+// servers: escaped as the log does, none of them can clear the terminal or
+// forge a line.
+QString Line(const RunRecord& run, const std::optional<DeliveryRecord>& delivery)
 {
     return QStringList{MomentText(ToLocalDateTime(run.queued)),
                        EscapedControls(run.task),
@@ -28,8 +41,27 @@ QString Line(const RunRecord& run)
                        QString::number(run.outcome.LastResult()),
                        EscapedControls(Requester(run)),
                        EscapedControls(run.files.join(QStringLiteral("; "))),
+                       EscapedControls(Delivery(delivery)),
                        EscapedControls(run.outcome.Reason())}
         .join(u'\t');
+}
+
+std::map<qint64, DeliveryRecord> Deliveries(const QString& path, const std::vector<RunRecord>& runs)
+{
+    std::vector<qint64> ids;
+    ids.reserve(runs.size());
+    for (const RunRecord& run : runs)
+        ids.push_back(run.id);
+    DeliveryHistory deliveries(path);
+    if (!deliveries.OpenExisting())
+        throw CommandFailure(
+            QStringLiteral("cannot read the run history %1: %2").arg(path, deliveries.LastError()));
+    try {
+        return deliveries.ForRuns(ids);
+    } catch (const std::runtime_error& error) {
+        throw CommandFailure(QStringLiteral("cannot read the run history %1: %2")
+                                 .arg(path, QString::fromUtf8(error.what())));
+    }
 }
 
 } // namespace
@@ -48,12 +80,24 @@ void HistoryCommand(const QString& path, const HistoryFilter& filter, bool csv,
     } else {
         console.Warn(QStringLiteral("no run history yet: %1").arg(path));
     }
+    const std::map<qint64, DeliveryRecord> deliveries =
+        runs.empty() ? std::map<qint64, DeliveryRecord>() : Deliveries(path, runs);
+    const auto delivery = [&deliveries](const RunRecord& run) -> std::optional<DeliveryRecord> {
+        const auto found = deliveries.find(run.id);
+        return found == deliveries.end() ? std::nullopt : std::optional(found->second);
+    };
+    if (filter.deliveryFailed) {
+        std::erase_if(runs, [&delivery](const RunRecord& run) {
+            const std::optional<DeliveryRecord> mail = delivery(run);
+            return !mail || mail->state != DeliveryState::Failed;
+        });
+    }
     if (csv) {
         console.out << RunsCsv(runs, CsvControls::Escaped);
         return;
     }
     for (const RunRecord& run : runs)
-        console.out << Line(run) << u'\n';
+        console.out << Line(run, delivery(run)) << u'\n';
 }
 
 std::optional<SystemTimePoint> ParseSince(const QString& text)

@@ -1,4 +1,5 @@
 #include "AdminSandbox.h"
+#include "DeliveryHistory.h"
 #include "ManualClock.h"
 #include "QtPrinters.h"
 #include "RunHistory.h"
@@ -47,12 +48,12 @@ protected:
 };
 
 const QString DoneLine = QStringLiteral(
-    "01.06.2026 12:00:00\tСмена\tsucceeded\t0\tschedule\t/srv/reports/2026-06-01.pdf\t");
+    "01.06.2026 12:00:00\tСмена\tsucceeded\t0\tschedule\t/srv/reports/2026-06-01.pdf\t-\t");
 const QString FailedLine =
-    QStringLiteral("01.06.2026 12:30:00\tСклад\tfailed\t2\topc:SCADA\t\t"
+    QStringLiteral("01.06.2026 12:30:00\tСклад\tfailed\t2\topc:SCADA\t\t-\t"
                    "шаблон отсутствует или повреждён: docvane: no template, \"a.fr3\"");
 const QString OverranLine = QStringLiteral(
-    "01.06.2026 13:00:00\tСмена\tterminated\t-1\twindow\t\tпревышено время ожидания");
+    "01.06.2026 13:00:00\tСмена\tterminated\t-1\twindow\t\t-\tпревышено время ожидания");
 
 struct HistoryCase {
     const char* name;
@@ -73,6 +74,43 @@ TEST_F(AdminHistoryTest, PrintsTheRunsNewestFirstAsAsked)
         {"since a day", {"history", "--since=02.06.2026"}, {}},
         {"one outcome", {"history", "--outcome", "failed"}, {FailedLine}},
         {"task and outcome", {"history", "Смена", "--outcome", "succeeded"}, {DoneLine}},
+    };
+    for (const HistoryCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const AdminRun run = sandbox.Run(test.arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.errorLines.join(u'\n');
+        EXPECT_EQ(run.out.split(u'\n', Qt::SkipEmptyParts), test.lines);
+    }
+}
+
+TEST_F(AdminHistoryTest, ShowsHowEachRunsMailWentAndPicksTheFailedOnes)
+{
+    Seed();
+    {
+        DeliveryHistory deliveries(HistoryPath());
+        ASSERT_TRUE(deliveries.Open()) << deliveries.LastError().toStdString();
+        // Runs 1 and 2 of the seed: "Смена" done, "Склад" failed.
+        ASSERT_TRUE(deliveries.Record({1,
+                                       QStringLiteral("Смена"),
+                                       QStringLiteral("a@plant.example"),
+                                       DeliveryState::Sent,
+                                       1,
+                                       {},
+                                       Morning}));
+        ASSERT_TRUE(deliveries.Record({2, QStringLiteral("Склад"),
+                                       QStringLiteral("b@plant.example"), DeliveryState::Failed, 4,
+                                       QStringLiteral("RCPT failed: 550\r\nforged"), Morning}));
+    }
+    const QString sent = QStringLiteral("01.06.2026 12:00:00\tСмена\tsucceeded\t0\tschedule\t"
+                                        "/srv/reports/2026-06-01.pdf\tsent\t");
+    const QString failed =
+        QStringLiteral("01.06.2026 12:30:00\tСклад\tfailed\t2\topc:SCADA\t\tfailed (RCPT failed: "
+                       "550\\r\\nforged)\t"
+                       "шаблон отсутствует или повреждён: docvane: no template, \"a.fr3\"");
+    const HistoryCase cases[] = {
+        {"every task", {"history"}, {OverranLine, failed, sent}},
+        {"mail failed", {"history", "--outcome", "delivery-failed"}, {failed}},
+        {"mail failed of a task", {"history", "Смена", "--outcome=delivery-failed"}, {}},
     };
     for (const HistoryCase& test : cases) {
         SCOPED_TRACE(test.name);
@@ -126,7 +164,7 @@ TEST_F(AdminHistoryTest, ControlCharactersArePrintedEscapedInBothForms)
     EXPECT_EQ(plain.exitCode, 0) << plain.errorLines.join(u'\n');
     expectNoControls(plain.out, u"\t\n");
     EXPECT_EQ(plain.out, QStringLiteral("01.06.2026 12:00:00\tПечь\\r\tnot-started\t-2\topc:") +
-                             escaped + QStringLiteral("\t\tno\\x1B]0;title\\x07\n"));
+                             escaped + QStringLiteral("\t\t-\tno\\x1B]0;title\\x07\n"));
 
     const AdminRun csv = sandbox.Run({"history", "--csv"});
     EXPECT_EQ(csv.exitCode, 0) << csv.errorLines.join(u'\n');

@@ -4,10 +4,14 @@
 // its history row, and the orderly stop on SIGTERM.
 #include "NotifySocket.h"
 #include "QtPrinters.h"
+#include "SmtpTestServer.h"
 #include "TaskvaneProcess.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -85,6 +89,16 @@ protected:
         EXPECT_EQ(sandbox.RunAdmin(arguments, &output, &errors), exitCode)
             << arguments.join(u' ').toStdString() << ": " << errors.toStdString();
         return exitCode == 0 ? output : errors;
+    }
+
+    // SIGTERM, reading the notifications meanwhile: a service manager that
+    // reads none would hold the service up.
+    void Stop(QProcess& service)
+    {
+        ::kill(static_cast<pid_t>(service.processId()), SIGTERM);
+        EXPECT_TRUE(notify.WaitFor("STOPPING=1"));
+        ASSERT_TRUE(service.waitForFinished(30000));
+        EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().toStdString();
     }
 
     TaskvaneSandbox sandbox;
@@ -195,6 +209,50 @@ TEST_F(ServiceMode, RunsReloadsAndStopsAsTheServiceManagerExpects)
                              "No such file or directory\n")
                   .arg(pid, QDir(sandbox.ProgramFolder() + QStringLiteral("/../runtime"))
                                 .absoluteFilePath(QStringLiteral("tkvn.sock"))));
+}
+
+// The run's mail meets a mail server that is down; the service ends with the
+// message waiting and sends it, with the report, after its next start.
+TEST_F(ServiceMode, MailThatCouldNotGoOutIsSentAfterTheNextStart)
+{
+    const int port = [] {
+        const SmtpTestServer gone;
+        return gone.Port();
+    }();
+    Admin({QStringLiteral("mail"), QStringLiteral("set"), QStringLiteral("--host"),
+           QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port),
+           QStringLiteral("--security"), QStringLiteral("none"), QStringLiteral("--from"),
+           QStringLiteral("taskvane@plant.example")});
+    const QDateTime due = QDateTime::currentDateTime().addSecs(SecondsUntilDue);
+    WriteConfiguration(
+        TaskElement(QStringLiteral("Сводка"), Template(), Export(QStringLiteral("shift")), due)
+            .replace(QStringLiteral("showreport=\"False\""),
+                     QStringLiteral("showreport=\"False\" mailto=\"lead@plant.example\" "
+                                    "mailsubject=\"{task}: {outcome}\"")));
+    QProcess* service = sandbox.Start({QStringLiteral("--service")});
+    ASSERT_TRUE(notify.WaitFor("READY=1")) << service->readAllStandardError().toStdString();
+    ASSERT_TRUE(sandbox.WaitForLogLine(QStringLiteral(" - Задача выполнена")));
+    const QString queue = program.filePath(QStringLiteral("mail-queue.json"));
+    const QDeadlineTimer deadline(30000);
+    while (!QFile::exists(queue) && !deadline.hasExpired())
+        QThread::msleep(20);
+    Stop(*service);
+    ASSERT_TRUE(QFile::exists(queue)) << "the message waits for the next start";
+    EXPECT_TRUE(Admin({QStringLiteral("history")}).contains(u"\tpending\t"));
+
+    const SmtpTestServer server({QStringLiteral("--port"), QString::number(port)});
+    service = sandbox.Start({QStringLiteral("--service")});
+    ASSERT_TRUE(sandbox.WaitForLogLine(
+        QStringLiteral(" - Письмо отправлено: Сводка (lead@plant.example)")));
+    const auto messages = server.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0][u"subject"].toString(), QStringLiteral("Сводка: выполнен успешно"));
+    const QJsonArray attachments = messages[0][u"attachments"].toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments[0][u"name"].toString(), QStringLiteral("shift.pdf"));
+    EXPECT_TRUE(Admin({QStringLiteral("history")}).contains(u"\tsent\t"));
+    EXPECT_FALSE(QFile::exists(queue));
+    Stop(*service);
 }
 
 TEST_F(ServiceMode, TheDesktopProgramAnswersTheStatusButReloadsOnlyFromItsWindow)

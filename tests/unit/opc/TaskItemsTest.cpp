@@ -53,7 +53,7 @@ protected:
         };
     }
 
-    // The task's command, path and parameter items, without its status.
+    // The items clients may write: command, paths, parameters and mail.
     QStringList ItemIds(const TLaunchTask& task) const
     {
         QStringList ids;
@@ -61,7 +61,7 @@ protected:
         if (!own)
             return ids;
         for (int i = 0; i < own->Items().Count(); ++i) {
-            if (i < 3 || i >= 3 + 7)
+            if (!own->Items().Items(i)->IsReadOnly())
                 ids << own->Items().Items(i)->ItemId();
         }
         return ids;
@@ -79,7 +79,9 @@ TEST_F(TaskItemsTest, ATaskPublishesItsCommandPathAndParameterItems)
     const QString name = task.Name();
     EXPECT_EQ(ItemIds(task),
               (QStringList{name + QStringLiteral(".Execute"), name + QStringLiteral(".ExportPath"),
-                           name + QStringLiteral(".Path"), name + QStringLiteral(".Params.Дата")}));
+                           name + QStringLiteral(".Path"), name + QStringLiteral(".Params.Дата"),
+                           name + QStringLiteral(".MailTo"), name + QStringLiteral(".MailSubject"),
+                           name + QStringLiteral(".MailBody"), name + QStringLiteral(".MailOn")}));
     EXPECT_EQ(task.ParamKeys, QStringList{QStringLiteral("Дата")});
     for (const QString& id : ItemIds(task)) {
         const TTag* tag = Item(id);
@@ -92,13 +94,13 @@ TEST_F(TaskItemsTest, ATaskPublishesItsCommandPathAndParameterItems)
     EXPECT_EQ(Item(name + QStringLiteral(".Path"))->desc, QStringLiteral("Путь к файлу с отчетом"));
     EXPECT_EQ(TagText(Item(name + QStringLiteral(".Params.Дата"))->GetValue()),
               QStringLiteral("01.03.2026"));
-    EXPECT_EQ(TagsList->Count(), 4 + 7);
+    EXPECT_EQ(TagsList->Count(), 4 + 7 + 5);
 }
 
 TEST_F(TaskItemsTest, OnlyPlannedTasksHaveItems)
 {
     TLaunchTask& listed = AddTask(QStringLiteral("Задача"), {{QStringLiteral("k"), {}}});
-    const int listedCount = 4 + 7;
+    const int listedCount = 4 + 7 + 5;
     ASSERT_EQ(TagsList->Count(), listedCount);
     {
         // The editor's copy.
@@ -147,6 +149,33 @@ TEST_F(TaskItemsTest, ClientWritesReachAnIdleTaskAtOnceAndArePublished)
     published.clear();
     emit planner.tasksChanged();
     EXPECT_TRUE(published.empty()) << "nothing changed since";
+}
+
+TEST_F(TaskItemsTest, ClientsSetTheMailAndReadHowTheLastOneWent)
+{
+    TLaunchTask& task = AddTask(QStringLiteral("Отчет"));
+    EXPECT_EQ(TagText(Item(QStringLiteral("Отчет.MailOn"))->GetValue()), QStringLiteral("both"));
+    EXPECT_TRUE(Item(QStringLiteral("Отчет.LastDelivery"))->IsReadOnly());
+    for (const char* leaf : {"MailTo", "MailSubject", "MailBody", "MailOn", "LastDelivery"})
+        Subscribe(Item(QStringLiteral("Отчет.") + QLatin1String(leaf)));
+
+    ClientWrites(Item(QStringLiteral("Отчет.MailTo")), QStringLiteral("a@plant.example"));
+    ClientWrites(Item(QStringLiteral("Отчет.MailSubject")), QStringLiteral("{task}: {outcome}"));
+    ClientWrites(Item(QStringLiteral("Отчет.MailBody")), QStringLiteral("См. вложение"));
+    ClientWrites(Item(QStringLiteral("Отчет.MailOn")), QStringLiteral("failure"));
+    ClientWrites(Item(QStringLiteral("Отчет.MailOn")), QStringLiteral("sometimes"));
+    EXPECT_EQ(task.mail,
+              (TaskMail{QStringLiteral("a@plant.example"), QStringLiteral("{task}: {outcome}"),
+                        QStringLiteral("См. вложение"), MailWhen::Failure}));
+    EXPECT_EQ(TagText(Item(QStringLiteral("Отчет.MailOn"))->GetValue()), QStringLiteral("failure"))
+        << "a choice that is none leaves the task's";
+    ASSERT_EQ(published.size(), 4u);
+
+    published.clear();
+    planner.DeliveryFinished(task, QStringLiteral("failed: RCPT failed: 550"));
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].itemId, QStringLiteral("Отчет.LastDelivery"));
+    EXPECT_EQ(TagText(published[0].value), QStringLiteral("failed: RCPT failed: 550"));
 }
 
 TEST_F(TaskItemsTest, TimeStampsInTheRepeatedAutumnHourAreTheInstantsOfTheirPublication)
@@ -295,7 +324,7 @@ TEST_F(TaskItemsTest, AnEditUnderAnotherNameGivesFreshItemsUnderIt)
     // Both tasks share item ids now: look-ups reach the one nearer the front.
     EXPECT_EQ(Item(QStringLiteral("Источник.Path")),
               items.ItemsOf(source)->Item(QStringLiteral("Источник.Path")));
-    EXPECT_EQ(TagsList->Count(), 2 * (4 + 7));
+    EXPECT_EQ(TagsList->Count(), 2 * (4 + 7 + 5));
 }
 
 TEST_F(TaskItemsTest, RemovingATaskTakesItsItemsOutOfTheList)
@@ -303,9 +332,9 @@ TEST_F(TaskItemsTest, RemovingATaskTakesItsItemsOutOfTheList)
     TLaunchTask& task =
         AddTask(QStringLiteral("Первая"), {{QStringLiteral("k"), QStringLiteral("v")}});
     AddTask(QStringLiteral("Вторая"));
-    EXPECT_EQ(TagsList->Count(), 7 + 2 * 7);
+    EXPECT_EQ(TagsList->Count(), 7 + 2 * (7 + 5));
     planner.RemoveTask(task);
-    EXPECT_EQ(TagsList->Count(), 3 + 7);
+    EXPECT_EQ(TagsList->Count(), 3 + 7 + 5);
     EXPECT_EQ(TagsList->Items(0), Item(QStringLiteral("Вторая.Execute")));
     planner.ClearConfiguration();
     EXPECT_EQ(TagsList->Count(), 0);

@@ -81,8 +81,9 @@ TEST_F(TaskStatusItems, EveryTaskPublishesItsStatusReadOnlyWithTheirTypes)
         {"LastDuration", OpcVarType::Double, 0.0},
         {"RunCount", OpcVarType::UInt32, std::uint32_t{0}},
         {"LastFile", OpcVarType::String, QString()},
+        {"LastDelivery", OpcVarType::String, QString()},
     };
-    ASSERT_EQ(TagsList->Count(), 3 + 7);
+    ASSERT_EQ(TagsList->Count(), 3 + 7 + 5);
     for (const auto& [leaf, type, value] : expected) {
         SCOPED_TRACE(leaf);
         const TTag* tag = TagsList->FindByItemId(QStringLiteral("Отчет.") + QLatin1String(leaf));
@@ -203,7 +204,7 @@ TEST_F(TaskStatusItems, AnEditKeepsTheTasksOwnStatusUnderItsNewName)
     EXPECT_TRUE(TagsList->FindByItemId(QStringLiteral("Смена.LastResult"))->GetValue() ==
                 OpcValue(qint32{3}));
     EXPECT_TRUE(TagsList->FindByItemId(QStringLiteral("Смена.RunCount"))->IsReadOnly());
-    EXPECT_EQ(TagsList->Count(), 3 + 7);
+    EXPECT_EQ(TagsList->Count(), 3 + 7 + 5);
 }
 
 TEST_F(TaskStatusItems, TheWritingClientIsNamedOnlyInTheRequestItCommanded)

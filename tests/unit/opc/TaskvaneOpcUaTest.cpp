@@ -29,6 +29,10 @@ const QStringList TaskLeaves{
     QStringLiteral("LastError"), QStringLiteral("LastDuration"), QStringLiteral("RunCount"),
     QStringLiteral("LastFile"),
 };
+// Its mail items, entered after its parameters (browsed after their folder).
+const QStringList MailLeaves{QStringLiteral("MailTo"), QStringLiteral("MailSubject"),
+                             QStringLiteral("MailBody"), QStringLiteral("MailOn"),
+                             QStringLiteral("LastDelivery")};
 
 // A task published through the protocol core: TaskvaneOpc instead of the
 // fixture's sample items, one client connection to it. The client logs in
@@ -134,7 +138,7 @@ TEST_F(TaskvaneOpcUaTest, BrowsingShowsTheTaskAsABranchOfItsTags)
     EXPECT_TRUE(
         BrowseNames(UaNodeId::Numeric(UaId::ObjectsFolder)).contains(QStringLiteral("Отчет 1")));
     EXPECT_EQ(BrowseNames(Item(QStringLiteral("Отчет 1"))),
-              TaskLeaves + QStringList{QStringLiteral("Params")});
+              TaskLeaves + QStringList{QStringLiteral("Params")} + MailLeaves);
     EXPECT_EQ(BrowseNames(Item(QStringLiteral("Отчет 1.Params"))),
               QStringList{QStringLiteral("Дата")});
 }
@@ -338,11 +342,11 @@ TEST_F(TaskvaneOpcUaTest, TasksOfOneNameLeaveEveryTaskBrowsableAndAreLogged)
     EXPECT_TRUE(roots.contains(QStringLiteral("Смена")));
     EXPECT_EQ(roots.count(QStringLiteral("Отчет 1")), 1);
     EXPECT_EQ(BrowseNames(Item(QStringLiteral("Отчет 1"))),
-              TaskLeaves + QStringList{QStringLiteral("Params")})
+              TaskLeaves + QStringList{QStringLiteral("Params")} + MailLeaves)
         << "the items of the first task, which clients reach";
-    EXPECT_EQ(BrowseNames(Item(QStringLiteral("Смена"))), TaskLeaves);
+    EXPECT_EQ(BrowseNames(Item(QStringLiteral("Смена"))), TaskLeaves + MailLeaves);
     QStringList duplicates;
-    for (const QString& leaf : TaskLeaves)
+    for (const QString& leaf : TaskLeaves + MailLeaves)
         duplicates << QStringLiteral("Отчет 1.") + leaf;
     EXPECT_TRUE(log.Lines().contains(
         QStringLiteral("Повторяющиеся идентификаторы тегов (задачи с одинаковыми именами), OPC "

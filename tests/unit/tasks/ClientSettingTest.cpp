@@ -52,6 +52,38 @@ TEST(ClientSetting, ATaskTakesPathsAndTheFirstParameterOfTheKeyWithoutANul)
     }
 }
 
+TEST(ClientSetting, ATaskTakesMailSettingsAndKeepsItsChoiceForAnUnknownOne)
+{
+    const TaskGlobals globals;
+    TLaunchTask task;
+    task.TakeClientSetting({ClientSetting::MailTo, {}, QStringLiteral("a@plant.example")});
+    task.TakeClientSetting({ClientSetting::MailSubject, {}, QStringLiteral("S {task}")});
+    task.TakeClientSetting({ClientSetting::MailBody, {}, QStringLiteral("B {outcome}")});
+    task.TakeClientSetting({ClientSetting::MailOn, {}, QStringLiteral("Success")});
+    task.TakeClientSetting({ClientSetting::MailOn, {}, QStringLiteral("never")});
+    EXPECT_EQ(task.mail, (TaskMail{QStringLiteral("a@plant.example"), QStringLiteral("S {task}"),
+                                   QStringLiteral("B {outcome}"), MailWhen::Success}));
+}
+
+TEST(TaskMail, IsWantedAfterTheRunsItNames)
+{
+    const struct {
+        QString recipients;
+        MailWhen when;
+        bool afterSuccess, afterFailure;
+    } rows[] = {
+        {QStringLiteral("a@x.example"), MailWhen::Both, true, true},
+        {QStringLiteral("a@x.example"), MailWhen::Success, true, false},
+        {QStringLiteral("a@x.example"), MailWhen::Failure, false, true},
+        {QStringLiteral("  "), MailWhen::Both, false, false},
+    };
+    for (const auto& row : rows) {
+        const TaskMail mail{row.recipients, {}, {}, row.when};
+        EXPECT_EQ(mail.Wanted(true), row.afterSuccess) << MailWhenName(row.when).toStdString();
+        EXPECT_EQ(mail.Wanted(false), row.afterFailure) << MailWhenName(row.when).toStdString();
+    }
+}
+
 TEST(StripTrailingNul, RemovesOneNulAtTheEnd)
 {
     const QChar nul(0);

@@ -180,6 +180,34 @@ TEST_F(ConfigurationFile, CatchUpIsWrittenOnlyWhenSetAndReadTolerantly)
     EXPECT_TRUE(TasksList->Items(1)->catchup);
 }
 
+TEST_F(ConfigurationFile, MailSettingsAreWrittenOnlyWhenSetAndReadBack)
+{
+    TLaunchTask mailed;
+    mailed.SetName(QStringLiteral("A"));
+    mailed.mail = {QStringLiteral("a@plant.example, b@plant.example"),
+                   QStringLiteral("Сводка {date:dd.MM.yyyy}"), QStringLiteral("Итог: {outcome}"),
+                   MailWhen::Failure};
+    TLaunchTask plain;
+    plain.SetName(QStringLiteral("B"));
+    const QByteArray plainOnly = BuildConfigurationXml({&plain});
+    EXPECT_FALSE(plainOnly.contains("mail")) << "a file without mail stays as before";
+    const QByteArray both = BuildConfigurationXml({&mailed, &plain});
+    EXPECT_EQ(both.count("mailon=\"failure\""), 1);
+
+    Store(both);
+    TasksList->LoadFromFile(file, settings);
+    ASSERT_EQ(Names(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(TasksList->Items(0)->mail, mailed.mail);
+    EXPECT_EQ(TasksList->Items(1)->mail, TaskMail{});
+    std::vector<const TLaunchTask*> read{TasksList->Items(0), TasksList->Items(1)};
+    EXPECT_EQ(BuildConfigurationXml(read), both);
+
+    Store(Document(Report("name=\"C\" mailto=\"c@plant.example\" mailon=\"sometimes\"")));
+    TasksList->LoadFromFile(file, settings);
+    ASSERT_EQ(Names(), QStringList{QStringLiteral("C")});
+    EXPECT_EQ(TasksList->Items(0)->mail.when, MailWhen::Both);
+}
+
 TEST_F(ConfigurationFile, KeptFilesAreWrittenOnlyWhenSetAndReadTolerantly)
 {
     TLaunchTask kept;

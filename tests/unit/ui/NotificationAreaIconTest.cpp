@@ -121,6 +121,18 @@ TEST_F(NotificationAreaIconTest, MessagesShowOnlyBesideAShownIconAndAClickAsksFo
     EXPECT_EQ(spy->count(), 1);
 }
 
+TEST_F(NotificationAreaIconTest, AMailGivenUpNamesItsTaskAndTheServersReply)
+{
+    areaAvailable = true;
+    const auto icon = Make();
+    icon->Poll();
+    QSignalSpy messages(icon.get(), &NotificationAreaIcon::MessageShown);
+    icon->ShowDeliveryFailure(QStringLiteral("Смена"), QStringLiteral("RCPT failed: 550"));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages[0][0].toString(), QStringLiteral("Смена: письмо не доставлено"));
+    EXPECT_EQ(messages[0][1].toString(), QStringLiteral("RCPT failed: 550"));
+}
+
 TEST_F(NotificationAreaIconTest, TheRecordsAreLocalized)
 {
     const LanguageFile language({
