@@ -161,6 +161,23 @@ TCommand InsertElements(TTemplateDocument& document, TXmlNode& owner,
                    InsertEdits(owner, std::move(elements), before));
 }
 
+TCommand InsertBoundText(TTemplateDocument& document, TXmlNode& band, const QRectF& rect,
+                         const QString& placeholder, const QString& dataSet)
+{
+    TXmlNode::Ptr text = TXmlNode::Element(QStringLiteral("Text"));
+    for (const auto& [name, value] : ObjectRectAttributes(*text, rect))
+        text->SetAttribute(name, value);
+    text->AppendChild(TXmlNode::Make(TXmlNode::Kind::Text, {}, placeholder));
+    std::vector<TNodeEdit> edits = InsertEdits(band, {text}, ObjectPlace(band));
+    const bool unbound = band.IsElement(u"Data") && !band.Attribute(u"DataSet") &&
+                         !band.Attribute(u"Source") && !band.Attribute(u"RowCount");
+    if (unbound && !dataSet.isEmpty())
+        edits.push_back(TNodeEdit::SetAttribute(Shared(band), QStringLiteral("DataSet"), dataSet));
+    return Command(document,
+                   Localize(QStringLiteral("qr1468"), QStringLiteral("Поле «%1»")).arg(placeholder),
+                   std::move(edits));
+}
+
 TCommand DeleteElements(TTemplateDocument& document, const std::vector<TXmlNode*>& elements)
 {
     const std::set<const TXmlNode*> chosen(elements.begin(), elements.end());

@@ -23,6 +23,10 @@ using TCommand = std::unique_ptr<QUndoCommand>;
 // where their kind is written (BandKindsWithin), or before `before`.
 TCommand InsertElements(TTemplateDocument& document, TXmlNode& owner,
                         std::vector<TXmlNode::Ptr> elements, TXmlNode* before = nullptr);
+// A text showing `placeholder` at `rect` of `band`; a data band that takes
+// its rows from nowhere yet takes them from `dataSet`. One step.
+TCommand InsertBoundText(TTemplateDocument& document, TXmlNode& band, const QRectF& rect,
+                         const QString& placeholder, const QString& dataSet);
 TCommand DeleteElements(TTemplateDocument& document, const std::vector<TXmlNode*>& elements);
 
 TCommand MoveObjects(TTemplateDocument& document, const std::vector<TXmlNode*>& objects,
