@@ -1,6 +1,8 @@
 // taskvane-designer [TEMPLATE]: the visual designer of report templates.
 
+#include "ConnectionSettings.h"
 #include "DesignerWindow.h"
+#include "FileSettingsStore.h"
 #include "Languages.h"
 #include "QtTranslations.h"
 #include "TfrxResources.h"
@@ -24,6 +26,9 @@ int main(int argc, char* argv[])
         QStringLiteral("[TEMPLATE]"));
     parser.process(application);
     DesignerWindow window;
+    window.Data().SetConnections(ConnectionNames(UserSettings()), [](const QString& name) {
+        return ReadConnection(UserSettings(), name);
+    });
     window.show();
     if (!parser.positionalArguments().isEmpty())
         window.Open(parser.positionalArguments().first());

@@ -1,8 +1,10 @@
 #include "DesignerView.h"
 
+#include "DataPanel.h"
 #include "EditCommand.h"
 #include "TemplateSchema.h"
 
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -41,6 +43,7 @@ DesignerView::DesignerView(DesignerEditor& editor, DesignerScene& scene, QWidget
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setMouseTracking(true);
+    setAcceptDrops(true);
     SetZoom(1);
     connect(&editor_, &DesignerEditor::Changed, viewport(), qOverload<>(&QWidget::update));
 }
@@ -128,6 +131,46 @@ void DesignerView::Insert(QPointF point, bool free)
     editor_.Select({inserted});
     SetInsertTool({});
     emit InsertToolDone();
+}
+
+void DesignerView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(FieldMimeType))
+        event->acceptProposedAction();
+}
+
+void DesignerView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const bool onBand = scene_.BandAt(mapToScene(event->position().toPoint())) != nullptr;
+    if (event->mimeData()->hasFormat(FieldMimeType) && onBand)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void DesignerView::dropEvent(QDropEvent* event)
+{
+    const QStringList field =
+        QString::fromUtf8(event->mimeData()->data(FieldMimeType)).split(u'\n');
+    const QPointF point = mapToScene(event->position().toPoint());
+    TXmlNode* band = scene_.BandAt(point);
+    if (field.size() != 2 || !band) {
+        event->ignore();
+        return;
+    }
+    const bool free = event->modifiers().testFlag(Qt::AltModifier);
+    const QPointF origin = scene_.BandOrigin(*band);
+    const QPointF at(Snap(point.x() - origin.x(), free), Snap(point.y() - origin.y(), free));
+    const std::vector<TXmlNode*> before = band->ChildElements(u"Text");
+    editor_.Push(InsertBoundText(editor_.Document(), *band,
+                                 QRectF(at, DefaultSize(QStringLiteral("Text"))), field[1],
+                                 field[0]));
+    for (TXmlNode* text : band->ChildElements(u"Text")) {
+        if (std::ranges::find(before, text) == before.end())
+            editor_.Select({text});
+    }
+    editor_.SetCurrentBand(band);
+    event->acceptProposedAction();
 }
 
 void DesignerView::mousePressEvent(QMouseEvent* event)

@@ -10,7 +10,8 @@
 // and turns the pointer into editing steps: a click selects (Ctrl adds or
 // takes away), a drag moves the selection or resizes by a handle or a band by
 // its lower edge, one undo step per drag, snapped to the grid unless Alt is
-// held; a drag from empty space selects what its rectangle holds. With an
+// held; a drag from empty space selects what its rectangle holds. A column
+// of the data panel dropped on a band becomes a text showing it. With an
 // insert tool chosen, a click in a band puts a new object there.
 class DesignerView : public QGraphicsView {
     Q_OBJECT
@@ -41,6 +42,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // A column of the data panel dropped on a band becomes a text bound to it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:

@@ -114,6 +114,14 @@ DesignerWindow::DesignerWindow(QWidget* parent, const QString& autosaveFolder)
     propertiesDock->setWidget(scroll);
     addDockWidget(Qt::RightDockWidgetArea, propertiesDock);
 
+    auto* dataDock =
+        new QDockWidget(Localize(QStringLiteral("qr1489"), QStringLiteral("Данные")), this);
+    dataDock->setObjectName(QStringLiteral("data"));
+    data_ = new DataPanel(editor_, dataDock);
+    dataDock->setWidget(data_);
+    addDockWidget(Qt::LeftDockWidgetArea, dataDock);
+    connect(data_, &DataPanel::TrialShown, this, &DesignerWindow::ShowChecks);
+
     MakeActions();
     // The text and the checks of a large template take longer than a frame
     // of a drag: the text is written while its tab is shown, the checks once
@@ -149,6 +157,7 @@ DesignerWindow::~DesignerWindow()
     // is no change to show.
     editor_.History().disconnect(this);
     editor_.disconnect(this);
+    delete data_;
     delete view_;
     delete scene_;
 }
@@ -719,7 +728,9 @@ bool DesignerWindow::ApplyXml()
 void DesignerWindow::ShowChecks()
 {
     checks_->clear();
-    for (const TCheckEntry& entry : CheckTemplate(editor_.Document())) {
+    for (const TCheckEntry& entry : CheckTemplate(editor_.Document(), [this](const QString& name) {
+             return data_->KnownColumns(name);
+         })) {
         auto* item = new QListWidgetItem(entry.message, checks_);
         item->setData(Qt::UserRole, QVariant::fromValue(const_cast<void*>(
                                         static_cast<const void*>(entry.element))));

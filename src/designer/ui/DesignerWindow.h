@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataPanel.h"
 #include "DesignerEditor.h"
 #include "DesignerScene.h"
 #include "DesignerView.h"
@@ -49,6 +50,7 @@ public:
 
     DesignerEditor& Editor() { return editor_; }
     DesignerView& View() { return *view_; }
+    DataPanel& Data() { return *data_; }
     // The XML tab's text taken into the design; false, with the place of
     // the fault shown and the design unchanged, when it does not parse.
     bool ApplyXml();
@@ -87,6 +89,7 @@ private:
     QPlainTextEdit* xml_;
     QLabel* xmlError_;
     QListWidget* checks_;
+    DataPanel* data_;
     QActionGroup* tools_ = nullptr;
     QTimer checksDue_;
     QTimer autosaveDue_;
