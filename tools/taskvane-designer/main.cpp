@@ -5,6 +5,7 @@
 #include "FileSettingsStore.h"
 #include "Languages.h"
 #include "QtTranslations.h"
+#include "ReportSettings.h"
 #include "TfrxResources.h"
 
 #include <QApplication>
@@ -26,9 +27,10 @@ int main(int argc, char* argv[])
         QStringLiteral("[TEMPLATE]"));
     parser.process(application);
     DesignerWindow window;
-    window.Data().SetConnections(ConnectionNames(UserSettings()), [](const QString& name) {
-        return ReadConnection(UserSettings(), name);
-    });
+    window.SetDatabases(
+        ConnectionNames(UserSettings()),
+        [](const QString& name) { return ReadConnection(UserSettings(), name); },
+        ReadReportLimits(UserSettings()));
     window.show();
     if (!parser.positionalArguments().isEmpty())
         window.Open(parser.positionalArguments().first());

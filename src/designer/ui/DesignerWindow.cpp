@@ -1,6 +1,7 @@
 #include "DesignerWindow.h"
 
 #include "AtomicFile.h"
+#include "DesignerPreview.h"
 #include "EditCommand.h"
 #include "ObjectXml.h"
 #include "PageSetupDialog.h"
@@ -160,6 +161,31 @@ DesignerWindow::~DesignerWindow()
     delete data_;
     delete view_;
     delete scene_;
+}
+
+void DesignerWindow::SetDatabases(const QStringList& names, TConnectionResolver resolve,
+                                  const TReportLimits& limits)
+{
+    data_->SetConnections(names, resolve);
+    resolve_ = std::move(resolve);
+    limits_ = limits;
+}
+
+DesignerPreview* DesignerWindow::Preview()
+{
+    if (!preview_) {
+        preview_ = new DesignerPreview(resolve_, limits_, this);
+        preview_->setWindowFlag(Qt::Window);
+        preview_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    try {
+        preview_->Show(editor_.Document().Template());
+    } catch (const ReportError& error) {
+        preview_->ShowProblem(error.Message());
+    }
+    preview_->show();
+    preview_->raise();
+    return preview_;
 }
 
 QString DesignerWindow::DefaultAutosaveFolder()
@@ -490,6 +516,11 @@ void DesignerWindow::MakeActions()
             QKeySequence(Qt::CTRL | Qt::Key_3), [this] { view_->FitPage(); });
     for (QAction* action : {zoomIn, zoomOut, fitWidth, fitPage})
         bar->addAction(action);
+    viewMenu->addSeparator();
+    QAction* preview =
+        add(viewMenu, Localize(QStringLiteral("qr1492"), QStringLiteral("&Просмотр отчёта")),
+            QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Preview(); });
+    bar->addAction(preview);
     viewMenu->addSeparator();
     QAction* grid = viewMenu->addAction(
         Localize(QStringLiteral("qr1404"), QStringLiteral("&Сетка и привязка к ней")));

@@ -1,4 +1,7 @@
+#include "DesignerPreview.h"
 #include "DesignerWindow.h"
+#include "ReportForm.h"
+#include "ReportPreview.h"
 #include "TemplateData.h"
 #include "XmlText.h"
 
@@ -6,6 +9,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -45,13 +49,14 @@ protected:
         sqlite.setStandardInputFile(QStringLiteral(TASKVANE_EXAMPLES_DIR "/plant-db.sql"));
         sqlite.start(QStringLiteral("sqlite3"), {file});
         EXPECT_TRUE(sqlite.waitForFinished(60'000));
-        window_.Data().SetConnections(
+        window_.SetDatabases(
             {QStringLiteral("plant")},
             [file](const QString& name) -> std::optional<TConnectionDefinition> {
                 if (name != u"plant")
                     return std::nullopt;
                 return TConnectionDefinition{QStringLiteral("sqlite"), file, {}, 0, {}, {}};
-            });
+            },
+            TReportLimits{});
         window_.Editor().SetDocument(
             std::make_unique<TTemplateDocument>(std::get<TXmlNode::Ptr>(ParseXml(Unbound))));
         window_.show();
@@ -167,6 +172,45 @@ TEST_F(DataPanelTest, AColumnDroppedOnTheBandIsABoundTextWithTheTotalAndFormatPi
 
     window_.Editor().History().undo();
     EXPECT_EQ(Document().Xml(), opened);
+}
+
+TEST_F(DataPanelTest, ThePreviewIsTheEnginesReportWithTheValuesOfItsBar)
+{
+    QByteArray daily = Unbound;
+    daily.replace("SELECT 1 AS one", Hourly.toUtf8());
+    daily.replace("<Data Height=\"20\">", "<PageHeader Height=\"8\"><Text Left=\"0\" Top=\"0\" "
+                                          "Width=\"80\" Height=\"6\">Day [Day]</Text></PageHeader>"
+                                          "<Data DataSet=\"Hourly\" Height=\"20\">");
+    daily.replace("[output]", "[unit] [fact]");
+    window_.Editor().SetDocument(
+        std::make_unique<TTemplateDocument>(std::get<TXmlNode::Ptr>(ParseXml(daily))));
+    DesignerPreview* preview = window_.Preview();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->Problem().isHidden()) << qPrintable(preview->Problem().text());
+    auto* pages = preview->Form().findChild<TReportPreview*>();
+    ASSERT_TRUE(pages);
+    // 96 rows of 20 mm, 13 to a page of 277 mm under its 8 mm header.
+    EXPECT_EQ(pages->PageCount(), 8);
+    EXPECT_TRUE(pages->Find(QStringLiteral("Day 2026-12-13"), Qt::CaseSensitive));
+    EXPECT_TRUE(pages->Find(QStringLiteral("Сушильная камера"), Qt::CaseSensitive));
+
+    // A day without rows: the header says it, and no unit is printed.
+    ASSERT_TRUE(preview->VariableEdit(QStringLiteral("day")));
+    preview->VariableEdit(QStringLiteral("day"))->setText(QStringLiteral("2030-01-01"));
+    EXPECT_TRUE(preview->Rebuild());
+    EXPECT_TRUE(pages->Find(QStringLiteral("Day 2030-01-01"), Qt::CaseSensitive));
+    EXPECT_FALSE(pages->Find(QStringLiteral("Печь"), Qt::CaseSensitive));
+    // The value typed stays for the next preview of the changed template.
+    EXPECT_EQ(window_.Preview(), preview);
+    EXPECT_EQ(preview->VariableEdit(QStringLiteral("Day"))->text(), QStringLiteral("2030-01-01"));
+
+    // What the engine's reader refuses is said in the preview.
+    window_.Editor().SetDocument(
+        std::make_unique<TTemplateDocument>(std::get<TXmlNode::Ptr>(ParseXml(Unbound))));
+    window_.Preview();
+    EXPECT_FALSE(preview->Problem().isHidden());
+    EXPECT_TRUE(preview->Problem().text().contains(u"DataSet"))
+        << qPrintable(preview->Problem().text());
 }
 
 } // namespace
