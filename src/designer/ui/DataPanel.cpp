@@ -151,7 +151,14 @@ DataPanel::DataPanel(DesignerEditor& editor, QWidget* parent) : QWidget(parent),
     layout->addLayout(pick);
     columns_ = new ColumnList(
         [this](const QString& column) {
-            return (dataSets_->currentText() + u'\n' + Placeholder(column)).toUtf8();
+            const QString dataSet = dataSets_->currentText();
+            bool number = false;
+            for (const TColumnInfo& known : KnownColumns(dataSet).value_or(QList<TColumnInfo>()))
+                number = number || (known.name == column && known.number);
+            return QStringList{dataSet, Placeholder(column), column,
+                               number ? QStringLiteral("1") : QStringLiteral("0")}
+                .join(u'\n')
+                .toUtf8();
         },
         this);
     columns_->setMaximumHeight(120);

@@ -15,8 +15,8 @@ class QPushButton;
 class QTableWidget;
 class QThread;
 
-// What a column dragged from the data panel carries: the data set's name
-// and the placeholder, on two lines.
+// What a column dragged from the data panel carries, on four lines: the data
+// set's name, the placeholder, the column's name and "1" for a number.
 inline const QString FieldMimeType = QStringLiteral("application/x-taskvane-field");
 
 // The data the template reads: the connections it may name (read only),

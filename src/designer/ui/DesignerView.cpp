@@ -3,6 +3,7 @@
 #include "DataPanel.h"
 #include "EditCommand.h"
 #include "TemplateSchema.h"
+#include "ToolButtonDrag.h"
 
 #include <QMimeData>
 #include <QMouseEvent>
@@ -23,6 +24,8 @@ QSizeF DefaultSize(const QString& kind)
         return {30, 0};
     if (kind == u"Text")
         return {30, 6};
+    if (kind == u"Chart")
+        return {90, 40};
     return {20, 15};
 }
 
@@ -31,6 +34,9 @@ TXmlNode::Ptr NewObject(const QString& kind, const QRectF& rect)
     TXmlNode::Ptr object = TXmlNode::Element(kind);
     for (const auto& [name, value] : ObjectRectAttributes(*object, rect))
         object->SetAttribute(name, value);
+    // Its category and series come from columns dropped on it.
+    if (kind == u"Chart")
+        object->SetAttribute(QStringLiteral("Type"), QStringLiteral("Bar"));
     return object;
 }
 
@@ -118,14 +124,14 @@ std::optional<int> DesignerView::HandleAt(QPointF point) const
     return std::nullopt;
 }
 
-void DesignerView::Insert(QPointF point, bool free)
+void DesignerView::Insert(const QString& kind, QPointF point, bool free)
 {
     TXmlNode* band = scene_.BandAt(point);
     if (!band)
         return;
     const QPointF origin = scene_.BandOrigin(*band);
     const QPointF at(Snap(point.x() - origin.x(), free), Snap(point.y() - origin.y(), free));
-    TXmlNode::Ptr object = NewObject(insertTool_, QRectF(at, DefaultSize(insertTool_)));
+    TXmlNode::Ptr object = NewObject(kind, QRectF(at, DefaultSize(kind)));
     TXmlNode* inserted = object.get();
     editor_.Push(InsertElements(editor_.Document(), *band, {object}));
     editor_.Select({inserted});
@@ -133,16 +139,25 @@ void DesignerView::Insert(QPointF point, bool free)
     emit InsertToolDone();
 }
 
+namespace {
+
+bool Droppable(const QMimeData& data)
+{
+    return data.hasFormat(FieldMimeType) || data.hasFormat(ObjectMimeType);
+}
+
+} // namespace
+
 void DesignerView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasFormat(FieldMimeType))
+    if (Droppable(*event->mimeData()))
         event->acceptProposedAction();
 }
 
 void DesignerView::dragMoveEvent(QDragMoveEvent* event)
 {
     const bool onBand = scene_.BandAt(mapToScene(event->position().toPoint())) != nullptr;
-    if (event->mimeData()->hasFormat(FieldMimeType) && onBand)
+    if (Droppable(*event->mimeData()) && onBand)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -150,12 +165,25 @@ void DesignerView::dragMoveEvent(QDragMoveEvent* event)
 
 void DesignerView::dropEvent(QDropEvent* event)
 {
+    if (event->mimeData()->hasFormat(ObjectMimeType)) {
+        Insert(QString::fromUtf8(event->mimeData()->data(ObjectMimeType)),
+               mapToScene(event->position().toPoint()),
+               event->modifiers().testFlag(Qt::AltModifier));
+        event->acceptProposedAction();
+        return;
+    }
     const QStringList field =
         QString::fromUtf8(event->mimeData()->data(FieldMimeType)).split(u'\n');
     const QPointF point = mapToScene(event->position().toPoint());
     TXmlNode* band = scene_.BandAt(point);
-    if (field.size() != 2 || !band) {
+    if (field.size() != 4 || !band) {
         event->ignore();
+        return;
+    }
+    if (TXmlNode* chart = scene_.ObjectAt(point); chart && chart->IsElement(u"Chart")) {
+        editor_.Push(BindChartColumn(editor_.Document(), *chart, field[2], field[3] == u"1"));
+        editor_.Select({chart});
+        event->acceptProposedAction();
         return;
     }
     const bool free = event->modifiers().testFlag(Qt::AltModifier);
@@ -186,7 +214,7 @@ void DesignerView::mousePressEvent(QMouseEvent* event)
     moved_ = {};
     gesture_ = NewGesture();
     if (!insertTool_.isEmpty()) {
-        Insert(point, free);
+        Insert(insertTool_, point, free);
         return;
     }
     if (const std::optional<int> handle = HandleAt(point)) {

@@ -20,7 +20,8 @@ public:
     DesignerView(DesignerEditor& editor, DesignerScene& scene, QWidget* parent = nullptr);
 
     // The kind of object the next click inserts ("Text", "Line", "Shape",
-    // "Picture"); empty: none.
+    // "Picture", "Chart"); empty: none. A tool dragged from its button and
+    // dropped on a band inserts one there as well.
     void SetInsertTool(const QString& kind);
     const QString& InsertTool() const { return insertTool_; }
 
@@ -42,7 +43,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    // A column of the data panel dropped on a band becomes a text bound to it.
+    // A column of the data panel dropped on a band becomes a text bound to it,
+    // on a chart its category or a series; a tool dropped inserts its object.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -57,7 +59,7 @@ private:
     // Millimetres per viewport pixel.
     double MmPerPixel() const;
     double Snap(double mm, bool free) const;
-    void Insert(QPointF point, bool free);
+    void Insert(const QString& kind, QPointF point, bool free);
     void DrawRulers(QPainter& painter);
 
     DesignerEditor& editor_;

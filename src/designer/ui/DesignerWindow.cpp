@@ -12,6 +12,7 @@
 #include "TemplateFile.h"
 #include "TemplateSchema.h"
 #include "TfrxResources.h"
+#include "ToolButtonDrag.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -414,6 +415,7 @@ void DesignerWindow::MakeActions()
         {QStringLiteral("Line"), Localize(QStringLiteral("qr1392"), QStringLiteral("Линия"))},
         {QStringLiteral("Shape"), Localize(QStringLiteral("qr1393"), QStringLiteral("Рамка"))},
         {QStringLiteral("Picture"), Localize(QStringLiteral("qr1394"), QStringLiteral("Рисунок"))},
+        {QStringLiteral("Chart"), Localize(QStringLiteral("qr1494"), QStringLiteral("Диаграмма"))},
     };
     for (const auto& [kind, text] : kinds) {
         QAction* tool = insert->addAction(text);
@@ -421,6 +423,7 @@ void DesignerWindow::MakeActions()
         tool->setData(kind);
         tools_->addAction(tool);
         bar->addAction(tool);
+        new ToolButtonDrag(*bar->widgetForAction(tool), kind);
         connect(tool, &QAction::toggled, this, [this, tool](bool on) {
             view_->SetInsertTool(on ? tool->data().toString() : QString());
         });
@@ -625,6 +628,8 @@ void DesignerWindow::MakeBandActions(QMenu* menu)
          Localize(QStringLiteral("qr1444"), QStringLiteral("Подчинённый бэнд данных"))},
         {QStringLiteral("Footer"),
          Localize(QStringLiteral("qr1445"), QStringLiteral("Подвал бэнда данных"))},
+        {QStringLiteral("GroupFooter"),
+         Localize(QStringLiteral("qr1495"), QStringLiteral("Подвал выбранной группы"))},
     };
     for (const auto& [kind, text] : innerBands) {
         QAction* action = menu->addAction(text);
@@ -636,6 +641,11 @@ void DesignerWindow::MakeBandActions(QMenu* menu)
             if (kind == u"Child") {
                 if (!band->IsElement(u"Child"))
                     AddBandTo(*band, kind);
+                return;
+            }
+            if (kind == u"GroupFooter") {
+                if (band->Parent()->IsElement(u"Group"))
+                    AddBandTo(*band->Parent(), QStringLiteral("Footer"));
                 return;
             }
             // The data band the clicked band belongs to: itself, or its header or footer's.

@@ -168,6 +168,7 @@ TEST(TemplateData, ADroppedColumnBindsOnlyADataBandThatTakesItsRowsFromNowhere)
     } cases[] = {
         {"<Data Height=\"6\"/>", "Hourly"},
         {"<Data Height=\"6\" DataSet=\"Daily\"/>", "Daily"},
+        {"<Data Height=\"6\" RowCount=\"1\"/>", "Hourly"},
         {"<Data Height=\"6\" RowCount=\"3\"/>", ""},
         {"<Band Height=\"6\"/>", ""},
     };
@@ -181,11 +182,34 @@ TEST(TemplateData, ADroppedColumnBindsOnlyADataBandThatTakesItsRowsFromNowhere)
         EXPECT_EQ(band->Attribute(u"DataSet").value_or(QString()),
                   QString::fromUtf8(c.dataSetAfter))
             << c.band;
+        EXPECT_EQ(band->Attribute(u"RowCount").has_value(),
+                  *c.dataSetAfter == 0 && band->IsElement(u"Data"))
+            << c.band;
         const std::vector<TXmlNode*> texts = band->ChildElements(u"Text");
         ASSERT_EQ(texts.size(), 1u) << c.band;
         EXPECT_EQ(texts[0]->Text(), QStringLiteral("[SUM(fact):0.0]"));
         EXPECT_EQ(texts[0]->Attribute(u"Left"), QStringLiteral("2"));
     }
+}
+
+TEST(TemplateData, AColumnGivenToAChartIsItsCategoryOrASeries)
+{
+    TTemplateDocument document =
+        Document("<Report><Page><Band Height=\"50\">"
+                 "<Chart Left=\"0\" Top=\"0\" Width=\"90\" Height=\"40\" Type=\"Bar\"/>"
+                 "</Band></Page></Report>");
+    TXmlNode& chart = *document.Pages().front()->ChildElements().front()->ChildElements().front();
+    DoneAndUndone(document, BindChartColumn(document, chart, QStringLiteral("unit"), false));
+    DoneAndUndone(document, BindChartColumn(document, chart, QStringLiteral("fact"), true));
+    DoneAndUndone(document, BindChartColumn(document, chart, QStringLiteral("plan"), true));
+    const TReportTemplate read = document.Template();
+    const auto& band = std::get<TReportBand>(read.pages.front().body.front());
+    const auto* drawn = std::get_if<TChartTemplate>(&band.objects.front());
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->category, QStringLiteral("unit"));
+    ASSERT_EQ(drawn->series.size(), 2);
+    EXPECT_EQ(drawn->series[0].field, QStringLiteral("fact"));
+    EXPECT_EQ(drawn->series[1].field, QStringLiteral("plan"));
 }
 
 TEST(TemplateData, PlaceholdersArePickedFromTotalsAndFormatsTheEngineKnows)
