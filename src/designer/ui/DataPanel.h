@@ -38,6 +38,11 @@ public:
     // The columns of the data set as its query gave them when last run here.
     std::optional<QList<TColumnInfo>> KnownColumns(const QString& dataSet) const;
 
+    // What the + buttons do: a data set on the first connection, shown to be
+    // edited; a variable, named to be renamed in its table.
+    void AddDataSet();
+    void AddVariable();
+
     // The data set edited, by name; false when the template has none of that name.
     bool ShowDataSet(const QString& name);
     // Its query's text here taken into the template, as one step.
@@ -67,8 +72,6 @@ private:
     void ShowParameters();
     void ShowTrial(const QString& dataSet, const TTrialResult& result);
     TXmlNode* CurrentDataSet() const;
-    void AddDataSet();
-    void AddVariable();
 
     DesignerEditor& editor_;
     QStringList connectionNames_;
