@@ -1,10 +1,12 @@
 #include "TemplateData.h"
 
 #include "DataSetTrial.h"
+#include "TemplateFile.h"
 #include "ValueFormat.h"
 #include "XmlText.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -237,6 +239,50 @@ TEST(TemplateData, PlaceholdersArePickedFromTotalsAndFormatsTheEngineKnows)
         const QVariant value = IsNumberPattern(format) ? QVariant(1234.5678) : QVariant(moment);
         EXPECT_NE(formatter.Format(value, format), formatter.Format(value)) << qPrintable(format);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A template of the report engine whose data set its host program filled.
+const QByteArray Hosted = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="6.9" ReportOptions.Name="Shifts">
+  <Datasets>
+    <item DataSet="frxUserDataSet1" DataSetName="Shifts"/>
+  </Datasets>
+  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297">
+    <TfrxMasterData Name="MasterData1" Height="18,89765" Top="20" Width="718" DataSet="frxUserDataSet1" DataSetName="Shifts">
+      <TfrxMemoView Name="Memo1" Width="300" Height="18,89765" Text="shift [Shifts.&#34;SHIFT&#34;]"/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>
+)";
+
+TEST(TemplateFile, AnEngineTemplateTakesTheQueriesKeptBesideItAsDocvaneDoes)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("hosted.fr3"));
+    QFile fr3(file);
+    ASSERT_TRUE(fr3.open(QIODevice::WriteOnly));
+    fr3.write(Hosted);
+    fr3.close();
+
+    const TOpenedTemplate without = OpenTemplateDocument(file);
+    EXPECT_TRUE(without.notes.join(u'\n').contains(u"Shifts"))
+        << qPrintable(without.notes.join(u'\n'));
+
+    QFile sql(folder.filePath(QStringLiteral("Shifts.sql")));
+    ASSERT_TRUE(sql.open(QIODevice::WriteOnly));
+    sql.write("-- connection: plant\nSELECT 'night' AS shift\n");
+    sql.close();
+    const TOpenedTemplate with = OpenTemplateDocument(file);
+    const TXmlNode* shifts = FindDataSet(*with.document, QStringLiteral("Shifts"));
+    ASSERT_TRUE(shifts);
+    EXPECT_TRUE(shifts->Text().contains(u"SELECT 'night' AS shift")) << qPrintable(shifts->Text());
+    EXPECT_EQ(shifts->Attribute(u"Connection"), QStringLiteral("plant"));
+    EXPECT_FALSE(with.notes.join(u'\n').contains(u"Shifts"));
 }
 
 } // namespace
