@@ -17,6 +17,8 @@ namespace {
 constexpr double HandlePixels = 7;
 // How near a band's lower edge the pointer must be to drag it, in pixels.
 constexpr double EdgePixels = 4;
+// How near another object must be, across, for a dragged one to snap to its edges.
+constexpr double NeighbourMm = 10;
 
 QSizeF DefaultSize(const QString& kind)
 {
@@ -265,9 +267,30 @@ void DesignerView::mouseMoveEvent(QMouseEvent* event)
             viewport()->setCursor(Qt::ArrowCursor);
         break;
     case TDrag::Move: {
-        // The object taken by the pointer lands on the grid; the others keep their distance.
-        const QPointF target(Snap(startBox_.left() + raw.x(), free),
-                             Snap(startBox_.top() + raw.y(), free));
+        // The object taken by the pointer lands on an edge of another object
+        // near it, else on the grid; the others keep their distance.
+        const QRectF box = startBox_.translated(raw);
+        std::vector<std::pair<double, double>> across;
+        std::vector<std::pair<double, double>> down;
+        for (const TXmlNode* other : dragged_->Parent()->ChildElements()) {
+            if (!IsObjectElement(*other) || editor_.Selection().contains(other))
+                continue;
+            // Only objects beside it, not those across the band.
+            const QRectF edges = ObjectRect(*other);
+            if (edges.top() - NeighbourMm <= box.bottom() &&
+                box.top() <= edges.bottom() + NeighbourMm)
+                across.emplace_back(edges.left(), edges.right());
+            if (edges.left() - NeighbourMm <= box.right() &&
+                box.left() <= edges.right() + NeighbourMm)
+                down.emplace_back(edges.top(), edges.bottom());
+        }
+        const double reach = EdgePixels * MmPerPixel();
+        const std::optional<double> alongX =
+            free ? std::nullopt : EdgeSnap(box.left(), box.right(), across, reach);
+        const std::optional<double> alongY =
+            free ? std::nullopt : EdgeSnap(box.top(), box.bottom(), down, reach);
+        const QPointF target(alongX ? box.left() + *alongX : Snap(box.left(), free),
+                             alongY ? box.top() + *alongY : Snap(box.top(), free));
         const QPointF moved = target - startBox_.topLeft();
         if (moved != moved_) {
             editor_.Push(MoveObjects(editor_.Document(),

@@ -118,6 +118,20 @@ TEST_F(DesignerWindowTest, AltDragsWithoutTheGrid)
     ExpectNear(Object(0), u"Top", 8.2);
 }
 
+TEST_F(DesignerWindowTest, ADraggedObjectSnapsToTheEdgesOfItsNeighboursBeforeTheGrid)
+{
+    window_.Editor().SetGrid(3, true);
+    // Its right edge comes within a pointer's reach of B's left edge, its top of B's top.
+    Drag({25, 18}, {34.5, 18.3});
+    EXPECT_EQ(Object(0).Attribute(u"Left"), u"20");
+    EXPECT_EQ(Object(0).Attribute(u"Top"), u"5");
+    window_.Editor().History().undo();
+    // Alt leaves it where the pointer puts it.
+    Drag({25, 18}, {34.5, 18.3}, Qt::AltModifier);
+    ExpectNear(Object(0), u"Left", 19.5);
+    ExpectNear(Object(0), u"Top", 5.3);
+}
+
 TEST_F(DesignerWindowTest, ADragOfSeveralSelectedObjectsMovesThemAll)
 {
     Click({35, 18});
