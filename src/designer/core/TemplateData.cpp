@@ -1,5 +1,7 @@
 #include "TemplateData.h"
 
+#include "EditCommand.h"
+#include "Placeholders.h"
 #include "TfrxResources.h"
 
 namespace {
@@ -114,4 +116,41 @@ QString FieldPlaceholder(const QString& field, const QString& total, const QStri
     else if (!total.isEmpty())
         expression = total + u'(' + field + u')';
     return u'[' + expression + (format.isEmpty() ? QString() : u':' + format) + u']';
+}
+
+std::optional<QString> DisplayFormatOf(const QString& text)
+{
+    std::optional<QString> format;
+    const TPlaceholderText parsed(text);
+    for (const TPlaceholderText::TPlaceholder& placeholder : parsed.Placeholders()) {
+        if (format && *format != placeholder.format)
+            return std::nullopt;
+        format = placeholder.format;
+    }
+    return format;
+}
+
+TCommand SetDisplayFormat(TTemplateDocument& document, const std::vector<TXmlNode*>& texts,
+                          const QString& format)
+{
+    std::vector<TNodeEdit> edits;
+    for (TXmlNode* text : texts) {
+        const QString before = text->Text();
+        QString after = before;
+        const TPlaceholderText parsed(before);
+        for (const TPlaceholderText::TPlaceholder& placeholder : parsed.Placeholders())
+            after.replace(placeholder.written, u'[' + placeholder.source +
+                                                   (format.isEmpty() ? QString() : u':' + format) +
+                                                   u']');
+        if (after == before)
+            continue;
+        for (const TXmlNode::Ptr& child : text->Children())
+            edits.push_back(TNodeEdit::Remove(child));
+        edits.push_back(
+            TNodeEdit::Insert(text, 0, TXmlNode::Make(TXmlNode::Kind::Text, {}, after)));
+    }
+    if (edits.empty())
+        return nullptr;
+    return std::make_unique<TEditCommand>(
+        document, Localize(QStringLiteral("qr1496"), QStringLiteral("Формат")), std::move(edits));
 }

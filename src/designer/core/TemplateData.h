@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // The template's variables and data sets, and the steps that add them and
@@ -31,3 +32,10 @@ QStringList TotalFunctions();
 QStringList DisplayFormats();
 // "[fact]", "[SUM(fact):0.0]", "[COUNT()]".
 QString FieldPlaceholder(const QString& field, const QString& total, const QString& format);
+
+// The display format every placeholder of the text has ("" for none);
+// nothing when the text has no placeholder or they differ.
+std::optional<QString> DisplayFormatOf(const QString& text);
+// The texts' placeholders all given that format (an empty one: none). One step.
+TCommand SetDisplayFormat(TTemplateDocument& document, const std::vector<TXmlNode*>& texts,
+                          const QString& format);

@@ -286,3 +286,30 @@ TEST(TemplateFile, AnEngineTemplateTakesTheQueriesKeptBesideItAsDocvaneDoes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TemplateData, AFormatPickedIsGivenToEveryPlaceholderOfTheSelectedTexts)
+{
+    TTemplateDocument document = Document(
+        "<Report><Page><Band Height=\"20\">"
+        "<Text Left=\"0\" Top=\"0\" Width=\"20\" Height=\"6\">Total [SUM(fact):0.0] t</Text>"
+        "<Text Left=\"0\" Top=\"6\" Width=\"20\" Height=\"6\">[fact] of [plan:0]</Text>"
+        "<Text Left=\"0\" Top=\"12\" Width=\"20\" Height=\"6\">no field</Text>"
+        "</Band></Page></Report>");
+    const std::vector<TXmlNode*> texts =
+        document.Pages().front()->ChildElements().front()->ChildElements();
+    EXPECT_EQ(DisplayFormatOf(texts[0]->Text()), QStringLiteral("0.0"));
+    EXPECT_FALSE(DisplayFormatOf(texts[1]->Text()));
+    EXPECT_FALSE(DisplayFormatOf(texts[2]->Text()));
+
+    DoneAndUndone(document, SetDisplayFormat(document, texts, QStringLiteral("#,##0.00")));
+    EXPECT_EQ(texts[0]->Text(), QStringLiteral("Total [SUM(fact):#,##0.00] t"));
+    EXPECT_EQ(texts[1]->Text(), QStringLiteral("[fact:#,##0.00] of [plan:#,##0.00]"));
+    EXPECT_EQ(texts[2]->Text(), QStringLiteral("no field"));
+    DoneAndUndone(document, SetDisplayFormat(document, texts, QString()));
+    EXPECT_EQ(texts[1]->Text(), QStringLiteral("[fact] of [plan]"));
+    EXPECT_FALSE(SetDisplayFormat(document, {texts[2]}, QStringLiteral("0")));
+}
+
+} // namespace
