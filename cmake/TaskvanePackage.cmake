@@ -4,6 +4,10 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS taskvane taskvane-admin docvane taskvane-designer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Found after the program folder's own language files; Russian is the default.
+install(FILES ${PROJECT_SOURCE_DIR}/data/languages/Russian.frc
+              ${PROJECT_SOURCE_DIR}/data/languages/English.frc
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/taskvane/languages)
 # An installed copy is recognised by this folder beside its bin folder.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/taskvane/examples)

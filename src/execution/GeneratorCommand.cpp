@@ -1,6 +1,7 @@
 #include "GeneratorCommand.h"
 
 #include "LaunchTask.h"
+#include "RunValues.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,10 +27,16 @@ QString ExportTypeWord(std::int32_t exportType)
 
 GeneratorCommand BuildGeneratorCommand(const TLaunchTask& task)
 {
+    return BuildGeneratorCommand(task, RunValues::AsWritten(task));
+}
+
+GeneratorCommand BuildGeneratorCommand(const TLaunchTask& task, const RunValues& values)
+{
     GeneratorCommand command;
     command.arguments << task.path << QStringLiteral("-csilent");
     for (qsizetype i = 0; i < task.ParamKeys.size(); ++i)
-        command.arguments << QStringLiteral("-v%1=%2").arg(task.ParamKeys[i], task.ParamValues[i]);
+        command.arguments << QStringLiteral("-v%1=%2").arg(task.ParamKeys[i],
+                                                           values.paramValues[i]);
     if (task.print) {
         QString print = QStringLiteral("-cprint");
         if (!task.printer.isEmpty())
@@ -38,8 +45,8 @@ GeneratorCommand BuildGeneratorCommand(const TLaunchTask& task)
     }
     if (task.export_) {
         QString exportSwitch = QStringLiteral("-cexport:") + ExportTypeWord(task.exporttype);
-        if (!task.exportpath.isEmpty())
-            exportSwitch += QLatin1Char(':') + task.exportpath;
+        if (!values.exportPath.isEmpty())
+            exportSwitch += QLatin1Char(':') + values.exportPath;
         command.arguments << exportSwitch;
     }
 
@@ -47,6 +54,18 @@ GeneratorCommand BuildGeneratorCommand(const TLaunchTask& task)
     for (qsizetype i = 2; i < command.arguments.size(); ++i)
         command.logText += QStringLiteral(" \"") + command.arguments[i] + QLatin1Char('"');
     return command;
+}
+
+QString ExportedFileName(const TLaunchTask& task, const RunValues& values)
+{
+    if (!task.export_)
+        return {};
+    if (!values.exportPath.isEmpty())
+        return values.exportPath;
+    // As the generator names it.
+    const QFileInfo source(task.path);
+    return source.dir().filePath(source.completeBaseName() + u'.' +
+                                 ExportTypeWord(task.exporttype));
 }
 
 QString FindGenerator(const QString& firstFolder)

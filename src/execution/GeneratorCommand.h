@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class TLaunchTask;
+struct RunValues;
 
 // The report generator's command line for one run of a task.
 struct GeneratorCommand {
@@ -15,7 +16,16 @@ struct GeneratorCommand {
     QString logText;
 };
 
+// The task's pieces with the texts one run passes (its parameters and export
+// path filled for the run).
+GeneratorCommand BuildGeneratorCommand(const TLaunchTask& task, const RunValues& values);
+// ... with the texts as the task holds them.
 GeneratorCommand BuildGeneratorCommand(const TLaunchTask& task);
+
+// The file the generator exports to: the export path, else the template's
+// name with the export type as extension beside it; empty when the task
+// does not export.
+QString ExportedFileName(const TLaunchTask& task, const RunValues& values);
 
 // The generator's file name on this system.
 inline const QString GeneratorProgramName = QStringLiteral("docvane");

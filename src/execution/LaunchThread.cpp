@@ -21,9 +21,11 @@ constexpr auto HousekeepingInterval = 1s;
 } // namespace
 
 TLaunchThread::TLaunchThread(ResultPresenter presenter, QString generatorFolder, const Clock& clock,
-                             RunHistoryPlace history, GeneratorConfinement confinement)
+                             RunHistoryPlace history, GeneratorConfinement confinement,
+                             ShiftTable shifts)
     : presenter_(std::move(presenter)), generatorFolder_(std::move(generatorFolder)), clock_(clock),
-      historyPlace_(std::move(history)), confinement_(std::move(confinement))
+      historyPlace_(std::move(history)), confinement_(std::move(confinement)),
+      shifts_(std::move(shifts))
 {
     Start();
 }

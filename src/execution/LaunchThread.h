@@ -6,6 +6,7 @@
 #include "LaunchTasksList.h"
 #include "RunHistory.h"
 #include "RunRecord.h"
+#include "ShiftTable.h"
 
 #include <QString>
 #include <chrono>
@@ -40,7 +41,7 @@ public:
     // generatorFolder: where the generator is looked for before PATH.
     TLaunchThread(ResultPresenter presenter, QString generatorFolder,
                   const Clock& clock = TheSystemClock(), RunHistoryPlace history = {},
-                  GeneratorConfinement confinement = {});
+                  GeneratorConfinement confinement = {}, ShiftTable shifts = ShiftTable::Default());
     ~TLaunchThread() override;
 
     // Main thread: queues one run of the task for the request. Marks the
@@ -86,6 +87,8 @@ public:
     const QString& GeneratorFolder() const { return generatorFolder_; }
     const GeneratorConfinement& Confinement() const { return confinement_; }
     const Clock& RunClock() const { return clock_; }
+    // The shifts the runs' placeholders name.
+    const ShiftTable& Shifts() const { return shifts_; }
 
 protected:
     void run() override;
@@ -124,6 +127,7 @@ private:
     const Clock& clock_;
     const RunHistoryPlace historyPlace_;
     const GeneratorConfinement confinement_;
+    const ShiftTable shifts_;
     // Tasks to run, in arrival order; refers to tasks of TasksList.
     TLaunchTasksList queue_{false};
     struct QueuedRequest {

@@ -5,11 +5,13 @@
 #include "Crypter.h"
 #include "FileSettingsStore.h"
 #include "HistorySettings.h"
+#include "LastRecordedRuns.h"
 #include "LaunchTasksList.h"
 #include "Log.h"
 #include "ReportSettings.h"
 #include "RunCgroup.h"
 #include "RunHistory.h"
+#include "ShiftTable.h"
 #include "TfrxResources.h"
 
 #include <QDir>
@@ -81,6 +83,8 @@ void Planner::LoadConfiguration()
         tasks_.LoadFromFile(ConfigurationFile(), *environment_.settings);
     RememberSavedDocument();
     unreadableConfiguration_ = report.fileExists && !report.fileRead ? report.error : QString();
+    RestoreLastRecordedRuns(tasks_,
+                            QDir(environment_.programFolder).filePath(RunHistory::FileName()));
     emit tasksChanged();
     emit configurationLoaded();
 }
@@ -105,6 +109,8 @@ ConfigurationLoadReport Planner::ReloadConfiguration()
     const ConfigurationLoadReport report = tasks_.LoadFromFile(file, *environment_.settings);
     RememberSavedDocument();
     unreadableConfiguration_ = report.fileExists && !report.fileRead ? report.error : QString();
+    RestoreLastRecordedRuns(tasks_,
+                            QDir(environment_.programFolder).filePath(RunHistory::FileName()));
     emit tasksChanged();
     emit configurationLoaded();
     if (planning)
@@ -173,7 +179,8 @@ void Planner::StartPlanning()
         RunHistoryPlace{QDir(environment_.programFolder).filePath(RunHistory::FileName()),
                         HistoryRetentionDays(*environment_.settings)},
         GeneratorConfinement{ReadGeneratorMemoryBytes(*environment_.settings),
-                             RunCgroup::DelegatedParent()});
+                             RunCgroup::DelegatedParent()},
+        ReadShiftTable(*environment_.settings));
     launchThread_->OnLoopFailed = [this] {
         LoopFailed();
     };
@@ -287,9 +294,9 @@ void Planner::TakeWaitingSettings(bool all)
     }
 }
 
-void Planner::CommandRun(TLaunchTask& task, bool run, const QString& client)
+void Planner::CommandRun(TLaunchTask& task, bool run, const QString& client, const QString& user)
 {
-    task.SetRunCommand(run, client);
+    task.SetRunCommand(run, client, user);
 }
 
 PlannerSnapshot Planner::Snapshot() const

@@ -110,7 +110,7 @@ public:
     void WriteSetting(TLaunchTask& task, const ClientSetting& setting);
     // A client's run command, or its withdrawal; it stays the tick's: commands
     // between two ticks make one run.
-    void CommandRun(TLaunchTask& task, bool run, const QString& client);
+    void CommandRun(TLaunchTask& task, bool run, const QString& client, const QString& user = {});
 
     PlannerSnapshot Snapshot() const;
 

@@ -2,10 +2,14 @@
 
 #include "ChildProcess.h"
 #include "DateTimeFormat.h"
+#include "ExportRetention.h"
 #include "GeneratorCommand.h"
 #include "LaunchThread.h"
 #include "Log.h"
 #include "PreparedReportStamp.h"
+#include "PrivateFiles.h"
+#include "RunPlaceholderText.h"
+#include "RunValues.h"
 #include "TfrxResources.h"
 
 #include <QFile>
@@ -78,19 +82,95 @@ void ShowPreparedReport(TLaunchThread& thread, TLaunchTask& task, const Prepared
     task.showonce = false;
 }
 
+// The task's texts for a run starting at `start`; nothing, with the reason,
+// when its placeholders cannot be filled: such a run never starts the
+// generator with a placeholder left in.
+std::optional<RunValues> FillValues(const TLaunchTask& task, const Clock& clock,
+                                    const ShiftTable& shifts, QString& problem)
+{
+    if (!HasRunPlaceholders(task))
+        return RunValues::AsWritten(task);
+    const SystemTimePoint start = clock.Now();
+    const auto local = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count());
+    try {
+        return FillRunValues(task, local, shifts);
+    } catch (const PlaceholderError& error) {
+        problem = QStringLiteral("%1: %2").arg(
+            Localize(QStringLiteral("qr1191"), QStringLiteral("Подстановки не заполнены")),
+            error.Message());
+        return std::nullopt;
+    }
+}
+
+// A path with placeholders names a new folder now and then (a month's, a
+// year's): it is made. A path without them is left to the generator, as
+// it always was.
+bool MakeExportFolder(const TLaunchTask& task, const QString& exported, QString& problem)
+{
+    if (exported.isEmpty() || !task.exportpath.contains(u'{'))
+        return true;
+    const QString folder = QFileInfo(exported).path();
+    QString error;
+    if (MakeSharedFolders(folder, &error))
+        return true;
+    problem =
+        QStringLiteral("%1: %2 (%3)")
+            .arg(Localize(QStringLiteral("qr1192"), QStringLiteral("Папка для отчёта не создана")),
+                 folder, error);
+    return false;
+}
+
+// After a run that wrote `exported`: only the task's newest files of its pattern stay.
+void KeepNewestExports(const TLaunchTask& task, const RunValues& values, const QString& exported)
+{
+    if (task.keepfiles <= 0 || values.exportNames.pattern().isEmpty())
+        return;
+    const RetentionOutcome outcome =
+        KeepNewestFiles(QFileInfo(exported).path(), values.exportNames, task.keepfiles);
+    if (!outcome.deleted.isEmpty())
+        WriteLog(QStringLiteral("%1: %2: %3")
+                     .arg(Localize(QStringLiteral("qr1194"),
+                                   QStringLiteral("Удалены старые отчёты задачи")),
+                          task.Name(), outcome.deleted.join(QStringLiteral(", "))));
+    for (const QString& failed : outcome.failed)
+        WriteLog(QStringLiteral("%1: %2: %3")
+                     .arg(Localize(QStringLiteral("qr1195"),
+                                   QStringLiteral("Старый отчёт задачи не удалён")),
+                          task.Name(), failed));
+}
+
 } // namespace
 
 void RunTask(TLaunchThread& thread, TLaunchTask* task, const TLaunchTask::RunRequest& request)
 {
     if (!task)
         return;
-    const GeneratorCommand command = BuildGeneratorCommand(*task);
+    QString problem;
+    const std::optional<RunValues> values =
+        FillValues(*task, thread.RunClock(), thread.Shifts(), problem);
+    const GeneratorCommand command =
+        BuildGeneratorCommand(*task, values.value_or(RunValues::AsWritten(*task)));
+    const QString exported = values ? ExportedFileName(*task, *values) : QString();
     RunRecord run{.task = task->Name(),
                   .requester = request.requester,
                   .client = request.client,
+                  .user = request.user,
                   .queued = request.queued,
                   .command = command.logText};
     thread.RunStarted(*task);
+    const auto notStarted = [&](const QString& reason) {
+        run.ended = thread.RunClock().Now();
+        run.outcome = RunOutcome::NotStarted(reason);
+        WriteLog(run.outcome.LogText(task->Name()));
+        thread.Record(run);
+        thread.RunEnded(*task, run);
+        task->busy = false;
+    };
+    if (!values || !MakeExportFolder(*task, exported, problem)) {
+        notStarted(problem);
+        return;
+    }
     WriteLog(QStringLiteral("%1: %2").arg(
         Localize(QStringLiteral("qr0682"), QStringLiteral("Запуск Docvane")), command.logText));
 
@@ -104,12 +184,7 @@ void RunTask(TLaunchThread& thread, TLaunchTask* task, const TLaunchTask::RunReq
     generator.ConfineBelow(thread.Confinement().cgroupParent);
     QString error = QString::fromLocal8Bit(std::strerror(ENOENT));
     if (program.isEmpty() || !generator.Start(program, command.arguments, &error)) {
-        run.ended = thread.RunClock().Now();
-        run.outcome = RunOutcome::NotStarted(error);
-        WriteLog(run.outcome.LogText(task->Name()));
-        thread.Record(run);
-        thread.RunEnded(*task, run);
-        task->busy = false;
+        notStarted(error);
         return;
     }
     run.started = thread.RunClock().Now();
@@ -150,6 +225,13 @@ void RunTask(TLaunchThread& thread, TLaunchTask* task, const TLaunchTask::RunReq
         // The generator is left to finish on its own; its row waits for its exit code.
         RecordWhenReaped(generator, thread.HistoryPlace(), run);
     } else {
+        if (run.outcome.Succeeded() && !exported.isEmpty()) {
+            run.files = {exported};
+            WriteLog(QStringLiteral("%1: %2: %3")
+                         .arg(Localize(QStringLiteral("qr1193"), QStringLiteral("Отчёт записан")),
+                              task->Name(), exported));
+            KeepNewestExports(*task, *values, exported);
+        }
         if (run.outcome.Succeeded() && showWanted)
             ShowPreparedReport(thread, *task, preparedBefore);
         thread.Record(run);

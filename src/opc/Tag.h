@@ -59,6 +59,9 @@ public:
     // The session name of the OPC client that wrote the tag last (empty for a
     // nameless one); an owner that takes a write in clears it.
     QString WrittenBy;
+    // The user that client's session logged in as (empty: anonymous), kept
+    // and cleared with WrittenBy.
+    QString WrittenByUser;
     // Set when what clients write is the path of a file the owner will read
     // or write: the item server lets only allowed files through.
     std::optional<ClientFileUse> fileUse;

@@ -22,7 +22,7 @@ struct StatusItem {
     const char* key;
     const char* description;
 };
-constexpr std::array<StatusItem, 6> StatusItems{{
+constexpr std::array<StatusItem, 7> StatusItems{{
     {"State", OpcVarType::String, "qr0880", "Состояние задачи: idle, queued или running"},
     {"LastRun", OpcVarType::DateTime, "qr0881", "Время окончания последнего запуска"},
     {"LastResult", OpcVarType::Int32, "qr0882",
@@ -31,6 +31,7 @@ constexpr std::array<StatusItem, 6> StatusItems{{
     {"LastError", OpcVarType::String, "qr0883", "Причина неудачи последнего запуска"},
     {"LastDuration", OpcVarType::Double, "qr0884", "Длительность последнего запуска, с"},
     {"RunCount", OpcVarType::UInt32, "qr0885", "Число запусков с момента старта программы"},
+    {"LastFile", OpcVarType::String, "qr1196", "Файл отчёта, записанный последним"},
 }};
 
 std::array<OpcValue, StatusItems.size()> StatusValues(const TaskRunStatus& status)
@@ -40,7 +41,8 @@ std::array<OpcValue, StatusItems.size()> StatusValues(const TaskRunStatus& statu
             qint32{status.lastOutcome ? status.lastOutcome->LastResult() : 0},
             status.lastOutcome ? status.lastOutcome->StatusText() : QString(),
             status.lastDuration,
-            status.runCount};
+            status.runCount,
+            status.lastFile};
 }
 
 // Where the kinds of items begin in TaskItems::Items().
@@ -173,12 +175,14 @@ void TaskItems::ClientWroteSetting(TTag& tag)
     const OpcValue value = tag.GetValue();
     if (&tag == execute_) {
         // The command waits for the tick; the item shows it until then.
-        planner_.CommandRun(task_, TagBoolean(value), std::exchange(tag.WrittenBy, QString()));
+        planner_.CommandRun(task_, TagBoolean(value), std::exchange(tag.WrittenBy, QString()),
+                            std::exchange(tag.WrittenByUser, QString()));
         if (!(value == tag.LastValue))
             Publish(tag);
         return;
     }
     tag.WrittenBy.clear();
+    tag.WrittenByUser.clear();
     if (&tag == exportPath_) {
         planner_.WriteSetting(task_, {ClientSetting::ExportPath, {}, TagText(value)});
     } else if (&tag == path_) {

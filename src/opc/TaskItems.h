@@ -14,7 +14,7 @@ class TTag;
 
 // One task as OPC items: Execute, ExportPath and Path, one per parameter
 // ("<task>.Params.<key>") and the read-only run status (State, LastRun,
-// LastResult, LastError, LastDuration, RunCount), entered into a published
+// LastResult, LastError, LastDuration, RunCount, LastFile), entered into a published
 // list while it lives. What clients write goes to the task through the
 // Planner; the items follow the task. Main-thread object.
 class TaskItems {

@@ -220,6 +220,7 @@ void TaskvaneOpc::WriteItemValueFor(OpcItemHandle handle, const OpcValue& value,
     try {
         tag->SetValue(value);
         tag->WrittenBy = writer.clientName;
+        tag->WrittenByUser = writer.user;
     } catch (const VariantConversionError&) {
         throw OpcError(OpcResult::TypeMismatch);
     }

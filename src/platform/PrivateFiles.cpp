@@ -3,6 +3,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 
@@ -54,6 +56,29 @@ void MakeNewFilesPrivate()
 unsigned SharedFileMode()
 {
     return 0666 & ~ParseUmask(qgetenv(ExportUmaskVariable)).value_or(ProcessUmask());
+}
+
+bool MakeSharedFolders(const QString& folder, QString* error)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath() && !MakeSharedFolders(parent, error))
+        return false;
+    const QByteArray local = QFile::encodeName(info.absoluteFilePath());
+    const mode_t mode = 0777 & ~ParseUmask(qgetenv(ExportUmaskVariable)).value_or(ProcessUmask());
+    // This process's own umask takes the group's and others' rights at
+    // mkdir; they are given back only to a folder made here.
+    if (::mkdir(local.constData(), 0700) == 0) {
+        ::chmod(local.constData(), mode);
+        return true;
+    }
+    const int failure = errno;
+    if (failure == EEXIST && QFileInfo(info.absoluteFilePath()).isDir())
+        return true; // made meanwhile
+    *error = QString::fromLocal8Bit(std::strerror(failure));
+    return false;
 }
 
 QStringList TightenPrivateFiles(const QStringList& paths)

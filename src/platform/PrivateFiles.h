@@ -17,6 +17,12 @@ inline constexpr char ExportUmaskVariable[] = "TASKVANE_EXPORT_UMASK";
 // ExportUmaskVariable, or less this process's own umask without one.
 unsigned SharedFileMode();
 
+// Makes `folder` and the folders above it that are missing, each with the
+// mode of a folder meant for other people (0777 less the umask in
+// ExportUmaskVariable), so that reports exported into them stay readable
+// where the user's files are. False with the system's reason when it cannot.
+bool MakeSharedFolders(const QString& folder, QString* error);
+
 // Takes every permission of the group and of others from each path that
 // exists and, for a folder, from everything inside it (links are not
 // followed). Returns the paths that were changed, for the log.

@@ -13,7 +13,7 @@
 
 TFindBar::TFindBar(TReportPreview& preview, QWidget* parent)
     : QWidget(parent), preview_(preview), text_(new QLineEdit(this)),
-      caseSensitive_(new QCheckBox(this)), notFound_(new QLabel(this))
+      caseSensitive_(new QCheckBox(this)), notFound_(new QLabel(this)), wrapped_(new QLabel(this))
 {
     setObjectName(QStringLiteral("FindBar"));
     text_->setObjectName(QStringLiteral("FindE"));
@@ -27,6 +27,10 @@ TFindBar::TFindBar(TReportPreview& preview, QWidget* parent)
     notFound_->setObjectName(QStringLiteral("NotFoundL"));
     notFound_->setText(Localize(QStringLiteral("qr0903"), QStringLiteral("Не найдено")));
     notFound_->hide();
+    wrapped_->setObjectName(QStringLiteral("WrappedL"));
+    wrapped_->setText(
+        Localize(QStringLiteral("qr1270"), QStringLiteral("Поиск продолжен с начала")));
+    wrapped_->hide();
 
     auto* findNext = new QToolButton(this);
     findNext->setObjectName(QStringLiteral("FindNextB"));
@@ -44,6 +48,7 @@ TFindBar::TFindBar(TReportPreview& preview, QWidget* parent)
     layout->addWidget(findNext);
     layout->addWidget(caseSensitive_);
     layout->addWidget(notFound_);
+    layout->addWidget(wrapped_);
     layout->addStretch(2);
     layout->addWidget(close);
 
@@ -52,6 +57,7 @@ TFindBar::TFindBar(TReportPreview& preview, QWidget* parent)
     connect(text_, &QLineEdit::textChanged, this, [this] {
         text_->setPalette(QPalette());
         notFound_->hide();
+        wrapped_->hide();
     });
     connect(close, &QToolButton::clicked, this, &QWidget::hide);
     hide();
@@ -68,13 +74,15 @@ bool TFindBar::FindNext()
 {
     if (text_->text().isEmpty())
         return false;
-    const bool found = preview_.Find(
+    const TReportPreview::FindResult result = preview_.Find(
         text_->text(), caseSensitive_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    const bool found = result != TReportPreview::FindResult::NotFound;
     QPalette palette;
     if (!found)
         palette.setColor(QPalette::Base, QColor(0xff, 0xdd, 0xdd));
     text_->setPalette(palette);
     notFound_->setVisible(!found);
+    wrapped_->setVisible(result == TReportPreview::FindResult::FoundFromStart);
     return found;
 }
 

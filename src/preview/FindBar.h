@@ -9,7 +9,8 @@ class TReportPreview;
 
 // The preview's search: a bar under the pages with the text to find and the
 // letter case choice. Enter or F3 finds the next match, Escape hides the bar.
-// A search without (further) match tints the text and says so beside it.
+// A search without any match tints the text and says so beside it; one that
+// went past the last page and found from the first says that.
 class TFindBar : public QWidget {
     Q_OBJECT
 
@@ -18,7 +19,7 @@ public:
 
     // Shows the bar with its text selected for typing over.
     void Open();
-    // False when there is nothing to find or nothing was found.
+    // False when there is nothing to find or nothing was found anywhere.
     bool FindNext();
 
 protected:
@@ -29,4 +30,5 @@ private:
     QLineEdit* text_;
     QCheckBox* caseSensitive_;
     QLabel* notFound_;
+    QLabel* wrapped_;
 };

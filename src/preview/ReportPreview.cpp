@@ -159,20 +159,27 @@ void TReportPreview::MouseWheel(const QPoint& angleDelta, bool zoom)
                                     angleDelta.x() * ScrollStep / WheelNotch);
 }
 
-bool TReportPreview::Find(const QString& text, Qt::CaseSensitivity sensitivity)
+TReportPreview::FindResult TReportPreview::Find(const QString& text,
+                                                Qt::CaseSensitivity sensitivity)
 {
-    TTextPosition from;
-    if (text != searchText_ || sensitivity != searchSensitivity_)
-        from.page = pageIndex_;
-    else if (match_)
-        from = match_->Next();
+    const bool sameSearch = text == searchText_ && sensitivity == searchSensitivity_;
+    const TTextPosition from = sameSearch && match_ && match_->start.page == pageIndex_
+                                   ? match_->Next()
+                                   : TTextPosition{pageIndex_, 0, 0};
     searchText_ = text;
     searchSensitivity_ = sensitivity;
+    FindResult result = FindResult::Found;
     match_ = FindText(report_.Prepared(), text, sensitivity, from);
+    if (!match_ && from != TTextPosition{}) {
+        match_ = FindText(report_.Prepared(), text, sensitivity);
+        result = FindResult::FoundFromStart;
+    }
     if (match_)
         ShowMatch();
+    else
+        result = FindResult::NotFound;
     viewport()->update();
-    return match_.has_value();
+    return result;
 }
 
 void TReportPreview::ShowMatch()

@@ -45,10 +45,13 @@ public:
     // A wheel turn scrolls, or zooms one step per notch when `zoom` is set.
     void MouseWheel(const QPoint& angleDelta, bool zoom);
 
-    // Finds the next match and shows its page with the text marked. A new
-    // text starts at the current page; after the last match the next search
-    // starts over at the first page.
-    bool Find(const QString& text, Qt::CaseSensitivity sensitivity);
+    enum class FindResult { Found, FoundFromStart, NotFound };
+
+    // Finds the next match and shows its page with the text marked. The search
+    // goes on after the current match, or from the top of the current page when
+    // the user went to another one, and past the last page starts over at the
+    // first, which the result tells.
+    FindResult Find(const QString& text, Qt::CaseSensitivity sensitivity);
     const std::optional<TTextMatch>& CurrentMatch() const { return match_; }
 
 signals:

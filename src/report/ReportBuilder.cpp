@@ -7,6 +7,7 @@
 #include "ReportError.h"
 #include "ReportValues.h"
 #include "ValueFormat.h"
+#include "VariableValues.h"
 
 #include <QHash>
 #include <QStringList>
@@ -93,7 +94,7 @@ public:
     // The shape of a band that stretches, filled for its data on the given page.
     using TShaper = std::function<TBandShape(const TReportBand&, const TContext*, int page)>;
 
-    TReportLayout(const TReportTemplate& report, const TReportVariables& variables,
+    TReportLayout(const TReportTemplate& report, const TVariableValues& variables,
                   TDataSource* data, qint64 maxPages)
         : report_(report), variables_(variables), data_(data), maxPages_(maxPages)
     {}
@@ -240,9 +241,7 @@ private:
                 if (const qsizetype column = row->table->ColumnIndex(name); column >= 0)
                     return row->table->rows[row->row][column];
             }
-            if (std::optional<QString> value = variables_.Find(name))
-                return QVariant(*value);
-            return std::nullopt;
+            return variables_.Find(name);
         };
         tables_.push_back(data_->Fetch(*dataSet, parameters));
         return tables_.back();
@@ -255,7 +254,8 @@ private:
         if (data.rowCount > 0)
             tables_.push_back(CountedTable(data.rowCount));
         else
-            tables_.push_back(InlineTable(data, variables_.Find(data.source).value_or(QString())));
+            tables_.push_back(
+                InlineTable(data, variables_.Find(data.source).value_or(QVariant()).toString()));
         return tables_.back();
     }
 
@@ -393,7 +393,7 @@ private:
     }
 
     const TReportTemplate& report_;
-    const TReportVariables& variables_;
+    const TVariableValues& variables_;
     TDataSource* data_;
     const qint64 maxPages_;
     const TShaper* shaper_ = nullptr;
@@ -409,7 +409,7 @@ private:
 class TPageFiller {
 public:
     // variables: the template's with the run's merged in.
-    TPageFiller(const TReportTemplate& report, const TReportVariables& variables,
+    TPageFiller(const TReportTemplate& report, const TVariableValues& variables,
                 const QDateTime& runTime, TReportLayout& layout, qint64 maxChartPoints)
         : report_(report), variables_(variables), layout_(layout), maxChartPoints_(maxChartPoints),
           formatter_(report.locale.isEmpty() ? QLocale() : QLocale(report.locale),
@@ -619,8 +619,8 @@ private:
             return place.pageNumber;
         if (is(u"TotalPages"))
             return totalPages_;
-        if (std::optional<QString> value = variables_.Find(name))
-            return QVariant(*value);
+        if (std::optional<QVariant> value = variables_.Find(name))
+            return value;
         if (is(u"Date"))
             return runTime_.date();
         if (is(u"Time"))
@@ -669,7 +669,7 @@ private:
     }
 
     const TReportTemplate& report_;
-    const TReportVariables& variables_;
+    const TVariableValues& variables_;
     TReportLayout& layout_;
     const qint64 maxChartPoints_;
     const TValueFormatter formatter_;
@@ -697,8 +697,10 @@ TPreparedReport BuildReport(const TReportTemplate& report, const TReportVariable
 {
     if (report.pages.isEmpty())
         throw ReportError(QStringLiteral("the template has no page"));
-    TReportVariables variables = report.variables;
-    variables.Merge(values);
+    TReportVariables merged = report.variables;
+    merged.Merge(values);
+    const TVariableValues variables(merged,
+                                    report.locale.isEmpty() ? QLocale() : QLocale(report.locale));
 
     TReportLayout layout(report, variables, data, limits.pages);
     TPageFiller filler(report, variables, runTime, layout, limits.chartPoints);

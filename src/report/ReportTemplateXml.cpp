@@ -361,8 +361,15 @@ TReportTemplate ReadReportTemplate(const QByteArray& xml)
     while (reader.readNextStartElement()) {
         const bool hasPage = !report.pages.isEmpty();
         if (reader.name() == u"Variable" && !hasPage) {
-            const TAttributes variable(reader, {u"Name", u"Value"});
-            report.variables.Set(variable.RequiredText(u"Name"), variable.Text(u"Value"));
+            const TAttributes variable(reader, {u"Name", u"Value", u"Type"});
+            const QString typeName = variable.Text(u"Type", QStringLiteral("Text"));
+            const std::optional<TVariableType> type = VariableTypeFromName(typeName);
+            if (!type)
+                variable.Fail(
+                    QStringLiteral("%1 is no variable type (Text, Date, DateTime, Number)")
+                        .arg(Quoted(typeName)));
+            report.variables.Declare(variable.RequiredText(u"Name"), variable.Text(u"Value"),
+                                     *type);
             SkipToEndOfElement(reader);
         } else if (reader.name() == u"DataSet" && !hasPage) {
             report.dataSets << ReadDataSet(reader, report);

@@ -221,6 +221,8 @@ QByteArray WriteReportTemplateXml(const TReportTemplate& report)
         writer.writeEmptyElement(QStringLiteral("Variable"));
         writer.writeAttribute(QStringLiteral("Name"), XmlSafeText(variable.name));
         writer.writeAttribute(QStringLiteral("Value"), XmlSafeText(variable.value));
+        if (variable.type != TVariableType::Text)
+            writer.writeAttribute(QStringLiteral("Type"), VariableTypeName(variable.type));
     }
     for (const TDataSetDefinition& dataSet : report.dataSets) {
         writer.writeStartElement(QStringLiteral("DataSet"));

@@ -5,7 +5,9 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <pugixml.hpp>
 
 namespace {
@@ -236,6 +238,8 @@ QByteArray BuildConfigurationXml(const std::vector<const TLaunchTask*>& tasks)
         // Written only when set, so that a file without catch-up tasks stays as before.
         if (task->catchup)
             AppendAttribute(out, "catchup", Bool(true));
+        if (task->keepfiles > 0)
+            AppendAttribute(out, "keepfiles", QString::number(task->keepfiles));
         if (task->ParamKeys.isEmpty()) {
             out += "/>";
             continue;
@@ -292,6 +296,16 @@ bool ReadTaskAttributes(const ConfigurationElement& element, TLaunchTask& task,
         task.catchup = a.Find("catchup") && a.Boolean("catchup");
     } catch (const ConfigurationError&) {
         task.catchup = false;
+    }
+    // Optional too; what is no positive count keeps every file, deleting none.
+    try {
+        task.keepfiles =
+            a.Find("keepfiles")
+                ? static_cast<std::int32_t>(std::clamp<qint64>(
+                      a.Integer("keepfiles"), 0, std::numeric_limits<std::int32_t>::max()))
+                : 0;
+    } catch (const ConfigurationError&) {
+        task.keepfiles = 0;
     }
     return true;
 }

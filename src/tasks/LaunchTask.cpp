@@ -41,6 +41,7 @@ void TLaunchTask::Assign(const TLaunchTask& source)
     exportpath = source.exportpath;
     showreport = source.showreport;
     catchup = source.catchup;
+    keepfiles = source.keepfiles;
     ParamKeys = source.ParamKeys;
     ParamValues = source.ParamValues;
 }
@@ -80,10 +81,10 @@ void TLaunchTask::TakeClientSetting(const ClientSetting& setting)
     }
 }
 
-void TLaunchTask::SetRunCommand(bool run, const QString& client)
+void TLaunchTask::SetRunCommand(bool run, const QString& client, const QString& user)
 {
     if (run)
-        runCommand_ = client;
+        runCommand_ = std::pair(client, user);
     else
         runCommand_.reset();
 }

@@ -78,8 +78,9 @@ public:
     void TakeClientSetting(const ClientSetting& setting);
 
     // A client's run command (true) or its withdrawal (false) before the
-    // tick takes it; client is the writing session's name.
-    void SetRunCommand(bool run, const QString& client);
+    // tick takes it; client is the writing session's name, user the user it
+    // logged in as (empty: anonymous).
+    void SetRunCommand(bool run, const QString& client, const QString& user = {});
     bool RunCommanded() const { return runCommand_.has_value(); }
 
     // The name is also the key of TLaunchTasksList::FindByName, which is
@@ -106,6 +107,9 @@ public:
     bool showreport = false;
     // Run once at start when a scheduled moment passed while the program was not running.
     bool catchup = false;
+    // Keep only this many of the newest files the export path's pattern
+    // makes in the folder written to; 0 keeps every file.
+    std::int32_t keepfiles = 0;
     // Parameters as (key, value) pairs, index for index.
     QStringList ParamKeys;
     QStringList ParamValues;
@@ -121,6 +125,7 @@ public:
         RunRequester requester = RunRequester::Schedule;
         QString client = {}; // the OPC client's session name
         SystemTimePoint queued = {};
+        QString user = {}; // the user that session logged in as
     };
 
     // A request of requester, queued now by the task's clock.
@@ -135,6 +140,9 @@ public:
     void SetRunState(TaskRunState state);
     // The run ended (or never started): the task is idle again with its outcome.
     void RunFinished(const RunRecord& run);
+    // The newest run the history holds, taken at start: the task shows its
+    // outcome and time, yet counts no run of this program's.
+    void RestoreLastRun(const RunRecord& run);
 
 private:
     friend class TLaunchTasksList;
@@ -154,8 +162,8 @@ private:
     const Clock& clock_;
     // The second in which the schedule last made the task due (main thread only).
     std::chrono::sys_seconds lastScheduledSecond_{};
-    // The session name of the client whose run command waits for the tick.
-    std::optional<QString> runCommand_;
+    // The client whose run command waits for the tick: session name and user.
+    std::optional<std::pair<QString, QString>> runCommand_;
     // The owning list that indexes this task by name, if any.
     TLaunchTasksList* owner_ = nullptr;
     TaskRunStatus runStatus_;

@@ -17,4 +17,16 @@ void TLaunchTask::RunFinished(const RunRecord& run)
                                   ? std::chrono::duration<double>(*run.ended - *run.started).count()
                                   : 0.0;
     ++runStatus_.runCount;
+    if (!run.files.isEmpty())
+        runStatus_.lastFile = run.files.constLast();
+}
+
+void TLaunchTask::RestoreLastRun(const RunRecord& run)
+{
+    const std::uint32_t runCount = runStatus_.runCount;
+    RunFinished(run);
+    runStatus_.runCount = runCount;
+    // The run time column shows when a generator last ran, as a run of our own sets it.
+    if (run.started && run.ended)
+        lastrun = ToLocalDateTime(*run.ended);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -166,7 +167,7 @@ std::optional<TLaunchTask::RunRequest> TLaunchTask::DueRequest()
     // A client's run command makes the task due whatever the schedule says.
     if (runCommand_) {
         RunRequest commanded = RequestNow(RunRequester::OpcClient);
-        commanded.client = *std::exchange(runCommand_, std::nullopt);
+        std::tie(commanded.client, commanded.user) = *std::exchange(runCommand_, std::nullopt);
         return commanded;
     }
     if (!due)

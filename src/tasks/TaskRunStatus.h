@@ -26,6 +26,7 @@ struct TaskRunStatus {
     std::optional<RunOutcome> lastOutcome = std::nullopt;  // none before the first run
     double lastDuration = 0; // its seconds from start to end; 0 when it did not start
     std::uint32_t runCount = 0;
+    QString lastFile = {}; // the file a run wrote last; empty before the first
 
     bool operator==(const TaskRunStatus&) const = default;
 };

@@ -14,6 +14,10 @@ class TfrxResources;
 // first letter in capitals, without ".frc", sorted.
 QStringList ScanLanguages(const QString& programFolder);
 
+// The file of the named language, in the program folder or else among the
+// installation's shared language files; empty when there is none.
+QString FindLanguageFile(const QString& programFolder, const QString& name);
+
 // Reads the language named in the settings store and loads its file from the
 // program folder into the table. Nothing is loaded when the table knows no
 // language files or the named file is absent; a refused file or a name that

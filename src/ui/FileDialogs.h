@@ -12,6 +12,7 @@ struct TFileDialogRequest {
     QString filter;
     QString defaultSuffix;
     bool confirmOverwrite = true;
+    QString directory = {}; // where the dialog opens; empty: where it last was
 };
 
 // The program's file dialogs, answerable by tests.

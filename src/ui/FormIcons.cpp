@@ -1,7 +1,9 @@
 #include "FormIcons.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -96,7 +98,45 @@ QIcon WaitIcon()
     });
 }
 
+// A padlock whose shackle is shut or swung open to the left.
+QIcon PadlockIcon(bool open)
+{
+    return DrawnIcon([open](QPainter& painter) {
+        const QColor body(open ? QColor(0x3c, 0xa0, 0x3c) : QColor(0xc8, 0x8a, 0x1e));
+        painter.setPen(QPen(QColor(0x60, 0x60, 0x60), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        QPainterPath shackle;
+        if (open) {
+            shackle.moveTo(9, 10);
+            shackle.arcTo(QRectF(3, 3, 12, 14), 180, -180);
+            shackle.lineTo(15, 15);
+        } else {
+            shackle.moveTo(10, 15);
+            shackle.arcTo(QRectF(10, 4, 12, 14), 180, -180);
+            shackle.lineTo(22, 15);
+        }
+        painter.drawPath(shackle);
+        painter.setPen(QPen(body.darker(150), 1.5));
+        painter.setBrush(body);
+        painter.drawRoundedRect(QRectF(7, 14, 18, 14), 2.5, 2.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(body.darker(200));
+        painter.drawEllipse(QPointF(16, 20), 2, 2);
+        painter.drawRect(QRectF(15.2, 20, 1.6, 4.5));
+    });
+}
+
 } // namespace
+
+QIcon LockedIcon()
+{
+    return PadlockIcon(false);
+}
+
+QIcon UnlockedIcon()
+{
+    return PadlockIcon(true);
+}
 
 QIcon ProgramIcon()
 {
@@ -105,6 +145,28 @@ QIcon ProgramIcon()
         icon.addFile(QStringLiteral(":/icons/%1x%1/apps/taskvane.png").arg(size),
                      QSize(size, size));
     return icon;
+}
+
+QIcon WithFailureMark(const QIcon& icon)
+{
+    QIcon marked;
+    for (const int size : ProgramIconSizes) {
+        QPixmap pixmap = icon.pixmap(size, size);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The mark takes the lower right corner, large enough to be seen at 16 px.
+        const qreal radius = size * 0.27;
+        const QPointF centre(size - radius - size * 0.02, size - radius - size * 0.02);
+        painter.setPen(QPen(Qt::white, std::max(1.0, size / 24.0)));
+        painter.setBrush(QColor(0xd0, 0x2c, 0x2c));
+        painter.drawEllipse(centre, radius, radius);
+        painter.setPen(QPen(Qt::white, std::max(1.5, size / 12.0), Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(centre - QPointF(0, radius * 0.5), centre + QPointF(0, radius * 0.1));
+        painter.drawPoint(centre + QPointF(0, radius * 0.5));
+        painter.end();
+        marked.addPixmap(pixmap);
+    }
+    return marked;
 }
 
 QIcon AddParamIcon()

@@ -10,9 +10,16 @@
 // desktop entry): data/icons/taskvane.svg rendered at build time at these sizes.
 inline constexpr std::array ProgramIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 QIcon ProgramIcon();
+// The icon with a red mark in its corner, at the program icon's sizes: runs
+// failed that the user has not looked at yet.
+QIcon WithFailureMark(const QIcon& icon);
 
 // The other pictures are drawn by the program itself, so that they need no
 // files and look the same under every desktop theme.
+// A padlock, shut and open: the edit lock's commands.
+QIcon LockedIcon();
+QIcon UnlockedIcon();
+
 // The glyphs of the task editor's buttons that add and delete a parameter.
 QIcon AddParamIcon();
 QIcon DeleteParamIcon();

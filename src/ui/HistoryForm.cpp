@@ -92,6 +92,10 @@ THistoryForm::THistoryForm(const QString& task, const QString& historyFile, QWid
     model_ = new RunHistoryModel(history_, this);
     connect(model_, &RunHistoryModel::ReadFailed, this, &THistoryForm::ShowError);
     RunsView->setModel(model_);
+    // Times and who asked are short: their columns take their contents' width.
+    for (const int column : {RunHistoryModel::Queued, RunHistoryModel::Started,
+                             RunHistoryModel::Ended, RunHistoryModel::Requester})
+        RunsView->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     RunsView->header()->resizeSection(RunHistoryModel::Outcome, 260);
     connect(OutcomeFilter, &QComboBox::currentIndexChanged, this, &THistoryForm::ApplyFilter);
     connect(CopyCsvButton, &QPushButton::clicked, this, &THistoryForm::CopyCsv);

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "Clock.h"
+#include "CommandAvailability.h"
 #include "ConfigurationFile.h"
 #include "DateTimeFormat.h"
 #include "FileSettingsStore.h"
@@ -66,19 +67,24 @@ TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(ProgramIcon());
-    resize(774, 416 + 41 + 20);
+    // Wide enough for every column and the tool bar with its words.
+    resize(1160, 560);
     setMinimumSize(400, 200);
 
     auto* toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    toolBar->setIconSize(QSize(32, 32));
+    toolBar->setIconSize(QSize(24, 24));
     toolBar->setMovable(false);
     addToolBar(toolBar);
+    // Words under the pictures: what each button does reads at a glance.
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     const auto group = [&](std::initializer_list<QAction*> actions) {
         if (!toolBar->actions().isEmpty())
             toolBar->addSeparator();
-        for (QAction* action : actions)
+        for (QAction* action : actions) {
             toolBar->addAction(action);
+            toolBarActions_ << action;
+        }
     };
     group(
         {AddCommand("NewToolButton", QStyle::SP_FileIcon, &TMainForm::NewToolButtonClick),
@@ -104,6 +110,9 @@ TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
                       &TMainForm::SettingsToolButtonClick)});
     group({AddCommand("AboutToolButton", QStyle::SP_MessageBoxInformation,
                       &TMainForm::AboutToolButtonClick)});
+
+    Command("LockToolButton")->setIcon(LockedIcon());
+    Command("UnlockToolButton")->setIcon(UnlockedIcon());
 
     tasksListView_->setObjectName(QStringLiteral("TasksListView"));
     tasksListView_->setColumnCount(4);
@@ -165,7 +174,10 @@ TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
     connect(&planner_, &Planner::configurationLoaded, this, &TMainForm::ShowLoadProblem);
     connect(&planner_, &Planner::taskStatusChanged, this, &TMainForm::ShowTaskStatus);
     connect(&planner_, &Planner::runFinished, this,
-            [this](TLaunchTask* task, const RunRecord& run) { AnnounceFailedRun(*task, run); });
+            [this](TLaunchTask* task, const RunRecord& run) {
+                AnnounceFailedRun(*task, run);
+                KeepUnseenFailure(*task, run);
+            });
 
     LocalizeCaptions();
     CreateTrayIcon();
@@ -248,8 +260,20 @@ void TMainForm::LocalizeCaptions()
         QAction* action = Command(hint.command);
         // The menu items of the list show the same texts as the buttons' hints.
         action->setText(Text(hint.key, hint.text));
-        action->setToolTip(action->text());
     }
+    static const Hint captions[] = {
+        {"NewToolButton", "qr1298", "Новый"},         {"SaveToolButton", "qr1299", "Сохранить"},
+        {"RefreshToolButton", "qr1300", "Обновить"},  {"AddToolButton", "qr1301", "Добавить"},
+        {"EditToolButton", "qr1302", "Изменить"},     {"DeleteToolButton", "qr1303", "Удалить"},
+        {"CopyToolButton", "qr1304", "Копия"},        {"LockToolButton", "qr1305", "Запереть"},
+        {"UnlockToolButton", "qr1306", "Отпереть"},   {"StartToolButton", "qr1307", "Старт"},
+        {"StopToolButton", "qr1308", "Стоп"},         {"RunToolButton", "qr1309", "Выполнить"},
+        {"ShowReportButton", "qr1310", "Показать"},   {"SettingsToolButton", "qr1311", "Настройки"},
+        {"AboutToolButton", "qr1312", "О программе"},
+    };
+    for (const Hint& caption : captions)
+        Command(caption.command)->setIconText(Text(caption.key, caption.text));
+    UpdateToolBar();
     findChild<QAction*>(QStringLiteral("RunReportMenuItem"))
         ->setText(Text("qr0636", "Выполнить отчет"));
     Command("HistoryMenuItem")->setText(Text("qr0868", "История запусков"));
@@ -266,8 +290,13 @@ void TMainForm::LocalizeCaptions()
 
 void TMainForm::LocalizeTrayIcon()
 {
-    if (trayIcon_)
-        trayIcon_->SetToolTip(Text("qr0658", "Планировщик задач генератора отчетов ИВК Кворикс"));
+    if (!trayIcon_)
+        return;
+    QString toolTip = Text("qr0658", "Планировщик задач генератора отчетов ИВК Кворикс");
+    if (!unseenFailures_.IsEmpty())
+        toolTip += u'\n' + unseenFailures_.Summary();
+    trayIcon_->SetToolTip(toolTip);
+    trayIcon_->SetFailureMark(!unseenFailures_.IsEmpty());
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -279,6 +308,7 @@ void TMainForm::showEvent(QShowEvent* event)
         WriteLog(LanguageRefusalRecord(language));
     InstallQtTranslations(QtTextsLocale(language));
     LocalizeCaptions();
+    FailuresSeen();
     QMainWindow::showEvent(event);
     // Told once the window is on the screen, not from inside its showing.
     if (unreadableNoticePending_)
@@ -286,9 +316,37 @@ void TMainForm::showEvent(QShowEvent* event)
                                   Qt::QueuedConnection);
 }
 
+void TMainForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized())
+        FailuresSeen();
+    QMainWindow::changeEvent(event);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     SaveLayout();
+    // The close box never ends the scheduler by itself, locked or not: the
+    // window goes to the notification area, from whose menu the program ends.
+    if (!sessionEnding_ && !endRequested_) {
+        event->ignore();
+        if (trayIcon_ && trayIcon_->Shown()) {
+            hide();
+            return;
+        }
+        // No icon to come back from: the close box is the way out, asked first.
+        const QString question = Localize(
+            QStringLiteral("qr1284"),
+            QStringLiteral("Значка в области уведомлений нет, и окно некуда свернуть. Завершить "
+                           "работу планировщика?"));
+        if (TMessageBoxes::Show({this, QMessageBox::Question, windowTitle(), question,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) ==
+            QMessageBox::Yes)
+            QMetaObject::invokeMethod(this, &TMainForm::CloseWindowMenuItemClick,
+                                      Qt::QueuedConnection);
+        return;
+    }
+    // The password was refused or not given: the program goes on, out of sight.
     if (editLocked_) {
         event->ignore();
         hide();
@@ -330,16 +388,14 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 void TMainForm::UpdateToolBar()
 {
     const bool editing = EditingAvailable();
-    for (const char* name :
-         {"NewToolButton", "SaveToolButton", "RefreshToolButton", "AddToolButton", "EditToolButton",
-          "DeleteToolButton", "CopyToolButton", "StartToolButton", "SettingsToolButton"})
-        Command(name)->setEnabled(editing);
-    Command("LockToolButton")->setEnabled(PlanningActive() && !editLocked_);
-    Command("UnlockToolButton")->setEnabled(editLocked_);
-    Command("StopToolButton")->setEnabled(PlanningActive() && !editLocked_);
-    Command("RunToolButton")->setEnabled(PlanningActive());
-    Command("ShowReportButton")->setEnabled(PlanningActive());
-    Command("AboutToolButton")->setEnabled(true);
+    // A greyed command's tooltip says what to do first.
+    const WindowState state{editLocked_, PlanningActive(), opcClientConnected_};
+    for (QAction* action : toolBarActions_) {
+        const CommandAvailability availability = AvailabilityOf(action->objectName(), state);
+        action->setEnabled(availability.enabled);
+        action->setToolTip(availability.enabled ? action->text()
+                                                : action->text() + u'\n' + availability.why);
+    }
     if (keptEdit_ && editing)
         QMetaObject::invokeMethod(this, &TMainForm::ReopenKeptEdit, Qt::QueuedConnection);
 }
@@ -414,9 +470,12 @@ void TMainForm::SyncRows()
 
 void TMainForm::ShowTaskStatus(TLaunchTask* task)
 {
-    TaskRow* row = RowOf(task);
-    if (!row)
-        return;
+    if (TaskRow* row = RowOf(task))
+        ShowRunColumns(task, row);
+}
+
+void TMainForm::ShowRunColumns(const TLaunchTask* task, TaskRow* row)
+{
     row->ShowRunStatus(task->RunStatus());
     if (const TDateTime lastrun = task->lastrun; lastrun != 0)
         ShowLastRun(row, lastrun);
@@ -430,8 +489,9 @@ void TMainForm::FillTaskRow(TaskRow* row, TLaunchTask* task)
         row->setToolTip(column, row->text(column));
     row->setText(2, NeverRunText);
     row->setData(2, ShownRunRole, QVariant());
-    row->ShowRunStatus(task->RunStatus());
     row->setData(0, TaskRole, QVariant::fromValue(static_cast<void*>(task)));
+    // An edit keeps the task's runs: both run columns go on showing the last one.
+    ShowRunColumns(task, row);
 }
 
 void TMainForm::ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun)

@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "NotificationAreaIcon.h"
 #include "Planner.h"
+#include "UnseenFailures.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -49,6 +50,7 @@ public:
     bool EditLocked() const { return editLocked_; }
     bool PlanningActive() const { return planner_.PlanningActive(); }
     NotificationAreaIcon* TrayIcon() const { return trayIcon_; }
+    const UnseenFailures& FailuresNotSeen() const { return unseenFailures_; }
     QTreeWidget* TasksListView() const { return tasksListView_; }
     QAction* Command(const char* name) const;
 
@@ -92,6 +94,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -107,6 +110,8 @@ private:
     void ShowLoadProblem();
     void NoticeUnreadableConfiguration();
     bool ConfirmEndWithUnsavedChanges();
+    // New and Refresh: true when nothing unsaved would go, or the user agrees.
+    bool ConfirmDropUnsavedChanges();
     // Opens the editor for task with values and applies them on OK; when
     // editing became impossible meanwhile they are kept for later.
     void EditTask(TLaunchTask* task, const TLaunchTask& values);
@@ -122,11 +127,16 @@ private:
     void SyncRows();
     // The task's row shows its state, outcome and last run time.
     void ShowTaskStatus(TLaunchTask* task);
+    void ShowRunColumns(const TLaunchTask* task, TaskRow* row);
     // The third column: when the task last ran.
     void ShowLastRun(QTreeWidgetItem* row, TDateTime lastrun);
     // A run that did not succeed is announced from the icon unless the user
     // turned that off.
     void AnnounceFailedRun(const TLaunchTask& task, const RunRecord& run);
+    // A failure that happens while the window is not in view is kept on the
+    // icon until the user looks (FailuresSeen).
+    void KeepUnseenFailure(const TLaunchTask& task, const RunRecord& run);
+    void FailuresSeen();
     // The task of the selected row, or nullptr.
     TLaunchTask* SelectedTask() const;
     int SelectedRow() const;
@@ -153,7 +163,14 @@ private:
     QAction* closeWindowMenuItem_;
     int keyItem_ = -1;
     bool sessionEnding_ = false;
+    // The user chose to end the program (the icon's "Закрыть"): the close that
+    // follows ends it instead of hiding the window.
+    bool endRequested_ = false;
     bool unreadableNoticePending_ = false;
+    bool opcClientConnected_ = false;
+    // The tool bar's commands in their order.
+    QList<QAction*> toolBarActions_;
+    UnseenFailures unseenFailures_;
     // Each task's row, so that a change of one task finds its row at once.
     QHash<const TLaunchTask*, TaskRow*> rowOfTask_;
     // An edit that could not be applied, and the task it belongs to.

@@ -42,7 +42,10 @@ QString RefusedPasswordText()
 
 void TMainForm::NewToolButtonClick()
 {
-    RunGuarded("NewToolButton", [this] { ClearConfiguration(); });
+    RunGuarded("NewToolButton", [this] {
+        if (ConfirmDropUnsavedChanges())
+            ClearConfiguration();
+    });
 }
 
 void TMainForm::SaveToolButtonClick()
@@ -59,6 +62,8 @@ void TMainForm::SaveToolButtonClick()
 void TMainForm::RefreshToolButtonClick()
 {
     RunGuarded("RefreshToolButton", [this] {
+        if (!ConfirmDropUnsavedChanges())
+            return;
         LoadConfiguration();
         // An unreadable file keeps its own notice in the status bar.
         if (planner_.UnreadableConfiguration().isEmpty()) {
@@ -211,8 +216,11 @@ void TMainForm::CloseWindowMenuItemClick()
             ShowStatusMessage(RefusedPasswordText());
         editLocked_ = answer != PasswordAnswer::Valid;
         UpdateToolBar();
+        endRequested_ = true;
+        const bool ended = close();
+        endRequested_ = false;
         // Unlocked and still open: the user cancelled the end, so the lock is as it was.
-        if (!close() && !editLocked_) {
+        if (!ended && !editLocked_) {
             editLocked_ = wasLocked;
             UpdateToolBar();
         }
@@ -292,11 +300,8 @@ void TMainForm::SetOpcClientConnected(bool connected)
     const QString why =
         Localize(QStringLiteral("qr0907"), QStringLiteral("Подключен OPC-клиент: блокировка, "
                                                           "разблокировка и останов недоступны"));
+    opcClientConnected_ = connected;
     const auto explain = [&](bool shown) {
-        for (const char* name : {"UnlockToolButton", "LockToolButton", "StopToolButton"}) {
-            QAction* action = Command(name);
-            action->setToolTip(shown ? action->text() + u'\n' + why : action->text());
-        }
         if (shown)
             statusBar()->showMessage(why);
         else
@@ -309,8 +314,7 @@ void TMainForm::SetOpcClientConnected(bool connected)
     }
     editLocked_ = true;
     planner_.StartPlanning();
-    for (const char* name : {"UnlockToolButton", "LockToolButton", "StopToolButton"})
-        Command(name)->setEnabled(false);
+    UpdateToolBar();
     explain(true);
 }
 

@@ -98,3 +98,15 @@ bool TMainForm::ConfirmEndWithUnsavedChanges()
         return false;
     }
 }
+
+bool TMainForm::ConfirmDropUnsavedChanges()
+{
+    if (!HasUnsavedChanges())
+        return true;
+    const QString question =
+        Localize(QStringLiteral("qr1283"),
+                 QStringLiteral("Изменения списка задач не сохранены и пропадут. Продолжить?"));
+    return TMessageBoxes::Show({this, QMessageBox::Question, windowTitle(), question,
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) ==
+           QMessageBox::Yes;
+}

@@ -17,6 +17,7 @@
 void TMainForm::HistoryMenuItemClick()
 {
     RunGuarded("HistoryMenuItem", [this] {
+        FailuresSeen();
         if (const TLaunchTask* task = SelectedTask())
             ShowHistoryForm(this, task->Name(),
                             QDir(environment_.programFolder).filePath(RunHistory::FileName()));
@@ -41,4 +42,24 @@ void TMainForm::AnnounceFailedRun(const TLaunchTask& task, const RunRecord& run)
         QStringLiteral("%1: %2").arg(task.Name(), OutcomeSummary(kind, run.outcome.ExitCode())),
         run.outcome.Reason(),
         kind == RunOutcomeKind::Terminated ? QSystemTrayIcon::Warning : QSystemTrayIcon::Critical);
+}
+
+void TMainForm::KeepUnseenFailure(const TLaunchTask& task, const RunRecord& run)
+{
+    const RunOutcomeKind kind = run.outcome.Kind();
+    if (kind == RunOutcomeKind::Succeeded || kind == RunOutcomeKind::Interrupted)
+        return;
+    // The state column in view shows it already.
+    if (isVisible() && !isMinimized())
+        return;
+    unseenFailures_.Add(task.Name(), OutcomeSummary(kind, run.outcome.ExitCode()));
+    LocalizeTrayIcon();
+}
+
+void TMainForm::FailuresSeen()
+{
+    if (unseenFailures_.IsEmpty())
+        return;
+    unseenFailures_.Clear();
+    LocalizeTrayIcon();
 }

@@ -1,6 +1,7 @@
 #include "NotificationAreaIcon.h"
 
 #include "Clock.h"
+#include "FormIcons.h"
 #include "Log.h"
 #include "TfrxResources.h"
 
@@ -40,7 +41,8 @@ NotificationAreaIcon::Probes NotificationAreaIcon::DesktopProbes()
 NotificationAreaIcon::NotificationAreaIcon(const QIcon& icon, QMenu* menu, const Clock& clock,
                                            Probes probes, QObject* parent)
     : QObject(parent), clock_(clock), probes_(std::move(probes)),
-      icon_(new QSystemTrayIcon(icon, this)), pollTimer_(new QTimer(this)), started_(clock.Now())
+      icon_(new QSystemTrayIcon(icon, this)), pollTimer_(new QTimer(this)), started_(clock.Now()),
+      plainIcon_(icon)
 {
     icon_->setContextMenu(menu);
     connect(icon_, &QSystemTrayIcon::activated, this,
@@ -64,6 +66,14 @@ NotificationAreaIcon::NotificationAreaIcon(const QIcon& icon, QMenu* menu, const
 void NotificationAreaIcon::SetToolTip(const QString& text)
 {
     icon_->setToolTip(text);
+}
+
+void NotificationAreaIcon::SetFailureMark(bool marked)
+{
+    if (marked == failureMarked_)
+        return;
+    failureMarked_ = marked;
+    icon_->setIcon(marked ? WithFailureMark(plainIcon_) : plainIcon_);
 }
 
 void NotificationAreaIcon::ShowMessage(const QString& title, const QString& text,

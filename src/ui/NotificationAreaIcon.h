@@ -44,6 +44,9 @@ public:
     QSystemTrayIcon* Icon() const { return icon_; }
     bool Shown() const { return shown_; }
     void SetToolTip(const QString& text);
+    // Marks the icon: runs failed that the user has not seen.
+    void SetFailureMark(bool marked);
+    bool FailureMarked() const { return failureMarked_; }
     // A passing message beside the icon; nothing while the icon is not shown.
     void ShowMessage(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon kind);
 
@@ -67,4 +70,6 @@ private:
     bool shown_ = false;
     bool windowRequested_ = false;
     bool singleActivation_ = false;
+    QIcon plainIcon_;
+    bool failureMarked_ = false;
 };

@@ -13,7 +13,8 @@
 
 TPasswordForm* PasswordForm = nullptr;
 
-TPasswordForm::TPasswordForm(QWidget* owner) : QDialog(owner)
+TPasswordForm::TPasswordForm(QWidget* owner, const SettingsStore* settings)
+    : QDialog(owner), settings_(settings)
 {
     setObjectName(QStringLiteral("PasswordForm"));
     SetUpDialogFrame(*this, 310, 120);
@@ -25,6 +26,12 @@ TPasswordForm::TPasswordForm(QWidget* owner) : QDialog(owner)
     passEdit_ = Place(new QLineEdit(this), "PassEdit", 80, 40, 217, 21);
     passEdit_->setEchoMode(QLineEdit::Password);
     passEdit_->installEventFilter(this);
+    messageLabel_ = Place(new QLabel(this), "MessageL", 80, 64, 217, 18);
+    QPalette warning = messageLabel_->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xc0, 0x20, 0x20));
+    messageLabel_->setPalette(warning);
+    messageLabel_->hide();
+    connect(passEdit_, &QLineEdit::textEdited, messageLabel_, &QWidget::hide);
     auto* okButton = Place(new QPushButton(QStringLiteral("OK"), this), "Button1", 141, 88, 75, 25);
     cancelButton_ = Place(new QPushButton(this), "CancelButton", 222, 88, 75, 25);
     // Keys act when released in the field (below), so the buttons take no Enter of their own.
@@ -32,6 +39,20 @@ TPasswordForm::TPasswordForm(QWidget* owner) : QDialog(owner)
     cancelButton_->setAutoDefault(false);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TPasswordForm::accept()
+{
+    if (settings_ && !IsPasswordValid(*settings_, Password())) {
+        refused_ = true;
+        messageLabel_->setText(
+            Localize(QStringLiteral("qr0906"), QStringLiteral("Неверный пароль")));
+        messageLabel_->show();
+        passEdit_->selectAll();
+        passEdit_->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 QString TPasswordForm::Password() const
@@ -70,17 +91,16 @@ bool TPasswordForm::eventFilter(QObject* watched, QEvent* event)
 
 PasswordAnswer AskPassword(QWidget* owner, const SettingsStore& settings)
 {
-    TPasswordForm form(owner);
-    QString password;
+    TPasswordForm form(owner, &settings);
     int result = QDialog::Rejected;
     {
         const TFormVariableScope scope(PasswordForm, form);
         result = ExecModal(form);
-        password = form.Password();
     }
-    if (result != QDialog::Accepted)
-        return PasswordAnswer::Cancelled;
-    return IsPasswordValid(settings, password) ? PasswordAnswer::Valid : PasswordAnswer::Refused;
+    // OK closes the dialog only on a valid password.
+    if (result == QDialog::Accepted)
+        return PasswordAnswer::Valid;
+    return form.Refused() ? PasswordAnswer::Refused : PasswordAnswer::Cancelled;
 }
 
 bool CheckPassword(QWidget* owner, const SettingsStore& settings)

@@ -8,12 +8,16 @@ class QPushButton;
 class SettingsStore;
 
 // The password prompt of the edit lock: Enter submits, Escape cancels, both
-// when the key is released in the password field.
+// when the key is released in the password field. Given the settings, a
+// wrong password keeps the dialog open and says so in it.
 class TPasswordForm final : public QDialog {
 public:
-    explicit TPasswordForm(QWidget* owner = nullptr);
+    explicit TPasswordForm(QWidget* owner = nullptr, const SettingsStore* settings = nullptr);
 
     QString Password() const;
+    // A wrong password was entered at least once.
+    bool Refused() const { return refused_; }
+    void accept() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -25,6 +29,9 @@ private:
     QLabel* passLabel_;
     QLineEdit* passEdit_;
     QPushButton* cancelButton_;
+    QLabel* messageLabel_;
+    const SettingsStore* settings_;
+    bool refused_ = false;
 };
 
 // The dialog while it is open.

@@ -60,7 +60,8 @@ QVariant RunHistoryModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const RunRecord& run = Run(index.row());
-    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() >= Outcome)) {
+    // Every cell's whole text is its tooltip, for a column narrower than it.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case Queued:
             return Time(run.queued);
@@ -69,7 +70,7 @@ QVariant RunHistoryModel::data(const QModelIndex& index, int role) const
         case Ended:
             return Time(run.ended);
         case Requester:
-            return RequesterText(run.requester, run.client);
+            return RequesterText(run.requester, run.client, run.user);
         case Outcome:
             return OutcomeCell(run.outcome);
         case Command:

@@ -75,7 +75,7 @@ QString RunStatusToolTip(const TaskRunStatus& status)
     return lines.join(u'\n');
 }
 
-QString RequesterText(RunRequester requester, const QString& client)
+QString RequesterText(RunRequester requester, const QString& client, const QString& user)
 {
     switch (requester) {
     case RunRequester::Schedule:
@@ -86,5 +86,7 @@ QString RequesterText(RunRequester requester, const QString& client)
         break;
     }
     // The session name is the client's own; a nameless one is known by its protocol.
-    return client.isEmpty() ? QStringLiteral("OPC") : client;
+    const QString session = client.isEmpty() ? QStringLiteral("OPC") : client;
+    // Who logged in is what matters; the session tells from where.
+    return user.isEmpty() ? session : QStringLiteral("%1 (%2)").arg(user, session);
 }

@@ -20,5 +20,7 @@ QString RunStatusText(const TaskRunStatus& status);
 // The column's tooltip: the state, the last run's summary and its reason, a line each.
 QString RunStatusToolTip(const TaskRunStatus& status);
 
-// Who asked for a run: "по расписанию", "из окна", or the OPC client's session name.
-QString RequesterText(RunRequester requester, const QString& client);
+// Who asked for a run: "по расписанию", "из окна", or the OPC client: the
+// user its session logged in as with the session name beside it
+// ("оператор (Пульт)"), or the session name alone for an anonymous one.
+QString RequesterText(RunRequester requester, const QString& client, const QString& user = {});

@@ -4,6 +4,7 @@
 #include "FormIcons.h"
 #include "LaunchTasksList.h"
 #include "MessageBoxes.h"
+#include "RunPreviewPanel.h"
 #include "TfrxResources.h"
 #include "ValueListEditor.h"
 
@@ -100,7 +101,7 @@ void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled)
 TTaskEditForm::TTaskEditForm(QWidget* owner) : QDialog(owner), Task(std::make_unique<TLaunchTask>())
 {
     setObjectName(QStringLiteral("TaskEditForm"));
-    SetUpDialogFrame(*this, 678, 339);
+    SetUpDialogFrame(*this, 678, 439);
     CreateControls();
     ConnectEvents();
     LocalizeCaptions();
@@ -170,11 +171,12 @@ void TTaskEditForm::CreateControls()
     ExportPathButton =
         Place(new QPushButton(QStringLiteral("..."), this), "ExportPathButton", 644, 264, 27, 21);
 
-    PlaceBevel(this, "Bevel1", 16, 295, 655, 9);
+    RunPreview = Place(new TRunPreviewPanel(this), "RunPreview", 19, 292, 652, 98);
+    PlaceBevel(this, "Bevel1", 16, 395, 655, 9);
     // "ОК" in Cyrillic letters, as every dialog of the product family writes it.
-    Button1 = Place(new QPushButton(QStringLiteral("ОК"), this), "Button1", 515, 310, 75, 25);
+    Button1 = Place(new QPushButton(QStringLiteral("ОК"), this), "Button1", 515, 410, 75, 25);
     Button1->setDefault(true);
-    CancelButton = Place(new QPushButton(this), "CancelButton", 596, 310, 75, 25);
+    CancelButton = Place(new QPushButton(this), "CancelButton", 596, 410, 75, 25);
 
     OpenDialog1 = {QFileDialog::AcceptOpen, QStringLiteral("Шаблоны отчетов (*.fr3)"),
                    QStringLiteral("fr3"), true};
@@ -200,7 +202,13 @@ void TTaskEditForm::ConnectEvents()
         Button1Click();
         accept();
     });
-    connect(CancelButton, &QPushButton::clicked, this, &TTaskEditForm::reject);
+    connect(CancelButton, &QPushButton::clicked, this, &TTaskEditForm::CancelButtonClick);
+    for (QLineEdit* checked : {TaskNameEdit, ReportPathEdit, ExportPathEdit})
+        connect(checked, &QLineEdit::textChanged, this, [checked] {
+            checked->setPalette(QPalette());
+            checked->setToolTip({});
+        });
+    RunPreview->Follow(TaskNameEdit, ValueListEditor, ExportCheckBox, ExportPathEdit);
 }
 
 void TTaskEditForm::showEvent(QShowEvent* event)
@@ -251,9 +259,11 @@ void TTaskEditForm::FormShow()
     ExportPathEdit->setText(Task->exportpath);
     ShowResultsBox->setChecked(Task->showreport);
     CatchUpBox->setChecked(Task->catchup);
+    RunPreview->SetKeepFiles(Task->keepfiles);
 
     ValueListEditor->SetRows(Task->ParamKeys, Task->ParamValues);
     UpdateControls();
+    shownInput_ = InputSnapshot();
 }
 
 void TTaskEditForm::LocalizeCaptions()
@@ -332,6 +342,7 @@ void TTaskEditForm::UpdateControls()
 void TTaskEditForm::PeriodEditChange(QLineEdit* edit)
 {
     edit->setPalette(QPalette());
+    edit->setToolTip({});
     if (edit != PeriodEdit)
         return;
     bool isNumber = false;
@@ -348,7 +359,11 @@ void TTaskEditForm::Button1Click()
 {
     AllowClose = false;
     try {
+        if (!CheckInput(false))
+            return;
         WriteTask();
+        if (!CheckInput(true))
+            return;
         AllowClose = true;
     } catch (const std::exception& error) {
         TMessageBoxes::ShowError(this, windowTitle(), QString::fromUtf8(error.what()));
@@ -357,15 +372,7 @@ void TTaskEditForm::Button1Click()
 
 void TTaskEditForm::WriteTask()
 {
-    const QString name = TaskNameEdit->text();
-    // The name the task had is its own, not another task's.
-    if (TasksList && TasksList->FindByName(name) && name != Task->Name())
-        throw std::runtime_error(
-            QStringLiteral("Задача с именем \"%1\" уже существует!").arg(name).toStdString());
-    if (ReportPathEdit->text().isEmpty())
-        throw std::runtime_error(QStringLiteral("Выберите шаблон отчета!").toStdString());
-
-    Task->SetName(name);
+    Task->SetName(TaskNameEdit->text());
     Task->path = ReportPathEdit->text();
     Task->interval = IntervalFromIndex(IntervalTypeBox->currentIndex());
     Task->period = ReadPositiveInt(
@@ -387,6 +394,7 @@ void TTaskEditForm::WriteTask()
     Task->export_ = ExportCheckBox->isChecked();
     ReadPosition(ExportComboBox, 0, Task->exporttype);
     Task->exportpath = ExportPathEdit->text();
+    Task->keepfiles = RunPreview->KeepFiles();
 
     Task->ClearParams();
     // Rows whose keys differ only in case all become parameters, with the
@@ -421,6 +429,7 @@ void TTaskEditForm::MarkInvalid(QLineEdit* edit)
 
 void TTaskEditForm::Button3Click()
 {
+    OpenDialog1.directory = TemplateFolder();
     const QString fileName = TFileDialogs::GetFileName(this, OpenDialog1);
     if (!fileName.isEmpty())
         ReportPathEdit->setText(fileName);

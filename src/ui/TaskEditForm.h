@@ -4,6 +4,7 @@
 #include "LaunchTask.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 class QCheckBox;
@@ -12,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class TRunPreviewPanel;
 class TValueListEditor;
 
 // The dialog in which the user creates or changes one report task. It works
@@ -34,6 +36,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Enter moves to the next field and presses OK only from the last one;
+    // Escape asks before it throws changed fields away.
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateControls();
@@ -56,8 +62,23 @@ private:
     int ReadPositiveInt(QLineEdit* edit, const QString& message, int maximum);
     void MarkInvalid(QLineEdit* edit);
 
+    // The checks of TaskInputCheck (TaskEditFormInput.cpp): false when one
+    // refused the input or the user did not confirm a warning; each finding
+    // marks its field with the reason as its tooltip.
+    bool CheckInput(bool warnings);
+    void MarkFinding(QLineEdit* edit, const QString& reason);
+    // Every field as shown, to tell whether the user changed anything.
+    QStringList InputSnapshot() const;
+    // True when nothing changed or the user agrees to drop the changes.
+    bool ConfirmDiscard();
+    void CancelButtonClick();
+    // Where the template dialog opens: the current template's folder, else
+    // the program folder's "reports" (made when missing).
+    QString TemplateFolder() const;
+
     // Granted to the next close request; OK clears it until every check passed.
     bool AllowClose = true;
+    QStringList shownInput_;
 
     QLabel* TaskNameLabel = nullptr;
     QLineEdit* TaskNameEdit = nullptr;
@@ -90,6 +111,7 @@ private:
     QComboBox* ExportComboBox = nullptr;
     QLineEdit* ExportPathEdit = nullptr;
     QPushButton* ExportPathButton = nullptr;
+    TRunPreviewPanel* RunPreview = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* CancelButton = nullptr;
     TFileDialogRequest OpenDialog1;

@@ -9,8 +9,8 @@ import { startTaskvane } from "./program.mjs";
 import { createClient, opcua } from "./client.mjs";
 
 // A task's items and folder, sorted: its commands, its run status, its parameters.
-const taskLeaves = ["1:Execute", "1:ExportPath", "1:LastDuration", "1:LastError", "1:LastResult", "1:LastRun",
-                    "1:Params", "1:Path", "1:RunCount", "1:State"];
+const taskLeaves = ["1:Execute", "1:ExportPath", "1:LastDuration", "1:LastError", "1:LastFile", "1:LastResult",
+                    "1:LastRun", "1:Params", "1:Path", "1:RunCount", "1:State"];
 
 const { AttributeIds, DataType, StatusCodes } = opcua;
 const timeout = 30000;

@@ -30,7 +30,7 @@ describe("run status items", { timeout: 90000 }, () => {
         await server?.stop();
     });
 
-    test("serves the six items read-only with their data types", { timeout }, async () => {
+    test("serves the seven items read-only with their data types", { timeout }, async () => {
         const expected = [
             ["State", DataType.String, "idle"],
             ["LastRun", DataType.DateTime, null],
@@ -38,6 +38,7 @@ describe("run status items", { timeout: 90000 }, () => {
             ["LastError", DataType.String, ""],
             ["LastDuration", DataType.Double, 0],
             ["RunCount", DataType.UInt32, 0],
+            ["LastFile", DataType.String, ""],
         ];
         const values = await session.read(expected.map(([leaf]) => ({ nodeId: item(leaf), attributeId: AttributeIds.Value })));
         const accessLevels = await session.read(expected.map(([leaf]) => ({ nodeId: item(leaf), attributeId: AttributeIds.AccessLevel })));

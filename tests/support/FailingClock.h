@@ -8,8 +8,9 @@
 #include <utility>
 
 // A clock whose first reading fails by running fail (which throws); later
-// readings tell the system's time. A run first reads its clock once the report
-// generator has started, so this makes one run fail after its generator started.
+// readings tell the system's time. A run of a task without placeholders first
+// reads its clock once the report generator has started, so this makes one
+// such run fail after its generator started.
 class FailingClock final : public Clock {
 public:
     explicit FailingClock(std::function<void()> fail) : fail_(std::move(fail)) {}

@@ -55,12 +55,14 @@ int Fail(ExitCode code, const TReport& report)
     return Fail(code, report.Errors().join(QStringLiteral("; ")));
 }
 
-// The error, then the data set in words of our own (GeneratorOutput.h).
+// The error, then the data set in words of our own (GeneratorOutput.h); a
+// variable whose value cannot be read names no data set.
 int FailDataSet(const TReport& report)
 {
     Fail(DataSetFailed, report);
-    std::fprintf(stderr, "%s%s\n", FailedDataSetLinePrefix,
-                 report.FailedDataSet().simplified().toLocal8Bit().constData());
+    if (!report.FailedDataSet().isEmpty())
+        std::fprintf(stderr, "%s%s\n", FailedDataSetLinePrefix,
+                     report.FailedDataSet().simplified().toLocal8Bit().constData());
     return DataSetFailed;
 }
 

@@ -18,6 +18,7 @@
 #include "RunningProgramCommands.h"
 #include "ScheduleForecast.h"
 #include "SettingsCommands.h"
+#include "ShiftsCommand.h"
 #include "UaPki.h"
 #include "VersionInfo.h"
 
@@ -233,6 +234,10 @@ const std::vector<Command>& Commands()
          "folders [template|export add DIR|remove DIR|default]]",
          Opc},
         {"history", "[TASK] [--since DATE] [--outcome OUTCOME] [--csv]", History},
+        {"shifts", "[set HH:mm... | default]",
+         [](const QStringList& arguments, AdminConsole& console) {
+             ShiftsCommand(arguments, UserSettings(), console);
+         }},
         {"connection", ConnectionSynopsis,
          [](const QStringList& arguments, AdminConsole& console) {
              ConnectionCommand(arguments, UserSettings(), console);
@@ -301,7 +306,10 @@ QString AdminUsage()
             "  history   the runs in the program folder's history, newest first, of one\n"
             "            task or all, queued since DATE (dd.MM.yyyy [hh:mm:ss]), with one\n"
             "            outcome; a line each (queued, task, outcome, last result, asked by,\n"
-            "            reason; tab separated), or CSV\n"
+            "            file written, reason; tab separated), or CSV\n"
+            "  shifts    print the starts of the shifts that {shiftstart} and {shiftend}\n"
+            "            in task parameters and export paths name, set them (\"shifts set\n"
+            "            06:00 14:00 22:00\") or go back to that default\n"
             "  connection  define, remove, list or try a named database connection for\n"
             "            reports (drivers: sqlite, postgresql, odbc)\n"
             "  status    ask the Taskvane that runs for this user with the program folder\n"

@@ -22,10 +22,13 @@ QString Requester(const RunRecord& run)
 // does, none of them can clear the terminal or forge a line.
 QString Line(const RunRecord& run)
 {
-    return QStringList{
-        MomentText(ToLocalDateTime(run.queued)), EscapedControls(run.task),
-        OutcomeName(run.outcome.Kind()),         QString::number(run.outcome.LastResult()),
-        EscapedControls(Requester(run)),         EscapedControls(run.outcome.Reason())}
+    return QStringList{MomentText(ToLocalDateTime(run.queued)),
+                       EscapedControls(run.task),
+                       OutcomeName(run.outcome.Kind()),
+                       QString::number(run.outcome.LastResult()),
+                       EscapedControls(Requester(run)),
+                       EscapedControls(run.files.join(QStringLiteral("; "))),
+                       EscapedControls(run.outcome.Reason())}
         .join(u'\t');
 }
 

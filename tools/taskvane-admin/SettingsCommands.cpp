@@ -2,6 +2,7 @@
 
 #include "AdminConsole.h"
 #include "AdminErrors.h"
+#include "Languages.h"
 #include "OpcUaSettings.h"
 #include "PasswordInput.h"
 #include "PasswordKeys.h"
@@ -123,13 +124,14 @@ void PasswordListCommand(const SettingsStore& settings, AdminConsole& console)
 
 void LanguageSetCommand(const QString& name, SettingsStore& settings, AdminConsole& console)
 {
-    // Taskvane loads "<name>.frc" from its program folder and refuses any other path.
+    // Taskvane loads "<name>.frc" from its program folder (or the installation's
+    // shared language files) and refuses any other path.
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)))
         throw UsageError(QStringLiteral("\"%1\" is no language name").arg(name));
     settings.WriteString(LanguageKey, LanguageValue, name);
     const QString file = QDir(ProgramFolder()).filePath(name + QStringLiteral(".frc"));
-    if (!QFileInfo::exists(file))
+    if (FindLanguageFile(ProgramFolder(), name).isEmpty())
         console.Warn(
             QStringLiteral("%1 does not exist; Taskvane keeps its built-in texts until it does")
                 .arg(QDir::toNativeSeparators(file)));

@@ -6,6 +6,7 @@
 #include "SqlConnection.h"
 #include "SqlParameters.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -14,6 +15,18 @@ namespace {
 [[noreturn]] void Fail(const TDataSetDefinition& dataSet, const QString& reason)
 {
     throw DataError(QStringLiteral("data set \"%1\": %2").arg(dataSet.name, reason), dataSet.name);
+}
+
+// SQLite keeps a moment as the text its own date functions write
+// ("2026-12-13 08:00:00"); Qt's driver would give it another ("2026-12-13T08:00:00.000"),
+// which compares wrongly with such texts. Other databases take the value itself.
+QVariant SqlValue(const QVariant& value, const QString& driver)
+{
+    if (driver == u"QSQLITE" && value.typeId() == QMetaType::QDateTime)
+        return value.isNull()
+                   ? QVariant(QMetaType(QMetaType::QString))
+                   : QVariant(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return value;
 }
 
 } // namespace
@@ -52,7 +65,7 @@ TDataTable TSqlDataSource::Fetch(const TDataSetDefinition& dataSet,
         const std::optional<QVariant> value = parameters(name);
         if (!value)
             Fail(dataSet, QStringLiteral("no variable gives the parameter :%1").arg(name));
-        query.bindValue(u':' + name, *value);
+        query.bindValue(u':' + name, SqlValue(*value, connection.Database().driverName()));
     }
     if (!query.exec())
         Fail(dataSet, connection.Message(query.lastError()));

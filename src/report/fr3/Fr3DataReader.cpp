@@ -3,6 +3,7 @@
 #include "Fr3Expression.h"
 #include "Fr3Values.h"
 #include "SqlParameters.h"
+#include "VariableValues.h"
 
 #include <QRegularExpression>
 
@@ -94,7 +95,7 @@ void TFr3DataReader::BindParameter(const TFr3Element& component, const TFr3Eleme
     }
     if (const std::optional<QString> constant = Literal(expression)) {
         if (!reading_.report.variables.Find(name))
-            reading_.report.variables.Set(name, *constant);
+            reading_.report.variables.Declare(name, *constant, LiteralType(expression, *constant));
         return;
     }
     leftOut_.Add(component,
@@ -131,6 +132,20 @@ std::optional<QString> TFr3DataReader::Literal(const QString& expression)
     if (Fr3Number(text) && !text.contains(u','))
         return text;
     return std::nullopt;
+}
+
+TVariableType TFr3DataReader::LiteralType(const QString& expression, const QString& literal)
+{
+    if (!expression.trimmed().startsWith(u'\''))
+        return TVariableType::Number;
+    if (literal.trimmed().isEmpty())
+        return TVariableType::Text;
+    const QLocale own = QLocale::c(); // ISO and dd.MM.yyyy only: not the machine's forms
+    if (ReadVariableValue(literal, TVariableType::Date, own))
+        return TVariableType::Date;
+    if (ReadVariableValue(literal, TVariableType::DateTime, own))
+        return TVariableType::DateTime;
+    return TVariableType::Text;
 }
 
 void TFr3DataReader::ReadDataSetList(const TFr3Element& list)
@@ -193,7 +208,7 @@ void TFr3DataReader::ReadVariables(const TFr3Element& list)
         if (value.trimmed().isEmpty()) {
             reading_.report.variables.Set(name, QString());
         } else if (const std::optional<QString> literal = Literal(value)) {
-            reading_.report.variables.Set(name, *literal);
+            reading_.report.variables.Declare(name, *literal, LiteralType(value, *literal));
         } else {
             reading_.report.variables.Set(name, QString());
             leftOut_.Add(

@@ -36,6 +36,10 @@ private:
     static QString RenamedParameter(const QString& sql, const QString& from, const QString& to);
     // A quoted text or a number, as the value it stands for.
     static std::optional<QString> Literal(const QString& expression);
+    // What a literal's value is read as: a number as a Number, a quoted
+    // date (2026-12-13, 13.12.2026) as a Date, a quoted date and time as a
+    // DateTime, any other quoted text as Text.
+    static TVariableType LiteralType(const QString& expression, const QString& literal);
     // "-- connection: NAME" on its first line, then the SQL.
     TDataSetDefinition SideQuery(const TFr3Element& user, const QString& name, const QString& text);
 

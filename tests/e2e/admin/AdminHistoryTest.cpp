@@ -26,7 +26,9 @@ protected:
         const ManualClock clock(Morning);
         RunHistory history(HistoryPath(), clock, 0);
         ASSERT_TRUE(history.Open()) << history.LastError().toStdString();
-        RunRecord done{.task = QStringLiteral("Смена"), .queued = Morning};
+        RunRecord done{.task = QStringLiteral("Смена"),
+                       .queued = Morning,
+                       .files = {QStringLiteral("/srv/reports/2026-06-01.pdf")}};
         RunRecord failed{.task = QStringLiteral("Склад"),
                          .requester = RunRequester::OpcClient,
                          .client = QStringLiteral("SCADA"),
@@ -44,12 +46,13 @@ protected:
     AdminSandbox sandbox;
 };
 
-const QString DoneLine = QStringLiteral("01.06.2026 12:00:00\tСмена\tsucceeded\t0\tschedule\t");
+const QString DoneLine = QStringLiteral(
+    "01.06.2026 12:00:00\tСмена\tsucceeded\t0\tschedule\t/srv/reports/2026-06-01.pdf\t");
 const QString FailedLine =
-    QStringLiteral("01.06.2026 12:30:00\tСклад\tfailed\t2\topc:SCADA\t"
+    QStringLiteral("01.06.2026 12:30:00\tСклад\tfailed\t2\topc:SCADA\t\t"
                    "шаблон отсутствует или повреждён: docvane: no template, \"a.fr3\"");
-const QString OverranLine =
-    QStringLiteral("01.06.2026 13:00:00\tСмена\tterminated\t-1\twindow\tпревышено время ожидания");
+const QString OverranLine = QStringLiteral(
+    "01.06.2026 13:00:00\tСмена\tterminated\t-1\twindow\t\tпревышено время ожидания");
 
 struct HistoryCase {
     const char* name;
@@ -123,7 +126,7 @@ TEST_F(AdminHistoryTest, ControlCharactersArePrintedEscapedInBothForms)
     EXPECT_EQ(plain.exitCode, 0) << plain.errorLines.join(u'\n');
     expectNoControls(plain.out, u"\t\n");
     EXPECT_EQ(plain.out, QStringLiteral("01.06.2026 12:00:00\tПечь\\r\tnot-started\t-2\topc:") +
-                             escaped + QStringLiteral("\tno\\x1B]0;title\\x07\n"));
+                             escaped + QStringLiteral("\t\tno\\x1B]0;title\\x07\n"));
 
     const AdminRun csv = sandbox.Run({"history", "--csv"});
     EXPECT_EQ(csv.exitCode, 0) << csv.errorLines.join(u'\n');

@@ -262,6 +262,70 @@ TEST_P(DocvaneDataTest, TheDemoReportAddsUpThePlantsWeek)
     EXPECT_EQ(LoadPreparedReport(PreparedReport()).pages.size(), 4);
 }
 
+const QString TypedReport = QStringLiteral(R"(<Report Name="Typed" Locale="ru_RU">
+  <Variable Name="Day" Type="Date"/>
+  <Variable Name="From" Value="2026-12-13 00:00" Type="DateTime"/>
+  <Variable Name="Least" Value="0" Type="Number"/>
+  <DataSet Name="Runs" Connection="plant">
+    SELECT unit, output FROM @runs
+    WHERE day = :Day AND started &gt;= :From AND output &gt;= :Least ORDER BY unit
+  </DataSet>
+  <Page Width="210" Height="297">
+    <Band Height="6"><Text Left="0" Top="0" Width="190" Height="6">[Day:yyyy-MM-dd]|[From:dd.MM HH:mm]|[Least]</Text></Band>
+    <Data Height="6" DataSet="Runs"><Text Left="0" Top="0" Width="190" Height="6">[unit] [output:0.0]</Text></Data>
+  </Page>
+</Report>)");
+
+// A -v value of a typed variable is read in ISO or the regional form and
+// reaches the database as a date, a timestamp or a number: typed columns
+// on PostgreSQL, SQLite's own date texts there.
+TEST_P(DocvaneDataTest, TypedVariablesAreBoundAsTheirTypes)
+{
+    Setup({QStringLiteral("CREATE TABLE %1runs (unit VARCHAR(20), day DATE, started TIMESTAMP, "
+                          "output NUMERIC(10,1))")
+               .arg(Prefix()),
+           QStringLiteral("INSERT INTO %1runs VALUES ('A', '2026-12-13', '2026-12-13 06:00:00', "
+                          "1500), ('B', '2026-12-13', '2026-12-13 14:00:00', 900), ('C', "
+                          "'2026-12-12', '2026-12-12 22:00:00', 2000)")
+               .arg(Prefix())});
+    const QString file = WriteTemplate(TypedReport);
+    const struct {
+        QStringList values;
+        QStringList texts;
+    } cases[] = {
+        {{"-vDay=13.12.2026"}, {"2026-12-13|13.12 00:00|0", "A 1500,0", "B 900,0"}},
+        {{"-vDay=2026-12-13", "-vFrom=13.12.2026 08:00"}, {"2026-12-13|13.12 08:00|0", "B 900,0"}},
+        {{"-vDay=13.12.2026", "-vLeast=1 234,5"}, {"2026-12-13|13.12 00:00|1234,5", "A 1500,0"}},
+        {{"-vday=2026-12-12", "-vFrom=2026-12-12 21:00"}, {"2026-12-12|12.12 21:00|0", "C 2000,0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.values.join(u' ').toStdString());
+        const DocvaneOutcome outcome =
+            Run(QStringList{file, QStringLiteral("-csilent")} + c.values);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errorLines.join(u'\n');
+        EXPECT_EQ(PreparedTexts(), c.texts);
+    }
+
+    // What cannot be read fails the run instead of giving an empty report.
+    const struct {
+        const char* value;
+        const char* line;
+    } unreadable[] = {
+        {"-vDay=13-12-2026", "docvane: variable Day: \"13-12-2026\" cannot be read as a date such "
+                             "as 2026-12-13 or 13.12.2026"},
+        {"-vLeast=много", "docvane: variable Least: \"много\" cannot be read as a number such as "
+                          "1234.5 or 1 234,5"},
+    };
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.value);
+        const DocvaneOutcome outcome =
+            Run({file, QStringLiteral("-csilent"), QStringLiteral("-vDay=13.12.2026"),
+                 QString::fromUtf8(c.value)});
+        EXPECT_EQ(outcome.exitCode, 6);
+        EXPECT_EQ(outcome.errorLines, QStringList{QString::fromUtf8(c.line)});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DocvaneDataTest,
                          testing::Values(Database::SQLite, Database::PostgreSQL),
                          [](const testing::TestParamInfo<Database>& test) {

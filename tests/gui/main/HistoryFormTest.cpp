@@ -9,10 +9,12 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTreeView>
 
 namespace {
 
@@ -129,6 +131,46 @@ TEST_F(HistoryFormTest, RunsComeNewestFirstPageByPageAndARunRecordedMeanwhileIsN
     for (int row = 1; row < model.rowCount(); ++row) {
         EXPECT_EQ(model.Run(row).task, QStringLiteral("Вторая"));
         EXPECT_LT(model.Run(row).queued, model.Run(row - 1).queued) << row;
+    }
+}
+
+TEST_F(HistoryFormTest, TimesAreNeverCutAndAnOpcRunNamesItsUserBesideTheSession)
+{
+    Record(QStringLiteral("Вторая"), 12);
+    {
+        RunHistory history(HistoryFile(), TheSystemClock(), 0);
+        ASSERT_TRUE(history.Open());
+        RunRecord run{.task = QStringLiteral("Вторая"),
+                      .requester = RunRequester::OpcClient,
+                      .client = QStringLiteral("ClientSession1"),
+                      .user = QStringLiteral("оператор"),
+                      .queued = TheSystemClock().Now()};
+        run.ended = run.queued + 1s;
+        ASSERT_TRUE(history.Record(run));
+    }
+    for (const int width : {800, 1400}) {
+        SCOPED_TRACE(width);
+        THistoryForm dialog(QStringLiteral("Вторая"), HistoryFile());
+        dialog.resize(width, 420);
+        dialog.show();
+        QCoreApplication::processEvents();
+        const RunHistoryModel& model = *dialog.Model();
+        EXPECT_EQ(Cell(model, 0, RunHistoryModel::Requester),
+                  QStringLiteral("оператор (ClientSession1)"));
+        auto* view = dialog.findChild<QTreeView*>(QStringLiteral("RunsView"));
+        for (const int column : {RunHistoryModel::Queued, RunHistoryModel::Started,
+                                 RunHistoryModel::Ended, RunHistoryModel::Requester}) {
+            EXPECT_GE(view->header()->sectionSize(column),
+                      static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column))
+                << "column " << column << " shows its longest text whole";
+            EXPECT_GE(view->header()->sectionSize(column),
+                      view->fontMetrics().horizontalAdvance(Cell(model, 0, column)))
+                << column;
+        }
+        for (int column = 0; column < model.columnCount(); ++column)
+            EXPECT_EQ(model.data(model.index(0, column), Qt::ToolTipRole).toString(),
+                      Cell(model, 0, column))
+                << "the whole text as tooltip, column " << column;
     }
 }
 

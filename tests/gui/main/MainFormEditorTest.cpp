@@ -51,11 +51,12 @@ TEST_F(MainFormEditing, CancelAfterARefusedOkLeavesTheTaskUnchanged)
         Find<TValueListEditor>(dialog, "ValueListEditor")->SetRows({}, {});
         Find<QPushButton>(dialog, "Button1")->click();
         EXPECT_TRUE(dialog.isVisible()) << "the refused OK keeps the dialog open";
+        TMessageBoxes::SetNextAnswer(QMessageBox::Yes); // give the changes up
         Find<QPushButton>(dialog, "CancelButton")->click();
         EXPECT_FALSE(dialog.isVisible());
     });
     form->EditToolButtonClick();
-    EXPECT_EQ(TMessageBoxes::TakeUnattendedRequests().size(), 1);
+    EXPECT_EQ(TMessageBoxes::TakeUnattendedRequests().size(), 2);
     EXPECT_EQ(task->Name(), name);
     EXPECT_EQ(task->waittime, waittime);
     EXPECT_FALSE(task->showreport);
@@ -71,6 +72,7 @@ TEST_F(MainFormEditing, AnAddedTaskIsMadeOnlyByOk)
     EXPECT_EQ(TasksList->Count(), 3);
     EXPECT_EQ(TagsList->Count(), tagsBefore) << "the editor's copy publishes no tags";
 
+    QFile(folder.filePath(QStringLiteral("reports/b.fr3"))).open(QIODevice::WriteOnly);
     SetNextModalHandler([this](QDialog& dialog) {
         EXPECT_EQ(Find<QLineEdit>(dialog, "TaskNameEdit")->text(), QStringLiteral("Задача 1"));
         Find<QLineEdit>(dialog, "ReportPathEdit")

@@ -21,6 +21,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -62,7 +63,12 @@ protected:
             task->SetName(QString::fromUtf8(name));
             task->path = QDir(folder.filePath(QStringLiteral("reports")))
                              .filePath(QString::fromUtf8(name) + QStringLiteral(".fr3"));
-            task->interval = IntervalOnce; // in 2014: never due again
+            // Once, far ahead: never due while a test runs, and no moment
+            // past for the editor to warn of.
+            task->interval = IntervalOnce;
+            task->year = 2100;
+            QDir().mkpath(QFileInfo(task->path).path());
+            QFile(task->path).open(QIODevice::WriteOnly);
             TasksList->Add(task);
         }
         TasksList->SaveToFile(folder.filePath(QStringLiteral("taskvane.cr")), settings);
@@ -168,9 +174,11 @@ protected:
         ASSERT_TRUE(Enabled(*form, "AddToolButton"));
     }
 
-    // The task editor answers with this name and template and OK.
+    // The task editor answers with this name and template (made when
+    // missing) and OK.
     static void AnswerTaskEditor(const QString& name, const QString& path)
     {
+        QFile(path).open(QIODevice::WriteOnly | QIODevice::Append);
         SetNextModalHandler([name, path](QDialog& dialog) {
             dialog.findChild<QLineEdit*>(QStringLiteral("TaskNameEdit"))->setText(name);
             dialog.findChild<QLineEdit*>(QStringLiteral("ReportPathEdit"))->setText(path);

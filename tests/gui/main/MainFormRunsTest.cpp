@@ -5,6 +5,7 @@
 #include "MainFormFixture.h"
 #include "NotificationAreaIcon.h"
 #include "NotificationSettings.h"
+#include "RunHistory.h"
 #include "RunStatusColumn.h"
 
 #include <QSignalSpy>
@@ -155,11 +156,17 @@ TEST_F(MainFormTest, ARunThatEndsShowsInItsRowAtOnce)
 TEST_F(MainFormEditing, ARowFilledAnewKeepsItsTasksStatus)
 {
     TLaunchTask& task = *TasksList->Items(0);
-    task.RunFinished(Finished(task, TemplateMissing()));
+    const RunRecord run = Finished(task, TemplateMissing());
+    task.RunFinished(run);
+    task.lastrun = ToLocalDateTime(*run.ended);
+    AnnounceStatus(*form, task);
+    const QString lastRunText = RowText(0, 2);
+    ASSERT_EQ(lastRunText, DateTimeToStr(task.lastrun));
     Select(0);
     AnswerTaskEditor(QStringLiteral("Первая"), task.path);
     form->EditToolButtonClick();
     EXPECT_EQ(RowText(0, RunStatusColumn), QStringLiteral("ошибка, код 2"));
+    EXPECT_EQ(RowText(0, 2), lastRunText) << "the run time agrees with the state after an edit";
 
     Select(0);
     QTest::keyClick(form->TasksListView(), Qt::Key_Down, Qt::ShiftModifier);
@@ -226,6 +233,93 @@ TEST_F(MainFormTest, ClickingTheAnnouncementOpensTheWindow)
     ASSERT_FALSE(form->isVisible());
     emit form->TrayIcon()->Icon()->messageClicked();
     EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(MainFormTest, FailuresStayOnTheIconUntilTheWindowOrAHistoryIsOpened)
+{
+    trayProbes.areaAvailable = [] {
+        return true;
+    };
+    const QString plainToolTip = QStringLiteral("Планировщик задач генератора отчетов ИВК Кворикс");
+    const struct {
+        const char* what;
+        std::function<void(TMainForm&)> look;
+    } looks[] = {
+        {"the window opened",
+         [](TMainForm& form) {
+             form.show();
+         }},
+        {"a history opened",
+         [](TMainForm& form) {
+             form.TasksListView()->setCurrentItem(Row(form, 0));
+             SetNextModalHandler([](QDialog& dialog) { dialog.reject(); });
+             form.HistoryMenuItemClick();
+         }},
+    };
+    for (const auto& look : looks) {
+        auto form = Open();
+        const QSystemTrayIcon* icon = form->TrayIcon()->Icon();
+        const qint64 plainIcon = icon->icon().cacheKey();
+        EXPECT_EQ(icon->toolTip(), plainToolTip);
+
+        EndRun(*form, *TasksList->Items(0), RunOutcome::Success());
+        EndRun(*form, *TasksList->Items(2), RunOutcome::Interrupted());
+        EXPECT_FALSE(form->TrayIcon()->FailureMarked()) << "nothing failed";
+        EndRun(*form, *TasksList->Items(1), TemplateMissing());
+        EndRun(*form, *TasksList->Items(2), RunOutcome::Terminated());
+        EXPECT_TRUE(form->TrayIcon()->FailureMarked());
+        EXPECT_NE(icon->icon().cacheKey(), plainIcon) << "the icon carries the mark";
+        EXPECT_EQ(icon->toolTip(), plainToolTip + QStringLiteral("\n"
+                                                                 "Неудачных запусков с последнего "
+                                                                 "просмотра: 2\n"
+                                                                 "Третья: прервана по времени\n"
+                                                                 "Вторая: ошибка, код 2"));
+
+        look.look(*form);
+        EXPECT_FALSE(form->TrayIcon()->FailureMarked()) << look.what;
+        EXPECT_EQ(icon->icon().cacheKey(), plainIcon) << look.what;
+        EXPECT_EQ(icon->toolTip(), plainToolTip) << look.what;
+    }
+}
+
+TEST_F(MainFormTest, AFailureInTheOpenWindowIsSeenThere)
+{
+    trayProbes.areaAvailable = [] {
+        return true;
+    };
+    auto form = Open();
+    form->show();
+    EndRun(*form, *TasksList->Items(1), TemplateMissing());
+    EXPECT_FALSE(form->TrayIcon()->FailureMarked());
+    form->showMinimized();
+    EndRun(*form, *TasksList->Items(1), TemplateMissing());
+    EXPECT_TRUE(form->TrayIcon()->FailureMarked()) << "a minimized window is not in view";
+}
+
+TEST_F(MainFormTest, AtStartEachRowShowsItsTasksLastRecordedRun)
+{
+    TLaunchTask second;
+    second.SetName(QStringLiteral("Вторая"));
+    const RunRecord failed = [&second] {
+        RunRecord run = Finished(second, TemplateMissing());
+        // The history keeps milliseconds.
+        run.queued = std::chrono::floor<std::chrono::seconds>(run.queued);
+        run.started = run.queued + 1s;
+        run.ended = run.queued + 4s;
+        return run;
+    }();
+    {
+        RunHistory history(folder.filePath(RunHistory::FileName()), TheSystemClock());
+        ASSERT_TRUE(history.Open());
+        RunRecord recorded = failed;
+        ASSERT_TRUE(history.Record(recorded));
+    }
+    auto form = Open();
+    EXPECT_EQ(Row(*form, 1)->text(RunStatusColumn), QStringLiteral("ошибка, код 2"));
+    EXPECT_EQ(Row(*form, 1)->text(2), DateTimeToStr(ToLocalDateTime(*failed.ended)))
+        << "the run time agrees with the state";
+    EXPECT_EQ(Row(*form, 0)->text(RunStatusColumn), QString()) << "no run recorded";
+    EXPECT_EQ(Row(*form, 0)->text(2), NeverRunText);
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "SessionSignals.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -33,6 +36,31 @@ TEST_F(MainFormTest, StartsLockedWithPlanningRunningAndOneRowPerTask)
     const QStringList added = log.Lines().filter(QStringLiteral("Добавлена задача: "));
     ASSERT_EQ(added.size(), 3);
     EXPECT_TRUE(added[0].endsWith(QStringLiteral("Первая.fr3 (Не выполнялся)"))) << added[0];
+}
+
+TEST_F(MainFormTest, AWrongPasswordKeepsThePromptOpenWithTheMessageInIt)
+{
+    auto form = Open();
+    bool stayedOpen = false;
+    QString message;
+    SetNextModalHandler([&](QDialog& dialog) {
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("PassEdit"));
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("MessageL"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->isVisible());
+        edit->setText(QStringLiteral("неверный"));
+        dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        stayedOpen = dialog.isVisible();
+        message = label->isVisible() ? label->text() : QString();
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        EXPECT_FALSE(label->isVisible()) << "typing again clears the message";
+        edit->setText(QStringLiteral("пароль"));
+        dialog.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    });
+    form->UnlockToolButtonClick();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(message, QStringLiteral("Неверный пароль"));
+    EXPECT_FALSE(form->EditLocked()) << "the second try was right";
 }
 
 TEST_F(MainFormTest, UnlockNeedsAValidPasswordAndTheLockComesBack)
@@ -82,6 +110,7 @@ TEST_F(MainFormTest, DeleteSaveAndRefreshWorkOnTheFile)
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("Вторая"), QStringLiteral("Третья")}));
     EXPECT_EQ(list->topLevelItemCount(), 2);
 
+    TMessageBoxes::SetNextAnswer(QMessageBox::Yes); // drop the unsaved delete
     form->RefreshToolButtonClick();
     EXPECT_EQ(TasksList->Count(), 3) << "not saved: the task is back";
     list->setCurrentItem(list->topLevelItem(2));
@@ -185,7 +214,28 @@ TEST_F(MainFormTest, AConnectedOpcClientExplainsTheGreyedButtons)
         EXPECT_TRUE(form->Command(command)->toolTip().endsWith(why)) << command;
     form->SetOpcClientConnected(false);
     EXPECT_EQ(form->statusBar()->currentMessage(), QString());
-    EXPECT_EQ(form->Command("StopToolButton")->toolTip(), QStringLiteral("Стоп"));
+    EXPECT_EQ(form->Command("StopToolButton")->toolTip(),
+              QStringLiteral("Стоп\nРазблокируйте редактирование, чтобы остановить планирование"))
+        << "locked by the client's visit: the reason now is the lock";
+}
+
+TEST_F(MainFormTest, AGreyedCommandSaysWhyAndAnEnabledOneOnlyWhatItDoes)
+{
+    auto form = Open();
+    QAction* add = form->Command("AddToolButton");
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Добавить задачу\nРазблокируйте редактирование и "
+                                             "остановите планирование, чтобы изменить задачи"));
+    AnswerPassword(QStringLiteral("пароль"));
+    form->UnlockToolButtonClick();
+    EXPECT_EQ(add->toolTip(),
+              QStringLiteral("Добавить задачу\nОстановите планирование, чтобы изменить задачи"));
+    form->StopToolButtonClick();
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Добавить задачу"));
+    EXPECT_EQ(add->iconText(), QStringLiteral("Добавить")) << "the word under the picture";
+    EXPECT_EQ(form->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->toolButtonStyle(),
+              Qt::ToolButtonTextUnderIcon);
 }
 
 TEST_F(MainFormTest, QtsOwnTextsFollowTheLanguageWhenTheWindowAppears)
@@ -196,6 +246,20 @@ TEST_F(MainFormTest, QtsOwnTextsFollowTheLanguageWhenTheWindowAppears)
     // No language file is chosen: Qt's texts are Russian like the program's own.
     form->show();
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+}
+
+TEST_F(MainFormTest, TheDefaultSizeShowsEveryColumnAndEveryButton)
+{
+    auto form = Open();
+    form->show();
+    QCoreApplication::processEvents();
+    const QTreeWidget* list = form->TasksListView();
+    const int last = list->columnCount() - 1;
+    EXPECT_LE(list->header()->sectionViewportPosition(last) + list->columnWidth(last),
+              list->viewport()->width())
+        << "the state column is not cut off";
+    const auto* toolBar = form->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    EXPECT_LE(toolBar->sizeHint().width(), toolBar->width()) << "no button hides behind »";
 }
 
 TEST_F(MainFormTest, TheWindowResizesAndRemembersItsSizeAndColumns)
@@ -239,17 +303,51 @@ TEST_F(MainFormTest, ColumnWidthsSavedBeforeTheStateColumnStillApply)
     }
 }
 
-TEST_F(MainFormTest, TheCloseBoxOnlyHidesWhileLocked)
+TEST_F(MainFormTest, TheCloseBoxHidesTheWindowInBothLockStatesAndNeverEndsUnasked)
 {
+    trayProbes.areaAvailable = [] {
+        return true;
+    };
     auto form = Open();
-    form->show();
-    form->close();
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(form->PlanningActive());
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        if (!locked) {
+            AnswerPassword(QStringLiteral("пароль"));
+            form->UnlockToolButtonClick();
+        }
+        ASSERT_EQ(form->EditLocked(), locked);
+        form->show();
+        form->close();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(form->PlanningActive()) << "the scheduler goes on";
+        EXPECT_TRUE(TMessageBoxes::TakeUnattendedRequests().isEmpty());
+    }
+
     form->WMQueryEndSession();
     form->show();
     form->close();
-    EXPECT_FALSE(form->PlanningActive()) << "unlocked: the close goes on and stops planning";
+    EXPECT_FALSE(form->PlanningActive()) << "the session's end ends it";
+}
+
+TEST_F(MainFormTest, WithoutANotificationAreaTheCloseBoxAsksWhetherToEnd)
+{
+    auto form = Open();
+    form->show();
+    TMessageBoxes::SetNextAnswer(QMessageBox::No);
+    form->close();
+    QCoreApplication::processEvents();
+    QList<TMessageBoxRequest> boxes = TMessageBoxes::TakeUnattendedRequests();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Значка в области уведомлений нет, и окно некуда "
+                                            "свернуть. Завершить работу планировщика?"));
+    EXPECT_TRUE(form->isVisible()) << "the window stays: it is the only way back";
+    EXPECT_TRUE(form->PlanningActive());
+
+    TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
+    AnswerPassword(QStringLiteral("пароль"));
+    form->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->PlanningActive()) << "ended as the icon's \"Закрыть\" ends it";
 }
 
 // A window that stays open when asked to close, as some preview states and
@@ -323,9 +421,11 @@ TEST_F(MainFormEditing, EachNewRunTimeShowsAgainAfterARowWasRefilled)
     Select(0);
     AnswerTaskEditor(QStringLiteral("Первая"), task->path);
     form->EditToolButtonClick();
-    EXPECT_EQ(RowText(0, 2), NeverRunText);
+    EXPECT_EQ(RowText(0, 2), DateTimeToStr(second)) << "an edit keeps the task's last run";
+    const TDateTime third = EncodeDateTime({2026, 3, 1, 10, 0, 0, 0});
+    task->lastrun = third;
     emit form->TaskPlanner().taskStatusChanged(task);
-    EXPECT_EQ(RowText(0, 2), DateTimeToStr(second));
+    EXPECT_EQ(RowText(0, 2), DateTimeToStr(third));
 }
 
 TEST_F(MainFormEditing, RunningByHandNeedsPlanning)
@@ -362,12 +462,48 @@ TEST_F(MainFormEditing, CopyAppendsATaskUnderAFreeName)
 TEST_F(MainFormEditing, NewEmptiesTheListUntilTheFileIsReloaded)
 {
     form->NewToolButtonClick();
+    EXPECT_TRUE(TMessageBoxes::TakeUnattendedRequests().isEmpty()) << "nothing unsaved to ask for";
     EXPECT_EQ(TasksList->Count(), 0);
     EXPECT_EQ(form->TasksListView()->topLevelItemCount(), 0);
     EXPECT_EQ(namespaceChanges, 1);
+    TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
     form->RefreshToolButtonClick();
     EXPECT_EQ(Names().size(), 3);
     EXPECT_EQ(form->TasksListView()->topLevelItemCount(), 3);
+    TMessageBoxes::TakeUnattendedRequests();
+}
+
+TEST_F(MainFormEditing, NewAndRefreshAskBeforeUnsavedChangesGo)
+{
+    const struct {
+        const char* command;
+        void (TMainForm::*click)();
+    } commands[] = {{"New", &TMainForm::NewToolButtonClick},
+                    {"Refresh", &TMainForm::RefreshToolButtonClick}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        Select(0);
+        form->CopyToolButtonClick();
+        ASSERT_EQ(TasksList->Count(), 4);
+        TMessageBoxes::SetNextAnswer(QMessageBox::No);
+        (form.get()->*c.click)();
+        const QList<TMessageBoxRequest> boxes = TMessageBoxes::TakeUnattendedRequests();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Изменения списка задач не сохранены и пропадут. "
+                                                "Продолжить?"));
+        EXPECT_EQ(boxes[0].defaultButton, QMessageBox::No);
+        EXPECT_EQ(TasksList->Count(), 4) << "No keeps the edits";
+        TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
+        (form.get()->*c.click)();
+        TMessageBoxes::TakeUnattendedRequests();
+        if (c.click == &TMainForm::NewToolButtonClick) {
+            EXPECT_EQ(TasksList->Count(), 0);
+            TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
+            form->RefreshToolButtonClick();
+            TMessageBoxes::TakeUnattendedRequests();
+        }
+        ASSERT_EQ(TasksList->Count(), 3);
+    }
 }
 
 TEST_F(MainFormTest, ThePasswordPromptAnswersWhenEnterOrEscapeIsReleased)

@@ -240,46 +240,77 @@ TEST_F(ReportFormTest, WheelScrollsPagesOrZoomsWithCtrl)
     EXPECT_DOUBLE_EQ(preview->Zoom(), 1.5) << "and over the tool bar zooms with Ctrl";
 }
 
-TEST_F(ReportFormTest, FindShowsEveryMatchInTurn)
+TEST_F(ReportFormTest, FindShowsEveryMatchInTurnAndStartsOverWithAWord)
 {
     QTest::mouseClick(Button("FindB"), Qt::LeftButton);
     auto* findText = form->findChild<QLineEdit*>(QStringLiteral("FindE"));
     ASSERT_NE(findText, nullptr);
     EXPECT_TRUE(findText->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), findText);
+    auto* notFound = form->findChild<QLabel*>(QStringLiteral("NotFoundL"));
+    auto* wrapped = form->findChild<QLabel*>(QStringLiteral("WrappedL"));
+    ASSERT_NE(notFound, nullptr);
+    ASSERT_NE(wrapped, nullptr);
 
     QTest::keyClicks(findText, QStringLiteral("gamma"));
-    QList<std::pair<qsizetype, qsizetype>> matches;
-    for (int search = 0; search < 4; ++search) {
+    QList<std::tuple<qsizetype, qsizetype, bool>> matches;
+    for (int search = 0; search < 5; ++search) {
         QTest::keyClick(findText, Qt::Key_Return);
         const auto& match = preview->CurrentMatch();
-        matches << (match ? std::pair(match->start.page, match->start.object)
-                          : std::pair(qsizetype(-1), qsizetype(-1)));
-        if (match) {
-            EXPECT_EQ(pageBox->text(), QString::number(match->start.page + 1));
-        }
+        ASSERT_TRUE(match);
+        EXPECT_EQ(pageBox->text(), QString::number(match->start.page + 1));
+        EXPECT_FALSE(notFound->isVisible());
+        matches << std::tuple(match->start.page, match->start.object, wrapped->isVisible());
     }
-    EXPECT_EQ(matches, (QList<std::pair<qsizetype, qsizetype>>{{2, 0}, {2, 0}, {2, 1}, {-1, -1}}));
-    EXPECT_NE(findText->palette().color(QPalette::Base), QPalette().color(QPalette::Base))
-        << "no further match is shown";
-    auto* notFound = form->findChild<QLabel*>(QStringLiteral("NotFoundL"));
-    ASSERT_NE(notFound, nullptr);
-    EXPECT_TRUE(notFound->isVisible());
-    EXPECT_EQ(notFound->text(), QStringLiteral("Не найдено"));
-    QTest::keyClick(findText, Qt::Key_Return);
-    EXPECT_FALSE(notFound->isVisible()) << "the search started over and found";
+    EXPECT_EQ(matches,
+              (QList<std::tuple<qsizetype, qsizetype, bool>>{
+                  {2, 0, false}, {2, 0, false}, {2, 1, false}, {2, 0, true}, {2, 0, false}}))
+        << "past the last match the search starts over and says so";
+    EXPECT_EQ(wrapped->text(), QStringLiteral("Поиск продолжен с начала"));
 
     form->findChild<QWidget*>(QStringLiteral("CaseSensitiveCB"))->setProperty("checked", true);
     QTest::keyClick(findText, Qt::Key_Return);
     EXPECT_FALSE(preview->CurrentMatch()) << "\"gamma\" is written \"Gamma\"";
-
+    EXPECT_NE(findText->palette().color(QPalette::Base), QPalette().color(QPalette::Base))
+        << "no match anywhere is shown";
     EXPECT_TRUE(notFound->isVisible());
+    EXPECT_FALSE(wrapped->isVisible());
+    EXPECT_EQ(notFound->text(), QStringLiteral("Не найдено"));
+
     QTest::keyClicks(findText, QStringLiteral("x"));
     EXPECT_FALSE(notFound->isVisible()) << "a changed text has not been searched yet";
 
     QTest::keyClick(findText, Qt::Key_Escape);
     EXPECT_FALSE(findText->isVisible());
     EXPECT_TRUE(form->isVisible()) << "Escape closed the find bar only";
+}
+
+TEST_F(ReportFormTest, FindGoesOnFromThePageTheUserIsOn)
+{
+    QTest::mouseClick(Button("FindB"), Qt::LeftButton);
+    auto* findText = form->findChild<QLineEdit*>(QStringLiteral("FindE"));
+    auto* wrapped = form->findChild<QLabel*>(QStringLiteral("WrappedL"));
+    ASSERT_NE(findText, nullptr);
+    ASSERT_NE(wrapped, nullptr);
+
+    preview->Last();
+    QTest::keyClicks(findText, QStringLiteral("alpha"));
+    QTest::keyClick(findText, Qt::Key_Return);
+    ASSERT_TRUE(preview->CurrentMatch()) << "the match on an earlier page is found";
+    EXPECT_EQ(preview->CurrentMatch()->start.page, 0);
+    EXPECT_TRUE(wrapped->isVisible());
+
+    findText->setText(QStringLiteral("a"));
+    preview->SetPageNo(2);
+    QTest::keyClick(findText, Qt::Key_Return);
+    ASSERT_TRUE(preview->CurrentMatch());
+    EXPECT_EQ(preview->CurrentMatch()->start.page, 1) << "a new text starts on the page shown";
+    preview->Last();
+    QTest::keyClick(findText, Qt::Key_Return);
+    ASSERT_TRUE(preview->CurrentMatch());
+    EXPECT_EQ(preview->CurrentMatch()->start.page, 2)
+        << "after paging away the search goes on where the user is";
+    EXPECT_FALSE(wrapped->isVisible());
 }
 
 TEST_F(ReportFormTest, EscapeClosesTheWindow)

@@ -8,6 +8,7 @@
 #include "LaunchTasksList.h"
 #include "LogCapture.h"
 #include "PlanningFixture.h"
+#include "RunHistory.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -96,6 +97,9 @@ TEST_F(PlannerTest, NothingIsQueuedWhilePlanningIsStopped)
     EXPECT_FALSE(task.busy);
     EXPECT_EQ(task.RunStatus().state, TaskRunState::Idle);
 
+    // From now on never due: the planner's own tick, which runs while the
+    // test waits, must not queue a second run beside the one asked for.
+    task.interval = IntervalNone;
     planner.StartPlanning();
     planner.StartPlanning();
     ASSERT_TRUE(planner.RunNow(task, RunRequester::Window, true));
@@ -177,7 +181,7 @@ TEST_F(PlannerTest, ARunCommandIsTheTicksAndCanBeWithdrawnBeforeIt)
 
     QSignalSpy finished(&planner, &Planner::runFinished);
     planner.CommandRun(task, true, QStringLiteral("SCADA"));
-    planner.CommandRun(task, true, QStringLiteral("SCADA"));
+    planner.CommandRun(task, true, QStringLiteral("SCADA"), QStringLiteral("оператор"));
     EXPECT_EQ(task.RunStatus().state, TaskRunState::Idle) << "the tick takes it";
     planner.Tick();
     EXPECT_EQ(task.RunStatus().state, TaskRunState::Queued);
@@ -187,6 +191,7 @@ TEST_F(PlannerTest, ARunCommandIsTheTicksAndCanBeWithdrawnBeforeIt)
     const auto run = finished.at(0).at(1).value<RunRecord>();
     EXPECT_EQ(run.requester, RunRequester::OpcClient);
     EXPECT_EQ(run.client, QStringLiteral("SCADA"));
+    EXPECT_EQ(run.user, QStringLiteral("оператор")) << "the user of the command that counts";
 }
 
 TEST_F(PlannerTest, WithNothingToShowResultsOnAReportToShowIsLeftUnshown)
@@ -262,6 +267,53 @@ TEST_F(PlannerTest, AReloadReplacesTheListButAnUnreadableFileKeepsIt)
     planner.LoadConfiguration(); // as the window's command reads it: the list goes
     EXPECT_EQ(TasksList->Count(), 0);
     EXPECT_EQ(planner.UnreadableConfiguration(), report.error);
+}
+
+TEST_F(PlannerTest, AReadListShowsEachTasksNewestRecordedOutcomeWithoutCountingIt)
+{
+    {
+        Planner planner(*TasksList, Environment());
+        for (const char* name : {"Дважды", "Не запущена", "Без истории"})
+            HourlyTask(planner, QString::fromUtf8(name));
+        planner.SaveConfiguration();
+    }
+    const SystemTimePoint now = clock.Now();
+    const auto run = [now](const char* task, std::chrono::minutes ago, RunOutcome outcome) {
+        RunRecord record{.task = QString::fromUtf8(task), .queued = now - ago};
+        if (outcome.Kind() != RunOutcomeKind::NotStarted)
+            record.started = record.queued + 1s;
+        record.ended = record.queued + 5s;
+        record.outcome = std::move(outcome);
+        return record;
+    };
+    std::vector<RunRecord> runs{
+        run("Дважды", 120min, RunOutcome::Success()),
+        run("Дважды", 60min, RunOutcome::Ended(3, "")),
+        run("Не запущена", 30min, RunOutcome::NotStarted(QStringLiteral("ENOENT")))};
+    {
+        RunHistory history(folder.filePath(RunHistory::FileName()), clock);
+        ASSERT_TRUE(history.Open());
+        for (RunRecord& record : runs)
+            ASSERT_TRUE(history.Record(record));
+    }
+
+    Planner planner(*TasksList, Environment());
+    planner.LoadConfiguration();
+    ASSERT_EQ(TasksList->Count(), 3);
+    const TaskRunStatus& twice = TasksList->Items(0)->RunStatus();
+    ASSERT_TRUE(twice.lastOutcome);
+    EXPECT_EQ(twice.lastOutcome->ExitCode(), 3) << "the newest run counts";
+    EXPECT_EQ(twice.lastRun, runs[1].ended);
+    EXPECT_EQ(twice.runCount, 0u) << "no run of this program yet";
+    EXPECT_EQ(TasksList->Items(0)->lastrun.load(), ToLocalDateTime(*runs[1].ended));
+
+    const TaskRunStatus& notStarted = TasksList->Items(1)->RunStatus();
+    ASSERT_TRUE(notStarted.lastOutcome);
+    EXPECT_EQ(notStarted.lastOutcome->Kind(), RunOutcomeKind::NotStarted);
+    EXPECT_EQ(TasksList->Items(1)->lastrun.load(), 0) << "no generator ran";
+
+    EXPECT_FALSE(TasksList->Items(2)->RunStatus().lastOutcome);
+    EXPECT_EQ(TasksList->Items(2)->lastrun.load(), 0);
 }
 
 } // namespace

@@ -95,11 +95,12 @@ protected:
 
     std::unique_ptr<TLaunchThread> StartThread(const Clock& clock = TheSystemClock(),
                                                RunHistoryPlace history = {},
-                                               GeneratorConfinement confinement = {})
+                                               GeneratorConfinement confinement = {},
+                                               ShiftTable shifts = ShiftTable::Default())
     {
         return std::make_unique<TLaunchThread>([this](const QString& caption) { shown << caption; },
                                                folder.path(), clock, std::move(history),
-                                               std::move(confinement));
+                                               std::move(confinement), std::move(shifts));
     }
 
     TaskGlobals globals;

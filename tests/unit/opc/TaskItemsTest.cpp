@@ -61,7 +61,7 @@ protected:
         if (!own)
             return ids;
         for (int i = 0; i < own->Items().Count(); ++i) {
-            if (i < 3 || i >= 3 + 6)
+            if (i < 3 || i >= 3 + 7)
                 ids << own->Items().Items(i)->ItemId();
         }
         return ids;
@@ -92,13 +92,13 @@ TEST_F(TaskItemsTest, ATaskPublishesItsCommandPathAndParameterItems)
     EXPECT_EQ(Item(name + QStringLiteral(".Path"))->desc, QStringLiteral("Путь к файлу с отчетом"));
     EXPECT_EQ(TagText(Item(name + QStringLiteral(".Params.Дата"))->GetValue()),
               QStringLiteral("01.03.2026"));
-    EXPECT_EQ(TagsList->Count(), 4 + 6);
+    EXPECT_EQ(TagsList->Count(), 4 + 7);
 }
 
 TEST_F(TaskItemsTest, OnlyPlannedTasksHaveItems)
 {
     TLaunchTask& listed = AddTask(QStringLiteral("Задача"), {{QStringLiteral("k"), {}}});
-    const int listedCount = 4 + 6;
+    const int listedCount = 4 + 7;
     ASSERT_EQ(TagsList->Count(), listedCount);
     {
         // The editor's copy.
@@ -295,7 +295,7 @@ TEST_F(TaskItemsTest, AnEditUnderAnotherNameGivesFreshItemsUnderIt)
     // Both tasks share item ids now: look-ups reach the one nearer the front.
     EXPECT_EQ(Item(QStringLiteral("Источник.Path")),
               items.ItemsOf(source)->Item(QStringLiteral("Источник.Path")));
-    EXPECT_EQ(TagsList->Count(), 2 * (4 + 6));
+    EXPECT_EQ(TagsList->Count(), 2 * (4 + 7));
 }
 
 TEST_F(TaskItemsTest, RemovingATaskTakesItsItemsOutOfTheList)
@@ -303,9 +303,9 @@ TEST_F(TaskItemsTest, RemovingATaskTakesItsItemsOutOfTheList)
     TLaunchTask& task =
         AddTask(QStringLiteral("Первая"), {{QStringLiteral("k"), QStringLiteral("v")}});
     AddTask(QStringLiteral("Вторая"));
-    EXPECT_EQ(TagsList->Count(), 7 + 2 * 6);
+    EXPECT_EQ(TagsList->Count(), 7 + 2 * 7);
     planner.RemoveTask(task);
-    EXPECT_EQ(TagsList->Count(), 3 + 6);
+    EXPECT_EQ(TagsList->Count(), 3 + 7);
     EXPECT_EQ(TagsList->Items(0), Item(QStringLiteral("Вторая.Execute")));
     planner.ClearConfiguration();
     EXPECT_EQ(TagsList->Count(), 0);

@@ -14,8 +14,8 @@ protected:
     TaskStatusItems()
     {
         clock.SetLocal({2026, 3, 1, 12, 0, 0, 0});
-        for (const char* leaf :
-             {"State", "LastRun", "LastResult", "LastError", "LastDuration", "RunCount"}) {
+        for (const char* leaf : {"State", "LastRun", "LastResult", "LastError", "LastDuration",
+                                 "RunCount", "LastFile"}) {
             TTag* tag = Item(QStringLiteral("Отчет.") + QLatin1String(leaf));
             EXPECT_NE(tag, nullptr) << leaf;
             if (!tag)
@@ -80,8 +80,9 @@ TEST_F(TaskStatusItems, EveryTaskPublishesItsStatusReadOnlyWithTheirTypes)
         {"LastError", OpcVarType::String, QString()},
         {"LastDuration", OpcVarType::Double, 0.0},
         {"RunCount", OpcVarType::UInt32, std::uint32_t{0}},
+        {"LastFile", OpcVarType::String, QString()},
     };
-    ASSERT_EQ(TagsList->Count(), 3 + 6);
+    ASSERT_EQ(TagsList->Count(), 3 + 7);
     for (const auto& [leaf, type, value] : expected) {
         SCOPED_TRACE(leaf);
         const TTag* tag = TagsList->FindByItemId(QStringLiteral("Отчет.") + QLatin1String(leaf));
@@ -164,6 +165,21 @@ TEST_F(TaskStatusItems, OnlyChangedItemsArePublished)
         << "LastResult stays 0 and LastError empty after a success";
 }
 
+TEST_F(TaskStatusItems, LastFileIsTheFileARunWroteLast)
+{
+    RunRecord wrote = Run(RunOutcome::Success(), 1000ms);
+    wrote.files = {QStringLiteral("/srv/reports/2026-12-13.pdf")};
+    Finished(wrote);
+    EXPECT_EQ(TagText(ValueOf(QStringLiteral("LastFile"))), wrote.files[0]);
+    EXPECT_TRUE(PublishedLeaves().contains(QStringLiteral("LastFile")));
+
+    // A run that wrote nothing leaves the file that is there to read.
+    published.clear();
+    Finished(Run(RunOutcome::Ended(6), 1000ms));
+    EXPECT_EQ(TagText(ValueOf(QStringLiteral("LastFile"))), wrote.files[0]);
+    EXPECT_FALSE(PublishedLeaves().contains(QStringLiteral("LastFile")));
+}
+
 TEST_F(TaskStatusItems, AnEditKeepsTheTasksOwnStatusUnderItsNewName)
 {
     Finished(Run(RunOutcome::Ended(3), 1000ms));
@@ -187,7 +203,7 @@ TEST_F(TaskStatusItems, AnEditKeepsTheTasksOwnStatusUnderItsNewName)
     EXPECT_TRUE(TagsList->FindByItemId(QStringLiteral("Смена.LastResult"))->GetValue() ==
                 OpcValue(qint32{3}));
     EXPECT_TRUE(TagsList->FindByItemId(QStringLiteral("Смена.RunCount"))->IsReadOnly());
-    EXPECT_EQ(TagsList->Count(), 3 + 6);
+    EXPECT_EQ(TagsList->Count(), 3 + 7);
 }
 
 TEST_F(TaskStatusItems, TheWritingClientIsNamedOnlyInTheRequestItCommanded)

@@ -204,8 +204,10 @@ TEST_F(TaskvaneOpcTest, AWriteOfALoggedInUserNamesTheUser)
     server.WriteItemValueFor(execute.Handle(), OpcValue(true),
                              {QStringLiteral("Пульт"), QStringLiteral("оператор")});
     EXPECT_EQ(execute.WrittenBy, QStringLiteral("Пульт"));
+    EXPECT_EQ(execute.WrittenByUser, QStringLiteral("оператор"));
     server.WriteItemValueFor(execute.Handle(), OpcValue(false), {});
     EXPECT_EQ(execute.WrittenBy, QString());
+    EXPECT_EQ(execute.WrittenByUser, QString());
     EXPECT_TRUE(execute.Value == OpcValue(false));
     EXPECT_EQ(
         log.Lines(),

@@ -27,6 +27,7 @@ const QStringList TaskLeaves{
     QStringLiteral("Execute"),   QStringLiteral("ExportPath"),   QStringLiteral("Path"),
     QStringLiteral("State"),     QStringLiteral("LastRun"),      QStringLiteral("LastResult"),
     QStringLiteral("LastError"), QStringLiteral("LastDuration"), QStringLiteral("RunCount"),
+    QStringLiteral("LastFile"),
 };
 
 // A task published through the protocol core: TaskvaneOpc instead of the
@@ -204,6 +205,7 @@ TEST_F(TaskvaneOpcUaTest, RunStatusItemsAreReadOnlyWithTheirDataTypes)
     const std::pair<const char*, quint32> statusItems[] = {
         {"State", UaId::String},     {"LastRun", UaId::DateTime},    {"LastResult", UaId::Int32},
         {"LastError", UaId::String}, {"LastDuration", UaId::Double}, {"RunCount", UaId::UInt32},
+        {"LastFile", UaId::String},
     };
     for (const auto& [leaf, dataType] : statusItems) {
         const QString itemId = QStringLiteral("Отчет 1.") + QLatin1String(leaf);

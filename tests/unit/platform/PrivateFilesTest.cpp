@@ -104,6 +104,35 @@ TEST(PrivateFiles, TheSessionsUmaskIsKeptForFilesForOtherPeople)
     EXPECT_EQ(SharedFileMode(), 0640u);
 }
 
+TEST(PrivateFiles, SharedFoldersAreMadeWithTheModeOfReports)
+{
+    const UmaskGuard guard;
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    qputenv(ExportUmaskVariable, "022");
+    MakeNewFilesPrivate(); // this process: 077
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("kept")));
+    ::chmod(QFile::encodeName(root.filePath(QStringLiteral("kept"))).constData(), 0700);
+
+    QString error;
+    ASSERT_TRUE(MakeSharedFolders(root.filePath(QStringLiteral("kept/2026/12")), &error))
+        << error.toStdString();
+    struct stat status {};
+    for (const char* made : {"kept/2026", "kept/2026/12"}) {
+        ASSERT_EQ(
+            ::stat(QFile::encodeName(root.filePath(QLatin1String(made))).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0755u) << made;
+    }
+    ASSERT_EQ(::stat(QFile::encodeName(root.filePath(QStringLiteral("kept"))).constData(), &status),
+              0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u) << "a folder that was there keeps its mode";
+
+    QFile blocking(root.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(MakeSharedFolders(root.filePath(QStringLiteral("file/2026")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST(PrivateFiles, ExistingFilesLoseGroupAndOthersOnlyWhereNamed)
 {
     QTemporaryDir dir;

@@ -31,7 +31,10 @@ TEST(ReportTemplateXmlWriterTest, KeepsWhatTheDefaultsWouldLose)
     const TReportTemplate report = ReadReportTemplate(R"(<Report Name="R &amp; D" Locale="de_DE"
         DateFormat="yyyy-MM-dd" TimeFormat="HH.mm">
   <Variable Name="Shop" Value="Цех &quot;1&quot;"/>
-  <Variable Name="day" Value=""/>
+  <Variable Name="day" Value="" Type="Date"/>
+  <Variable Name="From" Value="13.12.2026 08:00" Type="DateTime"/>
+  <Variable Name="Limit" Value="1 234,5" Type="Number"/>
+  <Variable Name="Note" Value="x" Type="Text"/>
   <DataSet Name="Units" Connection="plant">SELECT id, name FROM units WHERE id &lt; :Limit</DataSet>
   <DataSet Name="Hours" Connection="plant">SELECT fact, plan FROM counters WHERE unit_id = :id</DataSet>
   <Page Width="297" Height="210" LeftMargin="0" TopMargin="6.25" RightMargin="7" BottomMargin="8">
@@ -72,9 +75,15 @@ TEST(ReportTemplateXmlWriterTest, KeepsWhatTheDefaultsWouldLose)
     EXPECT_EQ(ReadReportTemplate(written), report) << written.toStdString();
     // Spelling and order of the variables are kept, not only their values.
     const TReportTemplate again = ReadReportTemplate(written);
-    ASSERT_EQ(again.variables.Entries().size(), 2);
+    ASSERT_EQ(again.variables.Entries().size(), 5);
     EXPECT_EQ(again.variables.Entries()[0].name, QStringLiteral("Shop"));
     EXPECT_EQ(again.variables.Entries()[1].name, QStringLiteral("day"));
+    const TVariableType types[] = {TVariableType::Text, TVariableType::Date,
+                                   TVariableType::DateTime, TVariableType::Number,
+                                   TVariableType::Text};
+    for (qsizetype i = 0; i < 5; ++i)
+        EXPECT_EQ(again.variables.Entries()[i].type, types[i]) << i;
+    EXPECT_FALSE(written.contains("Type=\"Text\"")) << "the default is not written";
 }
 
 TEST(ReportTemplateXmlWriterTest, KeepsFramesTurnsShapesAndPictures)

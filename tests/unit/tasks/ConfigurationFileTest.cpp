@@ -180,6 +180,31 @@ TEST_F(ConfigurationFile, CatchUpIsWrittenOnlyWhenSetAndReadTolerantly)
     EXPECT_TRUE(TasksList->Items(1)->catchup);
 }
 
+TEST_F(ConfigurationFile, KeptFilesAreWrittenOnlyWhenSetAndReadTolerantly)
+{
+    TLaunchTask kept;
+    kept.SetName(QStringLiteral("A"));
+    kept.keepfiles = 31;
+    TLaunchTask plain;
+    plain.SetName(QStringLiteral("B"));
+    EXPECT_FALSE(BuildConfigurationXml({&plain}).contains("keepfiles"));
+    const QByteArray both = BuildConfigurationXml({&kept, &plain});
+    EXPECT_EQ(both.count("keepfiles=\"31\""), 1);
+    Store(both);
+    TasksList->LoadFromFile(file, settings);
+    ASSERT_EQ(Names(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(TasksList->Items(0)->keepfiles, 31);
+    EXPECT_EQ(TasksList->Items(1)->keepfiles, 0);
+
+    // What is no positive count deletes nothing.
+    Store(
+        Document(Report("name=\"C\" keepfiles=\"many\"") + Report("name=\"D\" keepfiles=\"-3\"")));
+    TasksList->LoadFromFile(file, settings);
+    ASSERT_EQ(Names(), (QStringList{QStringLiteral("C"), QStringLiteral("D")}));
+    EXPECT_EQ(TasksList->Items(0)->keepfiles, 0);
+    EXPECT_EQ(TasksList->Items(1)->keepfiles, 0);
+}
+
 TEST_F(ConfigurationFile, AnUnreadableFileLeavesAnEmptyList)
 {
     struct Row {

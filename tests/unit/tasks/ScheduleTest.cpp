@@ -189,11 +189,12 @@ TEST_F(Schedule, TheDueRequestTellsAScheduledRunFromAClientsRunCommand)
 
     // Due by the schedule and commanded in the same tick: one run, the client's.
     clock.SetLocal({2026, 3, 1, 9, 30, 0, 0});
-    task.SetRunCommand(true, QStringLiteral("SCADA пульт"));
+    task.SetRunCommand(true, QStringLiteral("SCADA пульт"), QStringLiteral("оператор"));
     const std::optional<TLaunchTask::RunRequest> commanded = task.DueRequest();
     ASSERT_TRUE(commanded.has_value());
     EXPECT_EQ(commanded->requester, RunRequester::OpcClient);
     EXPECT_EQ(commanded->client, QStringLiteral("SCADA пульт"));
+    EXPECT_EQ(commanded->user, QStringLiteral("оператор"));
     EXPECT_EQ(commanded->queued, clock.Now());
     EXPECT_FALSE(task.DueRequest().has_value());
 }

@@ -101,7 +101,7 @@ TEST_F(LanguagesTest, LoadsNothingAndReportsNothingWhenThereIsNothingToLoad)
         bool withLanguageFile;
     };
     const Case cases[] = {
-        {"no settings key", nullptr, true},
+        {"no settings key: Russian, whose file is not there", nullptr, true},
         {"named file is missing", "Deutsch", true},
         {"empty name", "", true},
     };
@@ -113,7 +113,7 @@ TEST_F(LanguagesTest, LoadsNothingAndReportsNothingWhenThereIsNothingToLoad)
             SetLanguage(c.languageName);
         Write("English.frc", FrcFile(R"(<StrRes Name="qr0642" Text="Period"/>)"));
         const LanguageLoadResult result = Load();
-        EXPECT_EQ(result.languageName, c.languageName ? c.languageName : "");
+        EXPECT_EQ(result.languageName, c.languageName ? c.languageName : "Russian");
         EXPECT_FALSE(result.loaded);
         EXPECT_EQ(result.error, "");
         EXPECT_EQ(table->Localize("qr0642", "Период"), QString::fromUtf8("Период"));
@@ -175,7 +175,7 @@ TEST_F(LanguagesTest, TheProcessWideLoadRemembersTheLanguageName)
     EXPECT_EQ(LanguageName(), "English");
     store.DeleteKey(LanguageKey);
     LoadLanguage(store, programFolder.path());
-    EXPECT_EQ(LanguageName(), "");
+    EXPECT_EQ(LanguageName(), "Russian") << "the default when none is chosen";
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -43,13 +45,24 @@ protected:
             QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 
+    // A template file that exists, made on first use.
+    QString TemplateFile()
+    {
+        const QString path = folder.filePath(QStringLiteral("daily.fr3"));
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.write("<TfrxReport/>");
+        return path;
+    }
+
     // Shows the dialog with a template chosen, so that OK can succeed.
     void ShowWithTemplate()
     {
-        form.Task->path = QStringLiteral("/reports/daily.fr3");
+        form.Task->path = TemplateFile();
         form.show();
     }
 
+    QTemporaryDir folder;
     TaskGlobals globals;
     TTaskEditForm form;
 };

@@ -34,7 +34,9 @@ TEST_F(TaskEditFillTest, ControlsShowTheTaskAndOkWritesItBackUnchanged)
 {
     TLaunchTask& task = *form.Task;
     task.SetName(QStringLiteral("  Сводка за смену "));
-    task.path = QStringLiteral("/reports/shift.fr3");
+    const QString templatePath = TemplateFile();
+    const QString exportPath = folder.filePath(QStringLiteral("out/shift.html"));
+    task.path = templatePath;
     task.interval = IntervalMonthly;
     task.period = 4;
     task.day = 15;
@@ -48,14 +50,14 @@ TEST_F(TaskEditFillTest, ControlsShowTheTaskAndOkWritesItBackUnchanged)
     task.printer = QStringLiteral("A printer nobody installed");
     task.export_ = true;
     task.exporttype = ExportHtml;
-    task.exportpath = QStringLiteral("/out/shift.html");
+    task.exportpath = exportPath;
     task.showreport = true;
     task.AddParam(QStringLiteral("Line"), QStringLiteral("3"));
     task.AddParam(QStringLiteral("Shift"), QStringLiteral("night"));
     form.show();
 
     EXPECT_EQ(Edit("TaskNameEdit")->text(), QStringLiteral("  Сводка за смену "));
-    EXPECT_EQ(Edit("ReportPathEdit")->text(), QStringLiteral("/reports/shift.fr3"));
+    EXPECT_EQ(Edit("ReportPathEdit")->text(), templatePath);
     EXPECT_EQ(Box("IntervalTypeBox")->currentText(), QStringLiteral("Месяц"));
     EXPECT_EQ(Edit("PeriodEdit")->text(), QStringLiteral("4"));
     EXPECT_EQ(Box("DayBox")->currentText(), QStringLiteral("15"));
@@ -69,7 +71,7 @@ TEST_F(TaskEditFillTest, ControlsShowTheTaskAndOkWritesItBackUnchanged)
     EXPECT_EQ(Box("PrintComboBox")->currentText(), QStringLiteral("A printer nobody installed"));
     EXPECT_TRUE(Check("ExportCheckBox")->isChecked());
     EXPECT_EQ(Box("ExportComboBox")->currentText(), QStringLiteral("HTML"));
-    EXPECT_EQ(Edit("ExportPathEdit")->text(), QStringLiteral("/out/shift.html"));
+    EXPECT_EQ(Edit("ExportPathEdit")->text(), exportPath);
     EXPECT_TRUE(Check("ShowResultsBox")->isChecked());
     ASSERT_EQ(Grid()->rowCount(), 2);
     EXPECT_EQ(Grid()->Key(1), QStringLiteral("Shift"));
@@ -80,7 +82,7 @@ TEST_F(TaskEditFillTest, ControlsShowTheTaskAndOkWritesItBackUnchanged)
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(task.Name(), QStringLiteral("  Сводка за смену "));
-    EXPECT_EQ(task.path, QStringLiteral("/reports/shift.fr3"));
+    EXPECT_EQ(task.path, templatePath);
     EXPECT_EQ(task.interval, IntervalMonthly);
     EXPECT_EQ(task.period, 4);
     EXPECT_EQ(task.day, 15);
@@ -94,7 +96,7 @@ TEST_F(TaskEditFillTest, ControlsShowTheTaskAndOkWritesItBackUnchanged)
     EXPECT_EQ(task.printer, QStringLiteral("A printer nobody installed"));
     EXPECT_TRUE(task.export_);
     EXPECT_EQ(task.exporttype, ExportHtml);
-    EXPECT_EQ(task.exportpath, QStringLiteral("/out/shift.html"));
+    EXPECT_EQ(task.exportpath, exportPath);
     EXPECT_EQ(task.ParamKeys, QStringList({QStringLiteral("Line"), QStringLiteral("Shift")}));
     EXPECT_EQ(task.ParamValues, QStringList({QStringLiteral("3"), QStringLiteral("night")}));
     EXPECT_TRUE(TMessageBoxes::TakeUnattendedRequests().isEmpty());

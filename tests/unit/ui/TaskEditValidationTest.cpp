@@ -84,13 +84,19 @@ TEST_F(TaskEditValidationTest, DisabledPeriodOfAOneTimeTaskIsStillValidated)
     EXPECT_EQ(form.focusWidget(), Find<QPushButton>(form, "Button1")) << "the focus stays";
 }
 
-TEST_F(TaskEditValidationTest, EmptyTemplatePathIsRefusedWithoutAMark)
+TEST_F(TaskEditValidationTest, EmptyTemplatePathIsRefusedAndMarked)
 {
     form.show();
     Type(Edit("PeriodEdit"), QStringLiteral("0"));
     ExpectRefused(QStringLiteral("Выберите шаблон отчета!"));
+    EXPECT_TRUE(IsMarked("ReportPathEdit"));
+    EXPECT_EQ(Edit("ReportPathEdit")->toolTip(), QStringLiteral("Выберите шаблон отчета!"));
     EXPECT_FALSE(IsMarked("PeriodEdit")) << "the checks stop at the first failure";
     Type(Edit("ReportPathEdit"), QStringLiteral(" "));
+    EXPECT_FALSE(IsMarked("ReportPathEdit")) << "a changed text clears the mark";
+    EXPECT_EQ(Edit("ReportPathEdit")->toolTip(), QString());
+    ExpectRefused(QStringLiteral("Выберите шаблон отчета!"));
+    Edit("ReportPathEdit")->setText(TemplateFile());
     ExpectRefused(QStringLiteral("Период должен быть целым положительным числом!"));
 }
 
@@ -122,14 +128,14 @@ TEST_F(TaskEditValidationTest, NamesAreUniqueWithLetterCaseCounting)
         {QStringLiteral("Баланс"), false},
         {QStringLiteral("баланс"), true},
         {QStringLiteral(" Баланс"), true},
-        {QString(), true},
+        {QString(), false},
         {QStringLiteral("Новая"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         TTaskEditForm dialog;
         dialog.Task->Assign(*own);
-        dialog.Task->path = QStringLiteral("/reports/a.fr3");
+        dialog.Task->path = TemplateFile();
         dialog.show();
         Find<QLineEdit>(dialog, "TaskNameEdit")->setText(c.typed);
         QTest::mouseClick(Find<QPushButton>(dialog, "Button1"), Qt::LeftButton);
@@ -141,26 +147,30 @@ TEST_F(TaskEditValidationTest, NamesAreUniqueWithLetterCaseCounting)
         } else {
             ASSERT_EQ(boxes.size(), 1);
             EXPECT_EQ(boxes[0].text,
-                      QStringLiteral("Задача с именем \"%1\" уже существует!").arg(c.typed));
+                      c.typed.isEmpty()
+                          ? QStringLiteral("Введите название задачи.")
+                          : QStringLiteral("Задача с именем \"%1\" уже существует!").arg(c.typed));
         }
     }
 }
 
-TEST_F(TaskEditValidationTest, RefusedOkThenCancelClosesAtOnce)
+TEST_F(TaskEditValidationTest, RefusedOkThenCancelClosesOnceTheChangesAreGivenUp)
 {
     ShowWithTemplate();
     Type(Edit("PeriodEdit"), QStringLiteral("0"));
     ExpectRefused(QStringLiteral("Период должен быть целым положительным числом!"));
+    TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
     Click("CancelButton");
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Rejected);
 }
 
-TEST_F(TaskEditValidationTest, RefusedOkThenCloseBoxClosesAtOnce)
+TEST_F(TaskEditValidationTest, RefusedOkThenCloseBoxClosesOnceTheChangesAreGivenUp)
 {
     ShowWithTemplate();
     Type(Edit("YearBox"), QStringLiteral("0"));
     ExpectRefused(QStringLiteral("Год должен быть целым числом от 1 до 65535!"));
+    TMessageBoxes::SetNextAnswer(QMessageBox::Yes);
     EXPECT_TRUE(form.close());
     EXPECT_EQ(form.result(), QDialog::Rejected);
 }

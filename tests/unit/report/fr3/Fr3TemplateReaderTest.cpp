@@ -21,6 +21,9 @@ const char* const Daily = R"(<?xml version="1.0" encoding="utf-8" standalone="no
     <item Name=" Plant"/>
     <item Name="Shop" Value="'Цех ''1'''"/>
     <item Name="Limit" Value="100"/>
+    <item Name="Day" Value="'13.12.2026'"/>
+    <item Name="From" Value="'2026-12-13 08:00'"/>
+    <item Name="Blank" Value="''"/>
     <item Name="Computed" Value="&#60;Shop&#62; + 'x'"/>
   </Variables>
   <TfrxDataPage Name="Data" Height="1000" Width="1000">
@@ -91,6 +94,19 @@ TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
     EXPECT_EQ(reading.report.variables.Find(u"Limit"), QStringLiteral("100"));
     EXPECT_EQ(reading.report.variables.Find(u"FROM_HOUR"), QStringLiteral("8"));
     EXPECT_FALSE(reading.report.variables.Find(u" Plant"));
+    // Typed by their values, so that a run's -v value is read as the same kind.
+    const std::pair<const char*, TVariableType> types[] = {
+        {"Shop", TVariableType::Text},        {"Limit", TVariableType::Number},
+        {"FROM_HOUR", TVariableType::Number}, {"Day", TVariableType::Date},
+        {"From", TVariableType::DateTime},    {"Blank", TVariableType::Text}};
+    for (const auto& [name, type] : types) {
+        const auto& entries = reading.report.variables.Entries();
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) {
+            return e.name == QLatin1String(name);
+        });
+        ASSERT_NE(entry, entries.end()) << name;
+        EXPECT_EQ(entry->type, type) << name;
+    }
 
     ASSERT_EQ(reading.report.dataSets.size(), 2);
     EXPECT_EQ(reading.report.dataSets[0],
