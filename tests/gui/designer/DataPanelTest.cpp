@@ -191,15 +191,19 @@ TEST_F(DataPanelTest, ThePreviewIsTheEnginesReportWithTheValuesOfItsBar)
     ASSERT_TRUE(pages);
     // 96 rows of 20 mm, 13 to a page of 277 mm under its 8 mm header.
     EXPECT_EQ(pages->PageCount(), 8);
-    EXPECT_TRUE(pages->Find(QStringLiteral("Day 2026-12-13"), Qt::CaseSensitive));
-    EXPECT_TRUE(pages->Find(QStringLiteral("Сушильная камера"), Qt::CaseSensitive));
+    EXPECT_NE(pages->Find(QStringLiteral("Day 2026-12-13"), Qt::CaseSensitive),
+              TReportPreview::FindResult::NotFound);
+    EXPECT_NE(pages->Find(QStringLiteral("Сушильная камера"), Qt::CaseSensitive),
+              TReportPreview::FindResult::NotFound);
 
     // A day without rows: the header says it, and no unit is printed.
     ASSERT_TRUE(preview->VariableEdit(QStringLiteral("day")));
     preview->VariableEdit(QStringLiteral("day"))->setText(QStringLiteral("2030-01-01"));
     EXPECT_TRUE(preview->Rebuild());
-    EXPECT_TRUE(pages->Find(QStringLiteral("Day 2030-01-01"), Qt::CaseSensitive));
-    EXPECT_FALSE(pages->Find(QStringLiteral("Печь"), Qt::CaseSensitive));
+    EXPECT_NE(pages->Find(QStringLiteral("Day 2030-01-01"), Qt::CaseSensitive),
+              TReportPreview::FindResult::NotFound);
+    EXPECT_EQ(pages->Find(QStringLiteral("Печь"), Qt::CaseSensitive),
+              TReportPreview::FindResult::NotFound);
     // The value typed stays for the next preview of the changed template.
     EXPECT_EQ(window_.Preview(), preview);
     EXPECT_EQ(preview->VariableEdit(QStringLiteral("Day"))->text(), QStringLiteral("2030-01-01"));
