@@ -152,5 +152,5 @@ TCommand SetDisplayFormat(TTemplateDocument& document, const std::vector<TXmlNod
     if (edits.empty())
         return nullptr;
     return std::make_unique<TEditCommand>(
-        document, Localize(QStringLiteral("qr1496"), QStringLiteral("Формат")), std::move(edits));
+        document, Localize(QStringLiteral("qr1483"), QStringLiteral("Формат")), std::move(edits));
 }

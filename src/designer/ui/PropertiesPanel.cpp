@@ -165,7 +165,7 @@ void PropertiesPanel::Rebuild()
         format->setObjectName(QStringLiteral("displayFormat"));
         for (const QString& pattern : DisplayFormats())
             format->addItem(pattern.isEmpty()
-                                ? Localize(QStringLiteral("qr1497"), QStringLiteral("как есть"))
+                                ? Localize(QStringLiteral("qr1481"), QStringLiteral("как есть"))
                                 : pattern,
                             pattern);
         format->setCurrentIndex(common ? format->findData(*common) : -1);
