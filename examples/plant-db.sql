@@ -1,7 +1,10 @@
--- The demo's plant database: four units and a week (07.12.2026 to
--- 13.12.2026) of hourly counters. Every value follows from the unit, day and
--- hour alone, so each run makes the same file:
+-- The demo's plant database: four units and the week of hourly counters that
+-- ends yesterday, so that a daily task reporting yesterday finds its rows on
+-- any day the database is made. Every value follows from the unit, the day's
+-- place in the week and the hour alone:
 --   sqlite3 plant.db < plant-db.sql
+-- The parameter @last_day sets another last day (as a quoted SQL text):
+--   (echo ".parameter set @last_day \"'2026-12-13'\""; cat plant-db.sql) | sqlite3 plant.db
 CREATE TABLE units (
     id INTEGER PRIMARY KEY,
     name TEXT NOT NULL,
@@ -23,7 +26,7 @@ WITH RECURSIVE
     days(d) AS (SELECT 0 UNION ALL SELECT d + 1 FROM days WHERE d < 6),
     hours(h) AS (SELECT 0 UNION ALL SELECT h + 1 FROM hours WHERE h < 23),
     samples AS (
-        SELECT u.id AS unit_id, date('2026-12-07', '+' || d || ' days') AS day, h AS hour,
+        SELECT u.id AS unit_id, date(coalesce(@last_day, date('now', 'localtime', '-1 day')), (d - 6) || ' days') AS day, h AS hour,
                u.plan_per_hour AS plan,
                (u.id * 7919 + d * 104729 + h * 1299709) % 41 AS spread,
                (u.id * 3 + d * 5 + h * 7) % 19 AS stop

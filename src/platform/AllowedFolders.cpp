@@ -4,6 +4,7 @@
 #include <QFile>
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -98,6 +99,55 @@ std::optional<QString> AllowedFolders::Export(const QString& path) const
     }
     const QString file = FromNative(target);
     return Allows(file) ? std::optional(file) : std::nullopt;
+}
+
+std::optional<QString> AllowedFolders::ExportRoot(const QString& folder) const
+{
+    if (folder.contains(QChar(0)))
+        return std::nullopt;
+    std::error_code error;
+    const fs::path resolved =
+        fs::canonical(Native(folder.isEmpty() ? workingFolder_ : Absolute(folder)), error);
+    if (error || !fs::is_directory(resolved, error))
+        return std::nullopt;
+    // A folder whose names are made later: allowed, and holding nothing of
+    // the program's own.
+    const auto mayFill = [this](const QString& made) {
+        return Allows(made) && !Inside(programFolder_, made) &&
+               std::none_of(protectedFolders_.begin(), protectedFolders_.end(),
+                            [&made](const QString& kept) { return Inside(kept, made); });
+    };
+    const QString root = FromNative(resolved);
+    if (!mayFill(root))
+        return std::nullopt;
+    // Each link is judged by where it leads, and a folder it leads to like the
+    // root and walked too (once: links may loop), for what lies below it is
+    // reached through it as well.
+    std::set<fs::path> walked{resolved};
+    for (fs::recursive_directory_iterator entry(resolved,
+                                                fs::directory_options::skip_permission_denied |
+                                                    fs::directory_options::follow_directory_symlink,
+                                                error),
+         end;
+         !error && entry != end; entry.increment(error)) {
+        const bool link = entry->is_symlink(error);
+        if (error)
+            return std::nullopt;
+        if (!link)
+            continue;
+        const fs::path target = fs::canonical(entry->path(), error);
+        if (error || !Allows(FromNative(target)))
+            return std::nullopt;
+        if (fs::is_directory(target, error)) {
+            if (!mayFill(FromNative(target)))
+                return std::nullopt;
+            if (!walked.insert(target).second)
+                entry.disable_recursion_pending();
+        }
+    }
+    if (error)
+        return std::nullopt;
+    return root;
 }
 
 bool AllowedFolders::Allows(const QString& resolved) const

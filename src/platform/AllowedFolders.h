@@ -25,6 +25,14 @@ public:
     // target, a dangling one is refused). Nothing when it is refused.
     std::optional<QString> Export(const QString& path) const;
 
+    // The folder, resolved, below which files are made under names not known
+    // yet (any name, in new subfolders too): an existing allowed folder that
+    // holds neither the program folder nor a protected one, nor a symbolic
+    // link that leads out of the allowed folders, nowhere, or to a folder
+    // holding one of those, since a name made later may reach any of them.
+    // Empty: the working folder. Nothing when it is refused.
+    std::optional<QString> ExportRoot(const QString& folder) const;
+
     // The allowed folders as they exist, resolved.
     const QStringList& Folders() const { return folders_; }
 

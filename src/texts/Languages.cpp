@@ -85,10 +85,20 @@ QStringList ScanLanguages(const QString& programFolder)
     return languages;
 }
 
+QString ConfiguredLanguage(const SettingsStore& store)
+{
+    return store.ReadString(LanguageKey, LanguageValue).value_or(DefaultLanguage);
+}
+
+bool IsDefaultLanguage(const SettingsStore& store)
+{
+    return !store.ReadString(LanguageKey, LanguageValue);
+}
+
 LanguageLoadResult LoadLanguage(TfrxResources& table, const SettingsStore& store,
                                 const QString& programFolder)
 {
-    const QString name = store.ReadString(LanguageKey, LanguageValue).value_or(DefaultLanguage);
+    const QString name = ConfiguredLanguage(store);
     if (table.Languages().isEmpty())
         return {name, {}, false, {}};
     if (!IsPlainFileName(name))

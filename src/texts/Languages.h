@@ -18,6 +18,11 @@ QStringList ScanLanguages(const QString& programFolder);
 // installation's shared language files; empty when there is none.
 QString FindLanguageFile(const QString& programFolder, const QString& name);
 
+// The language named in the settings store, or the one Taskvane loads when
+// none is named.
+QString ConfiguredLanguage(const SettingsStore& store);
+bool IsDefaultLanguage(const SettingsStore& store);
+
 // Reads the language named in the settings store and loads its file from the
 // program folder into the table. Nothing is loaded when the table knows no
 // language files or the named file is absent; a refused file or a name that

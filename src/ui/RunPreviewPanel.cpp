@@ -2,10 +2,12 @@
 
 #include "FileSettingsStore.h"
 #include "RunPlaceholders.h"
+#include "ScheduleForecast.h"
 #include "TfrxResources.h"
 #include "ValueListEditor.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +31,7 @@ ShiftTable CurrentShiftTable()
 } // namespace
 
 TRunPreviewPanel::TRunPreviewPanel(QWidget* parent, const Clock& clock)
-    : QWidget(parent), clock_(clock), shifts_(CurrentShiftTable())
+    : QWidget(parent), clock_(clock), shifts_(CurrentShiftTable()), schedule_(clock)
 {
     filled_ = new QLabel(this);
     filled_->setObjectName(QStringLiteral("RunPreviewText"));
@@ -70,10 +72,24 @@ void TRunPreviewPanel::Follow(QLineEdit* taskName, TValueListEditor* params, QCh
     Refresh();
 }
 
+void TRunPreviewPanel::FollowSchedule(std::function<void(TLaunchTask& schedule)> read,
+                                      const QList<QComboBox*>& boxes,
+                                      const QList<QLineEdit*>& edits)
+{
+    readSchedule_ = std::move(read);
+    for (QComboBox* box : boxes)
+        connect(box, &QComboBox::currentIndexChanged, this, &TRunPreviewPanel::Refresh);
+    for (QLineEdit* edit : edits)
+        connect(edit, &QLineEdit::textChanged, this, &TRunPreviewPanel::Refresh);
+    Refresh();
+}
+
 void TRunPreviewPanel::Refresh()
 {
     if (!params_)
         return;
+    if (readSchedule_)
+        readSchedule_(schedule_);
     QStringList keys;
     QStringList values;
     for (int row = 0; row < params_->rowCount(); ++row) {
@@ -87,10 +103,11 @@ void TRunPreviewPanel::Show(const QString& taskName, const QStringList& keys,
                             const QStringList& values, bool exporting, const QString& exportPath)
 {
     const SystemTimePoint now = clock_.Now();
-    RunPlaceholders placeholders(
-        QDateTime::fromMSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()),
-        shifts_, taskName);
+    const std::optional<SystemTimePoint> next = NextRun(now);
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(next.value_or(now).time_since_epoch())
+            .count());
+    RunPlaceholders placeholders(start, shifts_, taskName);
     QStringList lines;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         QString value = values[i];
@@ -111,12 +128,30 @@ void TRunPreviewPanel::Show(const QString& taskName, const QStringList& keys,
             lines << QStringLiteral("%1: %2").arg(file, error.Message());
         }
     }
-    text_ = lines.isEmpty()
-                ? QString()
-                : Localize(QStringLiteral("qr1197"), QStringLiteral("При запуске сейчас:")) +
-                      u'\n' + lines.join(u'\n');
+    const QString heading =
+        next ? QStringLiteral("%1 %2:").arg(
+                   Localize(QStringLiteral("qr1200"), QStringLiteral("При следующем запуске,")),
+                   start.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
+             : Localize(QStringLiteral("qr1201"),
+                        QStringLiteral("По расписанию запусков больше нет; при запуске сейчас:"));
+    text_ = lines.isEmpty() ? QString() : heading + u'\n' + lines.join(u'\n');
     filled_->setText(text_);
     filled_->setToolTip(text_);
+}
+
+std::optional<SystemTimePoint> TRunPreviewPanel::NextRun(SystemTimePoint now) const
+{
+    using namespace std::chrono;
+    try {
+        // After the second now is in: a run in it has started already.
+        const std::vector<TDateTime> next =
+            NextDueMoments(schedule_, floor<seconds>(now) + seconds(1), 1);
+        if (!next.empty())
+            return FromLocalDateTime(next.front());
+    } catch (const std::out_of_range&) {
+        // Schedule fields no date has: no run to come.
+    }
+    return std::nullopt;
 }
 
 int TRunPreviewPanel::KeepFiles() const

@@ -99,7 +99,8 @@ void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled)
 
 } // namespace
 
-TTaskEditForm::TTaskEditForm(QWidget* owner) : QDialog(owner), Task(std::make_unique<TLaunchTask>())
+TTaskEditForm::TTaskEditForm(QWidget* owner, const Clock& clock)
+    : QDialog(owner), Task(std::make_unique<TLaunchTask>()), clock_(clock)
 {
     setObjectName(QStringLiteral("TaskEditForm"));
     SetUpDialogFrame(*this, 678, 439);
@@ -179,7 +180,7 @@ void TTaskEditForm::CreateControls()
     ExportPathButton =
         Place(new QPushButton(QStringLiteral("..."), this), "ExportPathButton", 644, 264, 27, 21);
 
-    RunPreview = Place(new TRunPreviewPanel(this), "RunPreview", 19, 292, 652, 98);
+    RunPreview = Place(new TRunPreviewPanel(this, clock_), "RunPreview", 19, 292, 652, 98);
     PlaceBevel(this, "Bevel1", 16, 395, 655, 9);
     // "ОК" in Cyrillic letters, as every dialog of the product family writes it.
     Button1 = Place(new QPushButton(QStringLiteral("ОК"), this), "Button1", 515, 410, 75, 25);
@@ -216,7 +217,30 @@ void TTaskEditForm::ConnectEvents()
             checked->setPalette(QPalette());
             checked->setToolTip({});
         });
+    RunPreview->FollowSchedule([this](TLaunchTask& schedule) { ReadScheduleFields(schedule); },
+                               {IntervalTypeBox, DayBox, MonthBox, HourBox, MinuteBox, SecondBox},
+                               {PeriodEdit, YearBox});
     RunPreview->Follow(TaskNameEdit, ValueListEditor, ExportCheckBox, ExportPathEdit);
+}
+
+void TTaskEditForm::ReadScheduleFields(TLaunchTask& schedule) const
+{
+    schedule.interval = IntervalFromIndex(IntervalTypeBox->currentIndex());
+    bool periodRead = false;
+    bool yearRead = false;
+    const int period = PeriodEdit->text().toInt(&periodRead);
+    const int year = YearBox->text().toInt(&yearRead);
+    if (!periodRead || period < 1 || !yearRead || year < 1 || year > MaximumYear) {
+        schedule.interval = IntervalNone;
+    } else {
+        schedule.period = period;
+        schedule.year = static_cast<std::uint16_t>(year);
+    }
+    ReadPosition(DayBox, 1, schedule.day);
+    ReadPosition(MonthBox, 1, schedule.month);
+    ReadPosition(HourBox, 0, schedule.hour);
+    ReadPosition(MinuteBox, 0, schedule.minute);
+    ReadPosition(SecondBox, 0, schedule.second);
 }
 
 void TTaskEditForm::showEvent(QShowEvent* event)

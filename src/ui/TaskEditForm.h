@@ -25,7 +25,8 @@ class TTaskEditForm : public QDialog {
 
 public:
     // Task starts with the defaults of a new task and the next free name.
-    explicit TTaskEditForm(QWidget* owner = nullptr);
+    // The clock gives the preview's "now".
+    explicit TTaskEditForm(QWidget* owner = nullptr, const Clock& clock = TheSystemClock());
     ~TTaskEditForm() override;
 
     // Whether the dialog really closes is decided by FormCloseQuery.
@@ -42,6 +43,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    const Clock& clock_;
     void CreateControls();
     void ConnectEvents();
 
@@ -55,6 +57,9 @@ private:
     void Button3Click();
     void ExportPathButtonClick();
     void PeriodEditChange(QLineEdit* edit);
+    // The schedule fields as they are now, unsaved; what cannot be read makes
+    // a schedule that is never due.
+    void ReadScheduleFields(TLaunchTask& schedule) const;
     void ShowResultsBoxClick();
     void AddbuttonClick();
     void DeleteParamBtnClick();

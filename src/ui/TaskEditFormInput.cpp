@@ -9,6 +9,7 @@
 #include "TaskInputCheck.h"
 #include "TfrxResources.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -46,7 +47,9 @@ bool TextFieldFollows(QWidget* widget, const QWidget* stop)
 {
     for (QWidget* next = widget->nextInFocusChain(); next && next != widget && next != stop;
          next = next->nextInFocusChain()) {
-        if (qobject_cast<QLineEdit*>(next) && TakesFocus(next))
+        // A number box's own editor is no text field (the kept files' count).
+        if (qobject_cast<QLineEdit*>(next) && TakesFocus(next) &&
+            !qobject_cast<QAbstractSpinBox*>(next->parentWidget()))
             return true;
     }
     return false;

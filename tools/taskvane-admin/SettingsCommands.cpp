@@ -139,8 +139,10 @@ void LanguageSetCommand(const QString& name, SettingsStore& settings, AdminConso
 
 void LanguageShowCommand(const SettingsStore& settings, AdminConsole& console)
 {
-    if (const std::optional<QString> name = settings.ReadString(LanguageKey, LanguageValue))
-        console.out << *name << '\n';
+    console.out << ConfiguredLanguage(settings);
+    if (IsDefaultLanguage(settings))
+        console.out << QStringLiteral(" (default)");
+    console.out << '\n';
 }
 
 void OpcShowCommand(const SettingsStore& settings, AdminConsole& console)

@@ -79,6 +79,8 @@ TEST_F(AdminSettingsTest, RefusesPasswordsTaskvaneCouldNotCheck)
 TEST_F(AdminSettingsTest, LanguageIsSetAndShown)
 {
     sandbox.WriteFile(QStringLiteral("program/English.frc"), "<Resources/>");
+    EXPECT_EQ(sandbox.Run({"language"}).out, QStringLiteral("Russian (default)\n"))
+        << "what Taskvane loads when no language is set";
 
     const AdminRun set = sandbox.Run({"language", "English"});
 

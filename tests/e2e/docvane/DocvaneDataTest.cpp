@@ -227,16 +227,48 @@ TEST_P(DocvaneDataTest, AConnectionThatFailsNamesTheDataSetButNeverThePassword)
     EXPECT_FALSE(QFile::exists(PreparedReport()));
 }
 
+namespace {
+
+// Runs the demo database's script into `file` through the sqlite3 shell,
+// after `before` and followed by `after`; gives what the shell printed.
+QString MakeDemoDatabase(const QString& file, const QByteArray& before,
+                         const QByteArray& after = {})
+{
+    QFile script(QStringLiteral(EXAMPLES_FOLDER "/plant-db.sql"));
+    if (!script.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no plant-db.sql";
+        return {};
+    }
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {file});
+    sqlite.write(before + script.readAll() + after);
+    sqlite.closeWriteChannel();
+    EXPECT_TRUE(sqlite.waitForFinished(30000) && sqlite.exitCode() == 0)
+        << sqlite.readAllStandardError().toStdString();
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST_P(DocvaneDataTest, TheDemoDatabaseHoldsTheWeekEndingYesterday)
+{
+    if (GetParam() != Database::SQLite)
+        GTEST_SKIP() << "the demo's database is SQLite";
+    // Asked in the same shell, so that no midnight falls between.
+    EXPECT_EQ(MakeDemoDatabase(Path("demo.db"), {},
+                               "SELECT min(day) = date('now', 'localtime', '-7 days'),"
+                               " max(day) = date('now', 'localtime', '-1 day'),"
+                               " count(DISTINCT day), count(*) FROM counters;\n"),
+              QStringLiteral("1|1|7|672"));
+}
+
 TEST_P(DocvaneDataTest, TheDemoReportAddsUpThePlantsWeek)
 {
     if (GetParam() != Database::SQLite)
         GTEST_SKIP() << "the demo's database is SQLite";
     const QString file = Path("demo.db");
-    QProcess sqlite;
-    sqlite.setStandardInputFile(QStringLiteral(EXAMPLES_FOLDER "/plant-db.sql"));
-    sqlite.start(QStringLiteral("sqlite3"), {file});
-    ASSERT_TRUE(sqlite.waitForFinished(30000) && sqlite.exitCode() == 0)
-        << sqlite.readAllStandardError().toStdString();
+    // The demo's week ends yesterday; this one ends on a day of its own.
+    MakeDemoDatabase(file, ".parameter set @last_day \"'2026-12-13'\"\n");
     TConnectionDefinition demo;
     demo.driver = QStringLiteral("sqlite");
     demo.database = file;

@@ -154,8 +154,14 @@ TEST_F(ServiceMode, RunsReloadsAndStopsAsTheServiceManagerExpects)
     EXPECT_TRUE(sandbox.WaitForLogLine(
         QStringLiteral(" - Файл конфигурации перечитывается по запросу: SIGHUP")));
     EXPECT_TRUE(sandbox.WaitForLogLine(QStringLiteral(" - Файл конфигурации перечитан, задач: 2")));
-    EXPECT_TRUE(Admin({QStringLiteral("status")})
-                    .endsWith(QStringLiteral("Сводка\tidle\tnone\t\t\nСклад\tidle\tnone\t\t\n")));
+    // The reloaded tasks show their newest recorded run, as at a start.
+    const QStringList statusAfterReload =
+        Admin({QStringLiteral("status")}).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(statusAfterReload.size(), 2);
+    EXPECT_EQ(statusAfterReload.at(statusAfterReload.size() - 2).split(u'\t').mid(0, 3),
+              (QStringList{QStringLiteral("Сводка"), QStringLiteral("idle"),
+                           QStringLiteral("succeeded")}));
+    EXPECT_EQ(statusAfterReload.last(), QStringLiteral("Склад\tidle\tnone\t\t"));
 
     // A damaged file keeps the running tasks, on SIGHUP and for the admin tool.
     sandbox.WriteProgramFile(QStringLiteral("taskvane.cr"), "not a configuration");

@@ -185,12 +185,12 @@ TEST(Fr3TemplateReaderTest, ReadsAPlantsDailyReport)
               (QStringList{
                   "line 2: Daily: the script (ScriptText) is not run",
                   "line 6: Extra: the data set Extra has no query: the host program filled it",
-                  "line 12: Computed: the variable Computed = <Shop> + 'x' is not computed: it "
+                  "line 15: Computed: the variable Computed = <Shop> + 'x' is not computed: it "
                   "is empty unless the run sets it",
-                  "line 28: MasterData1: the event handler OnBeforePrint "
+                  "line 31: MasterData1: the event handler OnBeforePrint "
                   "(MasterData1OnBeforePrint) is not run",
-                  "line 30: BarCode1: the object kind TfrxBarCodeView is drawn as a placeholder",
-                  "line 38: Child2: the child band Child1 is not printed",
+                  "line 33: BarCode1: the object kind TfrxBarCodeView is drawn as a placeholder",
+                  "line 41: Child2: the child band Child1 is not printed",
               }));
 }
 
