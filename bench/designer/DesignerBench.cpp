@@ -71,6 +71,30 @@ void UndoPasteOf500Objects(benchmark::State& state)
 }
 BENCHMARK(UndoPasteOf500Objects)->Unit(benchmark::kMillisecond);
 
+// The same undo in the window: the canvas drops the 500 items and is drawn.
+void UndoPasteOf500ObjectsInTheWindow(benchmark::State& state)
+{
+    const QByteArray fragment = Fragment();
+    DesignerWindow window;
+    window.resize(1200, 900);
+    window.show();
+    QApplication::processEvents();
+    DesignerEditor& editor = window.Editor();
+    TTemplateDocument& document = editor.Document();
+    TXmlNode& page = *document.Pages().front();
+    editor.Push(AddBand(document, page, QStringLiteral("Band"), 600));
+    TXmlNode& band = *page.ChildElements(u"Band").front();
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.Push(std::get<TCommand>(PasteObjects(document, band, fragment)));
+        window.View().viewport()->repaint();
+        state.ResumeTiming();
+        editor.History().undo();
+        window.View().viewport()->repaint();
+    }
+}
+BENCHMARK(UndoPasteOf500ObjectsInTheWindow)->Unit(benchmark::kMillisecond);
+
 // The fragment's objects in one band of a template file.
 QString TemplateOf500Objects(const QTemporaryDir& folder)
 {

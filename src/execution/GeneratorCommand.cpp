@@ -70,8 +70,13 @@ QString ExportedFileName(const TLaunchTask& task, const RunValues& values)
 
 QString FindGenerator(const QString& firstFolder)
 {
-    const QFileInfo beside(QDir(firstFolder).filePath(GeneratorProgramName));
+    return FindProgram(firstFolder, GeneratorProgramName);
+}
+
+QString FindProgram(const QString& firstFolder, const QString& name)
+{
+    const QFileInfo beside(QDir(firstFolder).filePath(name));
     if (beside.isFile() && beside.isExecutable())
         return beside.absoluteFilePath();
-    return QStandardPaths::findExecutable(GeneratorProgramName);
+    return QStandardPaths::findExecutable(name);
 }

@@ -33,3 +33,5 @@ inline const QString GeneratorProgramName = QStringLiteral("docvane");
 // The generator in firstFolder (the folder of Taskvane's executable), else
 // on PATH; empty when there is none.
 QString FindGenerator(const QString& firstFolder);
+// The same search for another of our programs: beside the first folder, else on the PATH.
+QString FindProgram(const QString& firstFolder, const QString& name);

@@ -4,6 +4,7 @@
 #include "CommandAvailability.h"
 #include "ConfigurationFile.h"
 #include "DateTimeFormat.h"
+#include "DesignerLauncher.h"
 #include "FileSettingsStore.h"
 #include "FormIcons.h"
 #include "HistorySettings.h"
@@ -157,6 +158,16 @@ TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
         menu->addSeparator();
         menu->addAction(historyMenuItem);
     }
+    // The selected task's template opened in the designer, editing available or not.
+    QAction* designMenuItem =
+        new QAction(Localize(QStringLiteral("qr1496"), QStringLiteral("Дизайн шаблона…")), this);
+    designMenuItem->setObjectName(QStringLiteral("DesignMenuItem"));
+    connect(designMenuItem, &QAction::triggered, this, [this] {
+        if (const TLaunchTask* task = SelectedTask())
+            OpenInDesigner(this, task->path);
+    });
+    for (QMenu* menu : {popupMenu1_, popupMenu2_})
+        menu->addAction(designMenuItem);
 
     trayPopupMenu_->setObjectName(QStringLiteral("TrayPopupMenu"));
     showWindowMenuItem_ = trayPopupMenu_->addAction(QString());

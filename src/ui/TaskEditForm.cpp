@@ -1,5 +1,6 @@
 #include "TaskEditForm.h"
 
+#include "DesignerLauncher.h"
 #include "FormFrame.h"
 #include "FormIcons.h"
 #include "LaunchTasksList.h"
@@ -126,6 +127,13 @@ void TTaskEditForm::CreateControls()
     ReportPathLabel = PlaceLabel(this, "ReportPathLabel", 19, 45);
     ReportPathEdit = edit("ReportPathEdit", 19, 64, 286, {});
     Button3 = Place(new QPushButton(QStringLiteral("..."), this), "Button3", 305, 64, 27, 21);
+    // The template opened in the designer, above the end of its field.
+    auto* design =
+        Place(new QPushButton(Localize(QStringLiteral("qr1496"), QStringLiteral("Дизайн шаблона…")),
+                              this),
+              "DesignButton", 212, 41, 120, 21);
+    connect(design, &QPushButton::clicked, this,
+            [this] { OpenInDesigner(this, ReportPathEdit->text()); });
 
     IntervalLabel = PlaceLabel(this, "IntervalLabel", 19, 96);
     IntervalTypeBox = fixedList("IntervalTypeBox", 19, 115, 142);

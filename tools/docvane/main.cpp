@@ -16,6 +16,7 @@
 #include "ReportError.h"
 #include "ReportSettings.h"
 #include "ReportTemplateXmlWriter.h"
+#include "SideQueries.h"
 #include "SqlDataSource.h"
 #include "TemplateReading.h"
 
@@ -106,24 +107,6 @@ std::optional<QByteArray> ReadTemplateFile(const QString& fileName, const TRepor
     return std::nullopt;
 }
 
-// Queries kept beside an engine's template for the data sets its host
-// program filled: "NAME.sql" in the template's folder.
-TSideQueryLookup SideQueries(const QString& templateFile, const TReportLimits& limits)
-{
-    return [folder = QFileInfo(templateFile).dir(),
-            limits](const QString& dataSetName) -> std::optional<QString> {
-        const QString fileName = dataSetName + QStringLiteral(".sql");
-        // A name that would reach out of the folder has no query there.
-        if (QFileInfo(fileName).fileName() != fileName || fileName.startsWith(u'.'))
-            return std::nullopt;
-        const RegularFileRead read =
-            ReadRegularFile(folder.filePath(fileName), limits.templateBytes);
-        if (read.problem != RegularFileRead::Problem::None)
-            return std::nullopt;
-        return QString::fromUtf8(read.contents);
-    };
-}
-
 // The template of either format, read; on failure the exit code, its reason written.
 std::optional<TTemplateReading> ReadTemplate(const QString& fileName, const TReportLimits& limits,
                                              QByteArray& contents, int& failure)
@@ -133,7 +116,8 @@ std::optional<TTemplateReading> ReadTemplate(const QString& fileName, const TRep
         return std::nullopt;
     contents = std::move(*read);
     try {
-        return ReadAnyReportTemplate(contents, fileName, SideQueries(fileName, limits));
+        return ReadAnyReportTemplate(contents, fileName,
+                                     SideQueriesBeside(fileName, limits.templateBytes));
     } catch (const ReportError& error) {
         failure = Fail(BadTemplate, error.Message());
         return std::nullopt;

@@ -1,8 +1,11 @@
 // taskvane-designer [TEMPLATE]: the visual designer of report templates.
 
+#include "ConnectionSettings.h"
 #include "DesignerWindow.h"
+#include "FileSettingsStore.h"
 #include "Languages.h"
 #include "QtTranslations.h"
+#include "ReportSettings.h"
 #include "TfrxResources.h"
 
 #include <QApplication>
@@ -24,6 +27,10 @@ int main(int argc, char* argv[])
         QStringLiteral("[TEMPLATE]"));
     parser.process(application);
     DesignerWindow window;
+    window.SetDatabases(
+        ConnectionNames(UserSettings()),
+        [](const QString& name) { return ReadConnection(UserSettings(), name); },
+        ReadReportLimits(UserSettings()));
     window.show();
     if (!parser.positionalArguments().isEmpty())
         window.Open(parser.positionalArguments().first());

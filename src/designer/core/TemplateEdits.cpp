@@ -161,6 +161,44 @@ TCommand InsertElements(TTemplateDocument& document, TXmlNode& owner,
                    InsertEdits(owner, std::move(elements), before));
 }
 
+TCommand InsertBoundText(TTemplateDocument& document, TXmlNode& band, const QRectF& rect,
+                         const QString& placeholder, const QString& dataSet)
+{
+    TXmlNode::Ptr text = TXmlNode::Element(QStringLiteral("Text"));
+    for (const auto& [name, value] : ObjectRectAttributes(*text, rect))
+        text->SetAttribute(name, value);
+    text->AppendChild(TXmlNode::Make(TXmlNode::Kind::Text, {}, placeholder));
+    std::vector<TNodeEdit> edits = InsertEdits(band, {text}, ObjectPlace(band));
+    // A new data band prints one row until it is given its data.
+    const std::optional<QString> rows = band.Attribute(u"RowCount");
+    const bool unbound = band.IsElement(u"Data") && !band.Attribute(u"DataSet") &&
+                         !band.Attribute(u"Source") && (!rows || rows == u"1");
+    if (unbound && !dataSet.isEmpty()) {
+        edits.push_back(TNodeEdit::SetAttribute(Shared(band), QStringLiteral("DataSet"), dataSet));
+        edits.push_back(TNodeEdit::SetAttribute(Shared(band), QStringLiteral("RowCount"), {}));
+    }
+    return Command(document,
+                   Localize(QStringLiteral("qr1468"), QStringLiteral("Поле «%1»")).arg(placeholder),
+                   std::move(edits));
+}
+
+TCommand BindChartColumn(TTemplateDocument& document, TXmlNode& chart, const QString& column,
+                         bool number)
+{
+    std::vector<TNodeEdit> edits;
+    if (number) {
+        TXmlNode::Ptr series = TXmlNode::Element(QStringLiteral("Series"));
+        series->SetAttribute(QStringLiteral("Field"), column);
+        series->SetAttribute(QStringLiteral("Title"), column);
+        edits = InsertEdits(chart, {series}, nullptr);
+    } else {
+        edits.push_back(TNodeEdit::SetAttribute(Shared(chart), QStringLiteral("Category"), column));
+    }
+    return Command(
+        document, Localize(QStringLiteral("qr1493"), QStringLiteral("Диаграмма: «%1»")).arg(column),
+        std::move(edits));
+}
+
 TCommand DeleteElements(TTemplateDocument& document, const std::vector<TXmlNode*>& elements)
 {
     const std::set<const TXmlNode*> chosen(elements.begin(), elements.end());

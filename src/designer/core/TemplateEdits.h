@@ -23,6 +23,15 @@ using TCommand = std::unique_ptr<QUndoCommand>;
 // where their kind is written (BandKindsWithin), or before `before`.
 TCommand InsertElements(TTemplateDocument& document, TXmlNode& owner,
                         std::vector<TXmlNode::Ptr> elements, TXmlNode* before = nullptr);
+// A text showing `placeholder` at `rect` of `band`; a data band that takes
+// its rows from nowhere yet (or prints the one row of a new band) takes them
+// from `dataSet`. One step.
+TCommand InsertBoundText(TTemplateDocument& document, TXmlNode& band, const QRectF& rect,
+                         const QString& placeholder, const QString& dataSet);
+// A column given to a chart: a number becomes a series of it, anything else
+// its category. One step.
+TCommand BindChartColumn(TTemplateDocument& document, TXmlNode& chart, const QString& column,
+                         bool number);
 TCommand DeleteElements(TTemplateDocument& document, const std::vector<TXmlNode*>& elements);
 
 TCommand MoveObjects(TTemplateDocument& document, const std::vector<TXmlNode*>& objects,

@@ -2,7 +2,9 @@
 
 #include "AtomicFile.h"
 #include "ReportError.h"
+#include "ReportLimits.h"
 #include "ReportTemplateXmlWriter.h"
+#include "SideQueries.h"
 #include "TemplateReading.h"
 #include "TfrxResources.h"
 #include "XmlText.h"
@@ -30,7 +32,11 @@ TOpenedTemplate ReadTemplateDocument(const QByteArray& xml, const QString& fileN
     TXmlNode::Ptr document = Parsed(xml, fileName);
     if (!document->ChildElements(u"TfrxReport").empty()) {
         // The engine's reader makes our model of it, and our writer our XML.
-        const TTemplateReading reading = ReadAnyReportTemplate(xml, fileName);
+        // Queries kept beside the file, as docvane finds them, become the data sets' own.
+        const TTemplateReading reading = ReadAnyReportTemplate(
+            xml, fileName,
+            fileName.isEmpty() ? TSideQueryLookup()
+                               : SideQueriesBeside(fileName, TReportLimits().templateBytes));
         TOpenedTemplate opened{std::make_unique<TTemplateDocument>(
                                    Parsed(WriteReportTemplateXml(reading.report), fileName)),
                                true,

@@ -4,6 +4,7 @@
 #include "ReportTemplate.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -139,4 +140,20 @@ std::vector<TPlacedBand> PlacedBands(const TXmlNode& page)
     for (TXmlNode* band : page.ChildElements(u"PageFooter"))
         placer.Band(band, 0);
     return placer.placed;
+}
+
+std::optional<double> EdgeSnap(double low, double high,
+                               const std::vector<std::pair<double, double>>& others, double reach)
+{
+    std::optional<double> best;
+    for (const auto& [otherLow, otherHigh] : others) {
+        for (const double end : {low, high}) {
+            for (const double target : {otherLow, otherHigh}) {
+                const double shift = target - end;
+                if (std::abs(shift) <= reach && (!best || std::abs(shift) < std::abs(*best)))
+                    best = shift;
+            }
+        }
+    }
+    return best;
 }

@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QRectF>
 #include <QSizeF>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // Millimetre geometry read from and written to the template's elements, with
@@ -47,3 +49,10 @@ struct TPlacedBand {
 };
 
 std::vector<TPlacedBand> PlacedBands(const TXmlNode& page);
+
+// The shift that brings an end of the span [low, high] onto an end of one of
+// `others`, the smallest within `reach`; nothing when no end is that near.
+// Spans are an object's extent across or down, so that a box dragged near
+// another lines up with its edges.
+std::optional<double> EdgeSnap(double low, double high,
+                               const std::vector<std::pair<double, double>>& others, double reach);

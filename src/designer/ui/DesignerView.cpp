@@ -1,8 +1,11 @@
 #include "DesignerView.h"
 
+#include "DataPanel.h"
 #include "EditCommand.h"
 #include "TemplateSchema.h"
+#include "ToolButtonDrag.h"
 
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -14,6 +17,8 @@ namespace {
 constexpr double HandlePixels = 7;
 // How near a band's lower edge the pointer must be to drag it, in pixels.
 constexpr double EdgePixels = 4;
+// How near another object must be, across, for a dragged one to snap to its edges.
+constexpr double NeighbourMm = 10;
 
 QSizeF DefaultSize(const QString& kind)
 {
@@ -21,6 +26,8 @@ QSizeF DefaultSize(const QString& kind)
         return {30, 0};
     if (kind == u"Text")
         return {30, 6};
+    if (kind == u"Chart")
+        return {90, 40};
     return {20, 15};
 }
 
@@ -29,6 +36,9 @@ TXmlNode::Ptr NewObject(const QString& kind, const QRectF& rect)
     TXmlNode::Ptr object = TXmlNode::Element(kind);
     for (const auto& [name, value] : ObjectRectAttributes(*object, rect))
         object->SetAttribute(name, value);
+    // Its category and series come from columns dropped on it.
+    if (kind == u"Chart")
+        object->SetAttribute(QStringLiteral("Type"), QStringLiteral("Bar"));
     return object;
 }
 
@@ -41,6 +51,7 @@ DesignerView::DesignerView(DesignerEditor& editor, DesignerScene& scene, QWidget
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setMouseTracking(true);
+    setAcceptDrops(true);
     SetZoom(1);
     connect(&editor_, &DesignerEditor::Changed, viewport(), qOverload<>(&QWidget::update));
 }
@@ -115,19 +126,81 @@ std::optional<int> DesignerView::HandleAt(QPointF point) const
     return std::nullopt;
 }
 
-void DesignerView::Insert(QPointF point, bool free)
+void DesignerView::Insert(const QString& kind, QPointF point, bool free)
 {
     TXmlNode* band = scene_.BandAt(point);
     if (!band)
         return;
     const QPointF origin = scene_.BandOrigin(*band);
     const QPointF at(Snap(point.x() - origin.x(), free), Snap(point.y() - origin.y(), free));
-    TXmlNode::Ptr object = NewObject(insertTool_, QRectF(at, DefaultSize(insertTool_)));
+    TXmlNode::Ptr object = NewObject(kind, QRectF(at, DefaultSize(kind)));
     TXmlNode* inserted = object.get();
     editor_.Push(InsertElements(editor_.Document(), *band, {object}));
     editor_.Select({inserted});
     SetInsertTool({});
     emit InsertToolDone();
+}
+
+namespace {
+
+bool Droppable(const QMimeData& data)
+{
+    return data.hasFormat(FieldMimeType) || data.hasFormat(ObjectMimeType);
+}
+
+} // namespace
+
+void DesignerView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (Droppable(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void DesignerView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const bool onBand = scene_.BandAt(mapToScene(event->position().toPoint())) != nullptr;
+    if (Droppable(*event->mimeData()) && onBand)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void DesignerView::dropEvent(QDropEvent* event)
+{
+    if (event->mimeData()->hasFormat(ObjectMimeType)) {
+        Insert(QString::fromUtf8(event->mimeData()->data(ObjectMimeType)),
+               mapToScene(event->position().toPoint()),
+               event->modifiers().testFlag(Qt::AltModifier));
+        event->acceptProposedAction();
+        return;
+    }
+    const QStringList field =
+        QString::fromUtf8(event->mimeData()->data(FieldMimeType)).split(u'\n');
+    const QPointF point = mapToScene(event->position().toPoint());
+    TXmlNode* band = scene_.BandAt(point);
+    if (field.size() != 4 || !band) {
+        event->ignore();
+        return;
+    }
+    if (TXmlNode* chart = scene_.ObjectAt(point); chart && chart->IsElement(u"Chart")) {
+        editor_.Push(BindChartColumn(editor_.Document(), *chart, field[2], field[3] == u"1"));
+        editor_.Select({chart});
+        event->acceptProposedAction();
+        return;
+    }
+    const bool free = event->modifiers().testFlag(Qt::AltModifier);
+    const QPointF origin = scene_.BandOrigin(*band);
+    const QPointF at(Snap(point.x() - origin.x(), free), Snap(point.y() - origin.y(), free));
+    const std::vector<TXmlNode*> before = band->ChildElements(u"Text");
+    editor_.Push(InsertBoundText(editor_.Document(), *band,
+                                 QRectF(at, DefaultSize(QStringLiteral("Text"))), field[1],
+                                 field[0]));
+    for (TXmlNode* text : band->ChildElements(u"Text")) {
+        if (std::ranges::find(before, text) == before.end())
+            editor_.Select({text});
+    }
+    editor_.SetCurrentBand(band);
+    event->acceptProposedAction();
 }
 
 void DesignerView::mousePressEvent(QMouseEvent* event)
@@ -143,7 +216,7 @@ void DesignerView::mousePressEvent(QMouseEvent* event)
     moved_ = {};
     gesture_ = NewGesture();
     if (!insertTool_.isEmpty()) {
-        Insert(point, free);
+        Insert(insertTool_, point, free);
         return;
     }
     if (const std::optional<int> handle = HandleAt(point)) {
@@ -194,9 +267,30 @@ void DesignerView::mouseMoveEvent(QMouseEvent* event)
             viewport()->setCursor(Qt::ArrowCursor);
         break;
     case TDrag::Move: {
-        // The object taken by the pointer lands on the grid; the others keep their distance.
-        const QPointF target(Snap(startBox_.left() + raw.x(), free),
-                             Snap(startBox_.top() + raw.y(), free));
+        // The object taken by the pointer lands on an edge of another object
+        // near it, else on the grid; the others keep their distance.
+        const QRectF box = startBox_.translated(raw);
+        std::vector<std::pair<double, double>> across;
+        std::vector<std::pair<double, double>> down;
+        for (const TXmlNode* other : dragged_->Parent()->ChildElements()) {
+            if (!IsObjectElement(*other) || editor_.Selection().contains(other))
+                continue;
+            // Only objects beside it, not those across the band.
+            const QRectF edges = ObjectRect(*other);
+            if (edges.top() - NeighbourMm <= box.bottom() &&
+                box.top() <= edges.bottom() + NeighbourMm)
+                across.emplace_back(edges.left(), edges.right());
+            if (edges.left() - NeighbourMm <= box.right() &&
+                box.left() <= edges.right() + NeighbourMm)
+                down.emplace_back(edges.top(), edges.bottom());
+        }
+        const double reach = EdgePixels * MmPerPixel();
+        const std::optional<double> alongX =
+            free ? std::nullopt : EdgeSnap(box.left(), box.right(), across, reach);
+        const std::optional<double> alongY =
+            free ? std::nullopt : EdgeSnap(box.top(), box.bottom(), down, reach);
+        const QPointF target(alongX ? box.left() + *alongX : Snap(box.left(), free),
+                             alongY ? box.top() + *alongY : Snap(box.top(), free));
         const QPointF moved = target - startBox_.topLeft();
         if (moved != moved_) {
             editor_.Push(MoveObjects(editor_.Document(),

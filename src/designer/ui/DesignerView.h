@@ -10,7 +10,8 @@
 // and turns the pointer into editing steps: a click selects (Ctrl adds or
 // takes away), a drag moves the selection or resizes by a handle or a band by
 // its lower edge, one undo step per drag, snapped to the grid unless Alt is
-// held; a drag from empty space selects what its rectangle holds. With an
+// held; a drag from empty space selects what its rectangle holds. A column
+// of the data panel dropped on a band becomes a text showing it. With an
 // insert tool chosen, a click in a band puts a new object there.
 class DesignerView : public QGraphicsView {
     Q_OBJECT
@@ -19,7 +20,8 @@ public:
     DesignerView(DesignerEditor& editor, DesignerScene& scene, QWidget* parent = nullptr);
 
     // The kind of object the next click inserts ("Text", "Line", "Shape",
-    // "Picture"); empty: none.
+    // "Picture", "Chart"); empty: none. A tool dragged from its button and
+    // dropped on a band inserts one there as well.
     void SetInsertTool(const QString& kind);
     const QString& InsertTool() const { return insertTool_; }
 
@@ -41,6 +43,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // A column of the data panel dropped on a band becomes a text bound to it,
+    // on a chart its category or a series; a tool dropped inserts its object.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
@@ -52,7 +59,7 @@ private:
     // Millimetres per viewport pixel.
     double MmPerPixel() const;
     double Snap(double mm, bool free) const;
-    void Insert(QPointF point, bool free);
+    void Insert(const QString& kind, QPointF point, bool free);
     void DrawRulers(QPainter& painter);
 
     DesignerEditor& editor_;

@@ -1,6 +1,7 @@
 #include "DesignerWindow.h"
 
 #include "AtomicFile.h"
+#include "DesignerPreview.h"
 #include "EditCommand.h"
 #include "ObjectXml.h"
 #include "PageSetupDialog.h"
@@ -11,6 +12,7 @@
 #include "TemplateFile.h"
 #include "TemplateSchema.h"
 #include "TfrxResources.h"
+#include "ToolButtonDrag.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -114,6 +116,14 @@ DesignerWindow::DesignerWindow(QWidget* parent, const QString& autosaveFolder)
     propertiesDock->setWidget(scroll);
     addDockWidget(Qt::RightDockWidgetArea, propertiesDock);
 
+    auto* dataDock =
+        new QDockWidget(Localize(QStringLiteral("qr1489"), QStringLiteral("Данные")), this);
+    dataDock->setObjectName(QStringLiteral("data"));
+    data_ = new DataPanel(editor_, dataDock);
+    dataDock->setWidget(data_);
+    addDockWidget(Qt::LeftDockWidgetArea, dataDock);
+    connect(data_, &DataPanel::TrialShown, this, &DesignerWindow::ShowChecks);
+
     MakeActions();
     // The text and the checks of a large template take longer than a frame
     // of a drag: the text is written while its tab is shown, the checks once
@@ -149,8 +159,34 @@ DesignerWindow::~DesignerWindow()
     // is no change to show.
     editor_.History().disconnect(this);
     editor_.disconnect(this);
+    delete data_;
     delete view_;
     delete scene_;
+}
+
+void DesignerWindow::SetDatabases(const QStringList& names, TConnectionResolver resolve,
+                                  const TReportLimits& limits)
+{
+    data_->SetConnections(names, resolve);
+    resolve_ = std::move(resolve);
+    limits_ = limits;
+}
+
+DesignerPreview* DesignerWindow::Preview()
+{
+    if (!preview_) {
+        preview_ = new DesignerPreview(resolve_, limits_, this);
+        preview_->setWindowFlag(Qt::Window);
+        preview_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    try {
+        preview_->Show(editor_.Document().Template());
+    } catch (const ReportError& error) {
+        preview_->ShowProblem(error.Message());
+    }
+    preview_->show();
+    preview_->raise();
+    return preview_;
 }
 
 QString DesignerWindow::DefaultAutosaveFolder()
@@ -379,6 +415,7 @@ void DesignerWindow::MakeActions()
         {QStringLiteral("Line"), Localize(QStringLiteral("qr1392"), QStringLiteral("Линия"))},
         {QStringLiteral("Shape"), Localize(QStringLiteral("qr1393"), QStringLiteral("Рамка"))},
         {QStringLiteral("Picture"), Localize(QStringLiteral("qr1394"), QStringLiteral("Рисунок"))},
+        {QStringLiteral("Chart"), Localize(QStringLiteral("qr1494"), QStringLiteral("Диаграмма"))},
     };
     for (const auto& [kind, text] : kinds) {
         QAction* tool = insert->addAction(text);
@@ -386,6 +423,7 @@ void DesignerWindow::MakeActions()
         tool->setData(kind);
         tools_->addAction(tool);
         bar->addAction(tool);
+        new ToolButtonDrag(*bar->widgetForAction(tool), kind);
         connect(tool, &QAction::toggled, this, [this, tool](bool on) {
             view_->SetInsertTool(on ? tool->data().toString() : QString());
         });
@@ -481,6 +519,11 @@ void DesignerWindow::MakeActions()
             QKeySequence(Qt::CTRL | Qt::Key_3), [this] { view_->FitPage(); });
     for (QAction* action : {zoomIn, zoomOut, fitWidth, fitPage})
         bar->addAction(action);
+    viewMenu->addSeparator();
+    QAction* preview =
+        add(viewMenu, Localize(QStringLiteral("qr1492"), QStringLiteral("&Просмотр отчёта")),
+            QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Preview(); });
+    bar->addAction(preview);
     viewMenu->addSeparator();
     QAction* grid = viewMenu->addAction(
         Localize(QStringLiteral("qr1404"), QStringLiteral("&Сетка и привязка к ней")));
@@ -585,6 +628,8 @@ void DesignerWindow::MakeBandActions(QMenu* menu)
          Localize(QStringLiteral("qr1444"), QStringLiteral("Подчинённый бэнд данных"))},
         {QStringLiteral("Footer"),
          Localize(QStringLiteral("qr1445"), QStringLiteral("Подвал бэнда данных"))},
+        {QStringLiteral("GroupFooter"),
+         Localize(QStringLiteral("qr1495"), QStringLiteral("Подвал выбранной группы"))},
     };
     for (const auto& [kind, text] : innerBands) {
         QAction* action = menu->addAction(text);
@@ -596,6 +641,11 @@ void DesignerWindow::MakeBandActions(QMenu* menu)
             if (kind == u"Child") {
                 if (!band->IsElement(u"Child"))
                     AddBandTo(*band, kind);
+                return;
+            }
+            if (kind == u"GroupFooter") {
+                if (band->Parent()->IsElement(u"Group"))
+                    AddBandTo(*band->Parent(), QStringLiteral("Footer"));
                 return;
             }
             // The data band the clicked band belongs to: itself, or its header or footer's.
@@ -719,7 +769,9 @@ bool DesignerWindow::ApplyXml()
 void DesignerWindow::ShowChecks()
 {
     checks_->clear();
-    for (const TCheckEntry& entry : CheckTemplate(editor_.Document())) {
+    for (const TCheckEntry& entry : CheckTemplate(editor_.Document(), [this](const QString& name) {
+             return data_->KnownColumns(name);
+         })) {
         auto* item = new QListWidgetItem(entry.message, checks_);
         item->setData(Qt::UserRole, QVariant::fromValue(const_cast<void*>(
                                         static_cast<const void*>(entry.element))));

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "DataPanel.h"
 #include "DesignerEditor.h"
 #include "DesignerScene.h"
 #include "DesignerView.h"
+#include "ReportLimits.h"
 #include "TemplateAutosave.h"
 
 #include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 
@@ -49,6 +52,14 @@ public:
 
     DesignerEditor& Editor() { return editor_; }
     DesignerView& View() { return *view_; }
+    DataPanel& Data() { return *data_; }
+    // The named connections of the settings store and the administrator's
+    // limits, for the data panel and the preview.
+    void SetDatabases(const QStringList& names, TConnectionResolver resolve,
+                      const TReportLimits& limits);
+    // The preview window, showing the template as the engine builds it, or
+    // why the engine refuses it.
+    class DesignerPreview* Preview();
     // The XML tab's text taken into the design; false, with the place of
     // the fault shown and the design unchanged, when it does not parse.
     bool ApplyXml();
@@ -87,6 +98,10 @@ private:
     QPlainTextEdit* xml_;
     QLabel* xmlError_;
     QListWidget* checks_;
+    DataPanel* data_;
+    TConnectionResolver resolve_;
+    TReportLimits limits_;
+    QPointer<class DesignerPreview> preview_;
     QActionGroup* tools_ = nullptr;
     QTimer checksDue_;
     QTimer autosaveDue_;

@@ -1,13 +1,32 @@
 #include "PropertiesPanel.h"
 
+#include "TemplateData.h"
 #include "TemplateSchema.h"
 #include "TfrxResources.h"
 
+#include <QColorDialog>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+namespace {
+
+// The colours offered first; any other is chosen in the colour dialog.
+const char* const PaletteColours[] = {"#000000", "#ffffff", "#808080", "#c0c0c0", "#c00000",
+                                      "#ffd6d6", "#e69138", "#ffe599", "#2e7d32", "#d9ead3",
+                                      "#3366cc", "#dde6f2", "#2a5599", "#7030a0"};
+
+QIcon Swatch(const QColor& colour)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 PropertiesPanel::PropertiesPanel(DesignerEditor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor), form_(new QFormLayout(this))
@@ -95,14 +114,24 @@ void PropertiesPanel::Rebuild()
             const QString value = same ? first.value_or(QString()) : QString();
             const QString name = kind.name;
             QWidget* field = nullptr;
-            if (kind.type == TAttributeKind::Type::Flag ||
-                kind.type == TAttributeKind::Type::Choice) {
+            if (kind.type == TAttributeKind::Type::Colour) {
+                field = ColourField(name, value);
+            } else if (name == u"Font") {
+                auto* box = new QFontComboBox(this);
+                box->setEditable(true);
+                box->setCurrentText(value);
+                connect(box, &QComboBox::textActivated, this,
+                        [this, name](const QString& text) { Set(name, text); });
+                field = box;
+            } else if (kind.type == TAttributeKind::Type::Flag ||
+                       kind.type == TAttributeKind::Type::Choice) {
                 auto* box = new QComboBox(this);
                 box->setEditable(kind.type == TAttributeKind::Type::Choice);
                 box->addItem(QString());
                 box->addItems(kind.type == TAttributeKind::Type::Flag
                                   ? QStringList{QStringLiteral("true"), QStringLiteral("false")}
-                                  : kind.choices);
+                              : name == u"CategoryFormat" ? DisplayFormats().mid(1)
+                                                          : kind.choices);
                 box->setCurrentText(value);
                 connect(box, &QComboBox::textActivated, this,
                         [this, name](const QString& text) { Set(name, text); });
@@ -123,6 +152,30 @@ void PropertiesPanel::Rebuild()
             form_->addRow(name, field);
         }
     }
+    // The display format of the selected texts' placeholders, picked from the engine's.
+    const bool texts = std::ranges::all_of(
+        elements, [](const TXmlNode* element) { return element->IsElement(u"Text"); });
+    if (!editor_.Selection().isEmpty() && texts) {
+        std::optional<QString> common = DisplayFormatOf(elements.front()->Text());
+        for (const TXmlNode* element : elements) {
+            if (DisplayFormatOf(element->Text()) != common)
+                common.reset();
+        }
+        auto* format = new QComboBox(this);
+        format->setObjectName(QStringLiteral("displayFormat"));
+        for (const QString& pattern : DisplayFormats())
+            format->addItem(pattern.isEmpty()
+                                ? Localize(QStringLiteral("qr1481"), QStringLiteral("как есть"))
+                                : pattern,
+                            pattern);
+        format->setCurrentIndex(common ? format->findData(*common) : -1);
+        connect(format, &QComboBox::activated, this, [this, format](int index) {
+            const QList<TXmlNode*> chosen = Elements();
+            editor_.Push(SetDisplayFormat(editor_.Document(), {chosen.begin(), chosen.end()},
+                                          format->itemData(index).toString()));
+        });
+        form_->addRow(Localize(QStringLiteral("qr1498"), QStringLiteral("Формат полей")), format);
+    }
     // A single text's contents, placeholders and all, taken when the field is left.
     if (elements.size() == 1 && elements.front()->IsElement(u"Text")) {
         contents_ = new QPlainTextEdit(elements.front()->Text(), this);
@@ -131,6 +184,34 @@ void PropertiesPanel::Rebuild()
         contents_->installEventFilter(this);
         form_->addRow(Localize(QStringLiteral("qr1464"), QStringLiteral("Текст")), contents_);
     }
+}
+
+QWidget* PropertiesPanel::ColourField(const QString& name, const QString& value)
+{
+    auto* box = new QComboBox(this);
+    box->setEditable(true);
+    box->addItem(QString());
+    for (const char* colour : PaletteColours)
+        box->addItem(Swatch(QColor(QLatin1String(colour))), QString::fromLatin1(colour));
+    const QString other = Localize(QStringLiteral("qr1499"), QStringLiteral("Другой цвет…"));
+    box->addItem(other);
+    box->setCurrentText(value);
+    connect(box, &QComboBox::textActivated, this, [this, name, box, other](const QString& text) {
+        if (text != other) {
+            Set(name, text);
+            return;
+        }
+        const QColor chosen = QColorDialog::getColor(QColor(box->lineEdit()->text()), this);
+        if (chosen.isValid())
+            Set(name, chosen.name());
+        else
+            Rebuild();
+    });
+    connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this, name, box, other] {
+        if (box->currentText() != other)
+            Set(name, box->currentText());
+    });
+    return box;
 }
 
 bool PropertiesPanel::eventFilter(QObject* watched, QEvent* event)

@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFocusEvent>
+#include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -116,6 +117,20 @@ TEST_F(DesignerWindowTest, AltDragsWithoutTheGrid)
     Drag({35, 18}, {42.3, 21.2}, Qt::AltModifier);
     ExpectNear(Object(0), u"Left", 17.3);
     ExpectNear(Object(0), u"Top", 8.2);
+}
+
+TEST_F(DesignerWindowTest, ADraggedObjectSnapsToTheEdgesOfItsNeighboursBeforeTheGrid)
+{
+    window_.Editor().SetGrid(3, true);
+    // Its right edge comes within a pointer's reach of B's left edge, its top of B's top.
+    Drag({25, 18}, {34.5, 18.3});
+    EXPECT_EQ(Object(0).Attribute(u"Left"), u"20");
+    EXPECT_EQ(Object(0).Attribute(u"Top"), u"5");
+    window_.Editor().History().undo();
+    // Alt leaves it where the pointer puts it.
+    Drag({25, 18}, {34.5, 18.3}, Qt::AltModifier);
+    ExpectNear(Object(0), u"Left", 19.5);
+    ExpectNear(Object(0), u"Top", 5.3);
 }
 
 TEST_F(DesignerWindowTest, ADragOfSeveralSelectedObjectsMovesThemAll)
@@ -493,6 +508,40 @@ TEST(DesignerWindowFile, ATemplateChangedByAnotherProgramIsNoticed)
 } // namespace
 
 namespace {
+
+TEST_F(DesignerWindowTest, FontsColoursAndFormatsArePickedFromLists)
+{
+    Object(0).Children().front()->SetValue(QStringLiteral("[fact:0.0] t"));
+    Object(1).Children().front()->SetValue(QStringLiteral("[SUM(fact):0.0]"));
+    Document().NotifyChanged();
+    Click({35, 18});
+    Click({65, 18}, Qt::ControlModifier);
+
+    auto* font = window_.findChild<QFontComboBox*>(QStringLiteral("Font"));
+    ASSERT_NE(font, nullptr);
+    const QString family = font->itemText(0);
+    emit font->textActivated(family);
+    EXPECT_EQ(Object(1).Attribute(u"Font"), family);
+
+    auto* colour = window_.findChild<QComboBox*>(QStringLiteral("Color"));
+    ASSERT_NE(colour, nullptr);
+    const int red = colour->findText(QStringLiteral("#c00000"));
+    ASSERT_GE(red, 0);
+    EXPECT_FALSE(colour->itemIcon(red).isNull());
+    emit colour->textActivated(colour->itemText(red));
+    EXPECT_EQ(Object(0).Attribute(u"Color"), u"#c00000");
+    EXPECT_EQ(Object(1).Attribute(u"Color"), u"#c00000");
+
+    auto* format = window_.findChild<QComboBox*>(QStringLiteral("displayFormat"));
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->currentData().toString(), u"0.0");
+    const int grouped = format->findData(QStringLiteral("#,##0.00"));
+    ASSERT_GE(grouped, 0);
+    emit format->activated(grouped);
+    EXPECT_EQ(Object(0).Text(), u"[fact:#,##0.00] t");
+    EXPECT_EQ(Object(1).Text(), u"[SUM(fact):#,##0.00]");
+    EXPECT_EQ(window_.Editor().History().count(), 3);
+}
 
 TEST_F(DesignerWindowTest, ThePropertiesPanelEditsEverySelectedObjectAtOnce)
 {

@@ -57,3 +57,26 @@ TEST(TemplateGeometry, BandsFollowOneAnotherAsTheyPrint)
 }
 
 } // namespace
+
+TEST(TemplateGeometry, ABoxSnapsToTheNearestEdgeOfAnotherWithinReach)
+{
+    const std::vector<std::pair<double, double>> others{{10, 40}, {55, 60}};
+    const struct {
+        double low, high;
+        std::optional<double> shift;
+    } cases[] = {
+        {11, 21, -1},          // its left onto the other's left
+        {30.5, 39.2, 0.8},     // its right onto the other's right
+        {41.5, 53.9, 1.1},     // the nearer of two edges in reach
+        {42.5, 50, -2.5},      // its left onto the other's right, at the edge of reach
+        {43, 51, std::nullopt} // nothing in reach
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> shift = EdgeSnap(c.low, c.high, others, 2.5);
+        ASSERT_EQ(shift.has_value(), c.shift.has_value()) << c.low;
+        if (shift) {
+            EXPECT_NEAR(*shift, *c.shift, 1e-9) << c.low;
+        }
+    }
+    EXPECT_FALSE(EdgeSnap(0, 5, {}, 10));
+}
