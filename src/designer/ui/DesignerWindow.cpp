@@ -311,7 +311,7 @@ void DesignerWindow::MakeActions()
     const auto selection = [this] {
         return std::vector<TXmlNode*>(editor_.Selection().begin(), editor_.Selection().end());
     };
-    const auto copy = [this, selection] {
+    const auto copy = [selection] {
         const QByteArray xml = CopyObjects(selection());
         auto* mime = new QMimeData;
         mime->setData(ObjectsMime, xml);
@@ -458,9 +458,10 @@ void DesignerWindow::MakeActions()
          Localize(QStringLiteral("qr1429"), QStringLiteral("Выровнять центры по вертикали"))},
     };
     for (const auto& [alignment, text] : alignments)
-        arrangeStep(text, [alignment](TTemplateDocument& d, const std::vector<TXmlNode*>& o) {
-            return AlignObjects(d, o, alignment);
-        });
+        arrangeStep(text,
+                    [alignment = alignment](TTemplateDocument& d, const std::vector<TXmlNode*>& o) {
+                        return AlignObjects(d, o, alignment);
+                    });
     arrange->addSeparator();
     for (const Qt::Orientation across : {Qt::Horizontal, Qt::Vertical}) {
         const bool horizontal = across == Qt::Horizontal;
@@ -610,7 +611,7 @@ void DesignerWindow::MakeBandActions(QMenu* menu)
     for (const auto& [kind, text] : pageBands) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QStringLiteral("add") + kind);
-        connect(action, &QAction::triggered, this, [this, kind] {
+        connect(action, &QAction::triggered, this, [this, kind = kind] {
             const std::vector<TXmlNode*> pages = editor_.Document().Pages();
             if (!pages.empty())
                 AddBandTo(*pages.front(), kind);
@@ -634,7 +635,7 @@ void DesignerWindow::MakeBandActions(QMenu* menu)
     for (const auto& [kind, text] : innerBands) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QStringLiteral("add") + kind);
-        connect(action, &QAction::triggered, this, [this, kind] {
+        connect(action, &QAction::triggered, this, [this, kind = kind] {
             TXmlNode* band = editor_.CurrentBand();
             if (!band)
                 return;
