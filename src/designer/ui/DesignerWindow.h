@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 
 class QActionGroup;
@@ -44,6 +45,10 @@ public:
     void OfferLeftCopy();
     // Keeps a copy of the unsaved changes (every minute while there are any).
     void Autosave();
+    void SetAutosaveInterval(std::chrono::milliseconds interval)
+    {
+        autosaveDue_.setInterval(interval);
+    }
 
     // False, with the reason shown, when the file cannot be opened.
     bool Open(const QString& fileName);
