@@ -5,6 +5,7 @@
 #include "DesignerScene.h"
 #include "DesignerView.h"
 #include "ReportLimits.h"
+#include "StructurePanel.h"
 #include "TemplateAutosave.h"
 
 #include <QFileSystemWatcher>
@@ -58,6 +59,7 @@ public:
     DesignerEditor& Editor() { return editor_; }
     DesignerView& View() { return *view_; }
     DataPanel& Data() { return *data_; }
+    StructurePanel& Structure() { return *structure_; }
     // The named connections of the settings store and the administrator's
     // limits, for the data panel and the preview.
     void SetDatabases(const QStringList& names, TConnectionResolver resolve,
@@ -104,6 +106,7 @@ private:
     QLabel* xmlError_;
     QListWidget* checks_;
     DataPanel* data_;
+    StructurePanel* structure_;
     TConnectionResolver resolve_;
     TReportLimits limits_;
     QPointer<class DesignerPreview> preview_;
