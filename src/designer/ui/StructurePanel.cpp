@@ -47,6 +47,9 @@ StructurePanel::StructurePanel(DesignerEditor& editor, QWidget* parent)
 {
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    labelsDue_.setSingleShot(true);
+    labelsDue_.setInterval(250);
+    connect(&labelsDue_, &QTimer::timeout, this, &StructurePanel::RefreshLabels);
     connect(&editor_, &DesignerEditor::DocumentReplaced, this, &StructurePanel::Refresh);
     connect(&editor_, &DesignerEditor::Changed, this, &StructurePanel::Refresh);
     connect(&editor_, &DesignerEditor::SelectionChanged, this, &StructurePanel::ShowSelection);
@@ -72,16 +75,12 @@ void StructurePanel::Refresh()
 {
     std::vector<const TXmlNode*> elements;
     Collect(editor_.Document().Document(), elements);
-    const QSignalBlocker quiet(this);
     if (elements == shown_) {
-        // A drag changes only positions: the labels are brought up to date in place.
-        QTreeWidgetItemIterator it(this);
-        for (const TXmlNode* element : elements) {
-            (*it)->setText(0, Label(*element));
-            ++it;
-        }
+        labelsDue_.start();
         return;
     }
+    const QSignalBlocker quiet(this);
+    labelsDue_.stop();
     clear();
     shown_ = elements;
     QHash<const TXmlNode*, QTreeWidgetItem*> items;
@@ -95,6 +94,15 @@ void StructurePanel::Refresh()
     }
     expandAll();
     ShowSelection();
+}
+
+void StructurePanel::RefreshLabels()
+{
+    QTreeWidgetItemIterator it(this);
+    for (const TXmlNode* element : shown_) {
+        (*it)->setText(0, Label(*element));
+        ++it;
+    }
 }
 
 void StructurePanel::ShowSelection()

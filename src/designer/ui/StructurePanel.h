@@ -2,6 +2,7 @@
 
 #include "DesignerEditor.h"
 
+#include <QTimer>
 #include <QTreeWidget>
 #include <vector>
 
@@ -23,12 +24,15 @@ signals:
     void Picked(TXmlNode* element);
 
 private:
-    // Made anew when elements came or went; else only the labels change.
+    // Made anew at once when elements came or went; else only the labels
+    // change, once the edits pause, as a drag changes none of them.
     void Refresh();
+    void RefreshLabels();
     void ShowSelection();
     void TakeSelection();
 
     DesignerEditor& editor_;
     // The elements shown, in the tree's order, each after its owner.
     std::vector<const TXmlNode*> shown_;
+    QTimer labelsDue_;
 };

@@ -297,7 +297,9 @@ TEST_F(DesignerWindowTest, TheStructureTreeNestsAsItPrintsAndSelectsBothWays)
     Drag({35, 18}, {42.3, 21.2});
     EXPECT_EQ(tree.ItemOf(&Object(0)), shown);
     window_.Editor().Push(SetElementText(Document(), Object(0), QStringLiteral("Shift")));
-    EXPECT_EQ(tree.ItemOf(&Object(0))->text(0), u"Text: Shift");
+    // The labels follow once the edits pause.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return tree.ItemOf(&Object(0))->text(0) == u"Text: Shift"; }));
     window_.Editor().Push(DeleteElements(Document(), {&Object(2)}));
     EXPECT_EQ(labels(tree.topLevelItem(0)->child(0)), (QStringList{"Text: Shift", "Text: B"}));
     window_.Editor().History().undo();
