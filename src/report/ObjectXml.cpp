@@ -520,6 +520,9 @@ TAttributes::TAttributes(const QXmlStreamReader& reader, const QList<QStringView
     : reader_(reader), attributes_(reader.attributes())
 {
     for (const QXmlStreamAttribute& attribute : attributes_) {
+        // The designer keeps objects it has locked in place marked so; printing ignores it.
+        if (attribute.name() == u"Locked")
+            continue;
         if (std::find(allowed.begin(), allowed.end(), attribute.name()) == allowed.end())
             Fail(QStringLiteral("\"%1\" has no attribute \"%2\"")
                      .arg(ElementName(reader), attribute.name().toString()));

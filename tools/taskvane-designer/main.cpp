@@ -27,6 +27,12 @@ int main(int argc, char* argv[])
         QStringLiteral("[TEMPLATE]"));
     parser.process(application);
     DesignerWindow window;
+    // Tests that end the designer abruptly wait for a copy sooner than a minute.
+    bool intervalGiven = false;
+    const int autosaveMs =
+        qEnvironmentVariableIntValue("TASKVANE_DESIGNER_AUTOSAVE_MS", &intervalGiven);
+    if (intervalGiven && autosaveMs > 0)
+        window.SetAutosaveInterval(std::chrono::milliseconds(autosaveMs));
     window.SetDatabases(
         ConnectionNames(UserSettings()),
         [](const QString& name) { return ReadConnection(UserSettings(), name); },

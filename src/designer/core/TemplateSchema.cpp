@@ -38,6 +38,21 @@ QStringList BandKindsWithin(const TXmlNode& owner)
     return {};
 }
 
+bool IsLocked(const TXmlNode& object)
+{
+    return object.Attribute(u"Locked") == u"true";
+}
+
+std::vector<TXmlNode*> Unlocked(const QList<TXmlNode*>& objects)
+{
+    std::vector<TXmlNode*> unlocked;
+    for (TXmlNode* object : objects) {
+        if (!IsLocked(*object))
+            unlocked.push_back(object);
+    }
+    return unlocked;
+}
+
 namespace {
 
 using Type = TAttributeKind::Type;
@@ -108,6 +123,8 @@ QHash<QString, QList<TAttributeKind>> MakeKinds()
                                                       Of("YTitle", Type::Text),
                                                       Of("Legend", Type::Flag),
                                                   });
+    for (const char* object : {"Text", "Line", "Shape", "Picture", "Chart"})
+        kinds[QString::fromLatin1(object)] << Of("Locked", Type::Flag);
     const TAttributeKind height = Of("Height", Type::Length);
     const TAttributeKind newPage = Of("StartNewPage", Type::Flag);
     for (const char* band : {"PageHeader", "PageFooter"})

@@ -2,8 +2,10 @@
 
 #include "XmlNode.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // The elements of our template format that the designer places and edits.
 
@@ -12,6 +14,12 @@ bool IsObjectElement(const TXmlNode& node);
 // An element printed as a band: page and column headers and footers, Band,
 // Data (its row), Header, Footer and Child.
 bool IsBandElement(const TXmlNode& node);
+
+// An object locked in place (Locked="true", which printing ignores): the
+// canvas neither moves nor resizes it.
+bool IsLocked(const TXmlNode& object);
+// Those of `objects` the canvas may move and resize.
+std::vector<TXmlNode*> Unlocked(const QList<TXmlNode*>& objects);
 
 // The bands an element may hold, in the order they are best written.
 QStringList BandKindsWithin(const TXmlNode& owner);

@@ -116,7 +116,7 @@ QList<QRectF> DesignerView::Handles(const QRectF& box) const
 
 std::optional<int> DesignerView::HandleAt(QPointF point) const
 {
-    if (editor_.Selection().size() != 1)
+    if (editor_.Selection().size() != 1 || IsLocked(*editor_.Selection().front()))
         return std::nullopt;
     const QList<QRectF> handles = Handles(scene_.ObjectBox(*editor_.Selection().front()));
     for (int i = 0; i < handles.size(); ++i) {
@@ -267,6 +267,9 @@ void DesignerView::mouseMoveEvent(QMouseEvent* event)
             viewport()->setCursor(Qt::ArrowCursor);
         break;
     case TDrag::Move: {
+        // A locked object taken by the pointer stays; others selected with one move without it.
+        if (IsLocked(*dragged_))
+            break;
         // The object taken by the pointer lands on an edge of another object
         // near it, else on the grid; the others keep their distance.
         const QRectF box = startBox_.translated(raw);
@@ -293,8 +296,7 @@ void DesignerView::mouseMoveEvent(QMouseEvent* event)
                              alongY ? box.top() + *alongY : Snap(box.top(), free));
         const QPointF moved = target - startBox_.topLeft();
         if (moved != moved_) {
-            editor_.Push(MoveObjects(editor_.Document(),
-                                     {editor_.Selection().begin(), editor_.Selection().end()},
+            editor_.Push(MoveObjects(editor_.Document(), Unlocked(editor_.Selection()),
                                      moved - moved_, gesture_));
             moved_ = moved;
         }
@@ -380,8 +382,10 @@ void DesignerView::drawForeground(QPainter* painter, const QRectF& rect)
         }
     }
     if (editor_.Selection().size() == 1) {
-        painter->setPen(QPen(QColor(0x1e, 0x6f, 0xd9), 0));
-        painter->setBrush(Qt::white);
+        // A locked object's handles are grey: they take no drag.
+        const bool locked = IsLocked(*editor_.Selection().front());
+        painter->setPen(QPen(locked ? QColor(0x90, 0x90, 0x90) : QColor(0x1e, 0x6f, 0xd9), 0));
+        painter->setBrush(locked ? QColor(0xd0, 0xd0, 0xd0) : QColor(Qt::white));
         for (const QRectF& handle : Handles(scene_.ObjectBox(*editor_.Selection().front())))
             painter->drawRect(handle);
     }

@@ -124,6 +124,20 @@ DesignerWindow::DesignerWindow(QWidget* parent, const QString& autosaveFolder)
     addDockWidget(Qt::LeftDockWidgetArea, dataDock);
     connect(data_, &DataPanel::TrialShown, this, &DesignerWindow::ShowChecks);
 
+    auto* structureDock =
+        new QDockWidget(Localize(QStringLiteral("qr1501"), QStringLiteral("Структура")), this);
+    structureDock->setObjectName(QStringLiteral("structure"));
+    structure_ = new StructurePanel(editor_, structureDock);
+    structureDock->setWidget(structure_);
+    addDockWidget(Qt::LeftDockWidgetArea, structureDock);
+    tabifyDockWidget(dataDock, structureDock);
+    dataDock->raise();
+    connect(structure_, &StructurePanel::Picked, this, [this](TXmlNode* element) {
+        tabs_->setCurrentIndex(0);
+        if (IsObjectElement(*element))
+            view_->ensureVisible(scene_->ObjectBox(*element));
+    });
+
     MakeActions();
     // The text and the checks of a large template take longer than a frame
     // of a drag: the text is written while its tab is shown, the checks once
@@ -160,6 +174,7 @@ DesignerWindow::~DesignerWindow()
     editor_.History().disconnect(this);
     editor_.disconnect(this);
     delete data_;
+    delete structure_;
     delete view_;
     delete scene_;
 }
@@ -591,6 +606,25 @@ void DesignerWindow::MakeArrangeActions(QMenu* menu)
         }
         menu->addSeparator();
     }
+    QAction* lock =
+        menu->addAction(Localize(QStringLiteral("qr1500"), QStringLiteral("&Закрепить на месте")));
+    lock->setObjectName(QStringLiteral("lock"));
+    lock->setCheckable(true);
+    lock->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    const auto showLocked = [this, lock] {
+        const QList<TXmlNode*>& selection = editor_.Selection();
+        lock->setEnabled(!selection.isEmpty());
+        lock->setChecked(!selection.isEmpty() && Unlocked(selection).empty());
+    };
+    connect(&editor_, &DesignerEditor::SelectionChanged, lock, showLocked);
+    connect(&editor_, &DesignerEditor::Changed, lock, showLocked);
+    showLocked();
+    connect(lock, &QAction::triggered, this, [this](bool locked) {
+        editor_.Push(SetAttribute(editor_.Document(),
+                                  {editor_.Selection().begin(), editor_.Selection().end()},
+                                  QStringLiteral("Locked"),
+                                  locked ? std::optional(QStringLiteral("true")) : std::nullopt));
+    });
 }
 
 void DesignerWindow::MakeBandActions(QMenu* menu)
@@ -712,15 +746,16 @@ void DesignerWindow::AddBandTo(TXmlNode& owner, const QString& kind)
 
 void DesignerWindow::Nudge(QPointF delta, bool resize)
 {
-    if (editor_.Selection().isEmpty())
+    // Locked objects stay where they are.
+    const std::vector<TXmlNode*> movable = Unlocked(editor_.Selection());
+    if (movable.empty())
         return;
     if (!resize) {
-        editor_.Push(MoveObjects(editor_.Document(),
-                                 {editor_.Selection().begin(), editor_.Selection().end()}, delta));
+        editor_.Push(MoveObjects(editor_.Document(), movable, delta));
         return;
     }
     std::vector<std::pair<TXmlNode*, QRectF>> boxes;
-    for (TXmlNode* object : editor_.Selection()) {
+    for (TXmlNode* object : movable) {
         QRectF box = ObjectRect(*object);
         box.setWidth(std::max(0.0, box.width() + delta.x()));
         box.setHeight(std::max(0.0, box.height() + delta.y()));

@@ -5,12 +5,14 @@
 #include "DesignerScene.h"
 #include "DesignerView.h"
 #include "ReportLimits.h"
+#include "StructurePanel.h"
 #include "TemplateAutosave.h"
 
 #include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 
 class QActionGroup;
@@ -44,6 +46,10 @@ public:
     void OfferLeftCopy();
     // Keeps a copy of the unsaved changes (every minute while there are any).
     void Autosave();
+    void SetAutosaveInterval(std::chrono::milliseconds interval)
+    {
+        autosaveDue_.setInterval(interval);
+    }
 
     // False, with the reason shown, when the file cannot be opened.
     bool Open(const QString& fileName);
@@ -53,6 +59,7 @@ public:
     DesignerEditor& Editor() { return editor_; }
     DesignerView& View() { return *view_; }
     DataPanel& Data() { return *data_; }
+    StructurePanel& Structure() { return *structure_; }
     // The named connections of the settings store and the administrator's
     // limits, for the data panel and the preview.
     void SetDatabases(const QStringList& names, TConnectionResolver resolve,
@@ -99,6 +106,7 @@ private:
     QLabel* xmlError_;
     QListWidget* checks_;
     DataPanel* data_;
+    StructurePanel* structure_;
     TConnectionResolver resolve_;
     TReportLimits limits_;
     QPointer<class DesignerPreview> preview_;

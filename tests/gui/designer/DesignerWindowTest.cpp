@@ -2,6 +2,8 @@
 
 #include "EditCommand.h"
 #include "PageSetupDialog.h"
+#include "StructurePanel.h"
+#include "TemplateEdits.h"
 #include "XmlText.h"
 
 #include <QAction>
@@ -227,6 +229,81 @@ TEST_F(DesignerWindowTest, ArrowKeysMoveAndResizeTheSelection)
     EXPECT_EQ(Object(0).Attribute(u"Top"), u"5.1");
     QTest::keyClick(View().viewport(), Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(Object(0).Attribute(u"Width"), u"31");
+}
+
+TEST_F(DesignerWindowTest, ALockedObjectTakesNoDragHandleOrArrowUntilUnlocked)
+{
+    auto* lock = window_.findChild<QAction*>(QStringLiteral("lock"));
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(lock->isEnabled());
+    Click({35, 18});
+    lock->trigger();
+    EXPECT_EQ(Object(0).Attribute(u"Locked"), u"true");
+    const QByteArray locked = Document().Xml();
+    window_.activateWindow();
+    View().setFocus();
+    QTest::keyClick(View().viewport(), Qt::Key_Right);
+    QTest::keyClick(View().viewport(), Qt::Key_Right, Qt::ShiftModifier);
+    Drag({35, 18}, {42.3, 21.2});
+    Drag({50, 21}, {60.4, 25.2}); // its lower right handle
+    EXPECT_EQ(Document().Xml(), locked);
+    EXPECT_EQ(window_.Editor().History().count(), 1);
+
+    // Selected with an unlocked one, it stays while the other moves.
+    Click({35, 18});
+    Click({65, 18}, Qt::ControlModifier);
+    ASSERT_EQ(window_.Editor().Selection().size(), 2);
+    EXPECT_FALSE(lock->isChecked());
+    Drag({65, 18}, {70, 28});
+    EXPECT_EQ(Object(0).Attribute(u"Left"), u"10");
+    EXPECT_EQ(Object(1).Attribute(u"Left"), u"55");
+
+    Click({35, 18});
+    EXPECT_EQ(window_.Editor().Selection(), QList<TXmlNode*>{&Object(0)});
+    EXPECT_TRUE(lock->isChecked());
+    lock->trigger();
+    EXPECT_FALSE(Object(0).Attribute(u"Locked"));
+    Drag({35, 18}, {42.3, 21.2});
+    EXPECT_EQ(Object(0).Attribute(u"Left"), u"17");
+}
+
+TEST_F(DesignerWindowTest, TheStructureTreeNestsAsItPrintsAndSelectsBothWays)
+{
+    StructurePanel& tree = window_.Structure();
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* page = tree.topLevelItem(0);
+    ASSERT_EQ(page->childCount(), 2);
+    const auto labels = [](const QTreeWidgetItem* owner) {
+        QStringList texts;
+        for (int i = 0; i < owner->childCount(); ++i)
+            texts << owner->child(i)->text(0);
+        return texts;
+    };
+    EXPECT_EQ(labels(page->child(0)), (QStringList{"Text: A", "Text: B", "Shape"}));
+    EXPECT_EQ(StructurePanel::ElementOf(page->child(1)), &Band(1));
+
+    tree.setCurrentItem(tree.ItemOf(&Object(1)), 0, QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(window_.Editor().Selection(), QList<TXmlNode*>{&Object(1)});
+    EXPECT_EQ(window_.Editor().CurrentBand(), &Band(0));
+    Click({35, 18});
+    EXPECT_TRUE(tree.ItemOf(&Object(0))->isSelected());
+    EXPECT_FALSE(tree.ItemOf(&Object(1))->isSelected());
+    tree.setCurrentItem(tree.ItemOf(&Band(1)), 0, QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(window_.Editor().Selection().isEmpty());
+    EXPECT_EQ(window_.Editor().CurrentBand(), &Band(1));
+
+    // A move keeps the items; a text's new contents show; a removal takes its item away.
+    QTreeWidgetItem* shown = tree.ItemOf(&Object(0));
+    Drag({35, 18}, {42.3, 21.2});
+    EXPECT_EQ(tree.ItemOf(&Object(0)), shown);
+    window_.Editor().Push(SetElementText(Document(), Object(0), QStringLiteral("Shift")));
+    // The labels follow once the edits pause.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return tree.ItemOf(&Object(0))->text(0) == u"Text: Shift"; }));
+    window_.Editor().Push(DeleteElements(Document(), {&Object(2)}));
+    EXPECT_EQ(labels(tree.topLevelItem(0)->child(0)), (QStringList{"Text: Shift", "Text: B"}));
+    window_.Editor().History().undo();
+    EXPECT_EQ(tree.topLevelItem(0)->child(0)->childCount(), 3);
 }
 
 TEST_F(DesignerWindowTest, ACheckSelectsItsObject)

@@ -116,6 +116,29 @@ TEST(TemplateFile, CommentsAndAttributesTheDesignerDoesNotEditSurviveSaving)
     EXPECT_EQ(OpenTemplateDocument(fileName).document->Xml(), xml);
 }
 
+TEST(TemplateFile, LockedObjectsStayLockedInTheFileAndPrintAsTheUnlockedDo)
+{
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<Report>\n"
+                           "  <Page Width=\"148\" Height=\"105\">\n"
+                           "    <Band Height=\"20\">\n"
+                           "      <Text Left=\"0\" Top=\"0\" Width=\"50\" Height=\"6\" "
+                           "Locked=\"true\">Shift</Text>\n"
+                           "      <Line X1=\"0\" Y1=\"7\" X2=\"50\" Y2=\"7\" Locked=\"true\"/>\n"
+                           "      <Shape Left=\"60\" Top=\"0\" Width=\"20\" Height=\"6\" "
+                           "Locked=\"true\"/>\n"
+                           "    </Band>\n"
+                           "  </Page>\n"
+                           "</Report>\n";
+    const QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("locked.xml"));
+    SaveTemplateDocument(*ReadTemplateDocument(xml, fileName).document, fileName);
+    EXPECT_EQ(Contents(fileName), xml);
+    QByteArray unlocked = xml;
+    unlocked.replace(" Locked=\"true\"", "");
+    EXPECT_EQ(ReadReportTemplate(xml, fileName), ReadReportTemplate(unlocked, fileName));
+}
+
 TEST(TemplateFile, EnginesTemplateIsReadThroughTheEnginesReaderAndSavedInOurs)
 {
     const QByteArray fr3 =
