@@ -11,8 +11,6 @@
 #include "MailDelivery.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
-#include "NotificationAreaIcon.h"
-#include "NotificationSettings.h"
 #include "OpcClientsWarning.h"
 #include "OpcServerModule.h"
 #include "Planner.h"
@@ -273,18 +271,6 @@ int main(int argc, char* argv[])
     } else {
         mainForm = std::make_unique<TMainForm>(*planner, ProgramEnvironment());
         MainForm = mainForm.get();
-        // Mail that was given up is told like a failed run, under the same setting.
-        QObject::connect(mailDelivery.get(), &MailDelivery::deliveryFinished, mainForm.get(),
-                         [form = mainForm.get()](const DeliveryOutcome& outcome) {
-                             bool on = true;
-                             try {
-                                 on = RunFailureNotificationsOn(UserSettings());
-                             } catch (const std::runtime_error&) {
-                                 // Reported at start; a failure is rather told than not.
-                             }
-                             if (!outcome.sent && on && form->TrayIcon())
-                                 form->TrayIcon()->ShowDeliveryFailure(outcome.task, outcome.reply);
-                         });
     }
     planner->Start();
     // The desktop program answers the admin tool's status, and reads its

@@ -95,5 +95,5 @@ void MailDelivery::Work(QString queueFile, QString historyFile)
 
 QString DeliveryStatusText(const DeliveryOutcome& outcome)
 {
-    return outcome.sent ? QStringLiteral("sent") : QStringLiteral("failed: ") + outcome.reply;
+    return outcome.sent ? SentDeliveryStatus() : FailedDeliveryStatus(outcome.reply);
 }

@@ -303,6 +303,8 @@ void Planner::DeliveryFinished(TLaunchTask& task, const QString& status)
 {
     task.DeliveryFinished(status);
     emit taskStatusChanged(&task);
+    if (const std::optional<QString> reply = FailedDeliveryReply(status))
+        emit deliveryFailed(&task, *reply);
 }
 
 PlannerSnapshot Planner::Snapshot() const

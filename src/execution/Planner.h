@@ -113,7 +113,8 @@ public:
     void CommandRun(TLaunchTask& task, bool run, const QString& client, const QString& user = {});
 
     // The mail of the task's last run was sent or given up: the task's run
-    // status takes it, announced as taskStatusChanged.
+    // status takes it, announced as taskStatusChanged, and one given up also
+    // as deliveryFailed.
     void DeliveryFinished(TLaunchTask& task, const QString& status);
 
     PlannerSnapshot Snapshot() const;
@@ -127,6 +128,8 @@ signals:
     void taskStatusChanged(TLaunchTask* task);
     // A run ended (or could not start); the task holds its outcome already.
     void runFinished(TLaunchTask* task, const RunRecord& run);
+    // A run's mail was given up after its last attempt; reply: the server's.
+    void deliveryFailed(TLaunchTask* task, const QString& reply);
     // Values clients wrote reached the task's settings.
     void taskSettingsChanged(TLaunchTask* task);
     // Tasks were added, removed, renamed, moved or read anew.

@@ -23,6 +23,14 @@ QString NotNull(const QString& text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+bool HasDeliveries(const QSqlDatabase& database)
+{
+    QSqlQuery query(database);
+    return query.exec(QStringLiteral(
+               "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'deliveries'")) &&
+           query.next();
+}
+
 } // namespace
 
 QString DeliveryStateName(DeliveryState state)
@@ -46,6 +54,14 @@ std::optional<DeliveryState> DeliveryStateFromName(const QString& name)
             return state;
     }
     return std::nullopt;
+}
+
+QString DeliveryCell(const DeliveryRecord& record)
+{
+    const QString state = DeliveryStateName(record.state);
+    return record.state == DeliveryState::Failed
+               ? QStringLiteral("%1 (%2)").arg(state, record.reply)
+               : state;
 }
 
 DeliveryHistory::DeliveryHistory(QString path) : path_(std::move(path))
@@ -134,10 +150,20 @@ bool DeliveryHistory::Record(const DeliveryRecord& record)
 
 bool DeliveryHistory::HasTable()
 {
-    QSqlQuery query(database_);
-    return query.exec(QStringLiteral(
-               "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'deliveries'")) &&
-           query.next();
+    return HasDeliveries(database_);
+}
+
+bool DeleteDeliveriesOfRunsGone(const QSqlDatabase& database, QString& error)
+{
+    if (!HasDeliveries(database))
+        return true;
+    QSqlQuery query(database);
+    if (!query.exec(
+            QStringLiteral("DELETE FROM deliveries WHERE run NOT IN (SELECT id FROM runs)"))) {
+        error = query.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 std::map<qint64, DeliveryRecord> DeliveryHistory::ForRuns(const std::vector<qint64>& runs)

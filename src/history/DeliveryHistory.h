@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+struct DeliveryRecord;
+
 // Where a run's mail stands.
 enum class DeliveryState {
     Pending, // waiting for its next attempt
@@ -18,6 +20,10 @@ enum class DeliveryState {
 // "pending", "sent", "failed"; a run without a row was not asked to mail.
 QString DeliveryStateName(DeliveryState state);
 std::optional<DeliveryState> DeliveryStateFromName(const QString& name);
+
+// The run's mail as the history's texts show it: "sent", "pending", or
+// "failed (reply)".
+QString DeliveryCell(const DeliveryRecord& record);
 
 // The mail of one run, as the history keeps it beside the run.
 struct DeliveryRecord {
@@ -31,6 +37,11 @@ struct DeliveryRecord {
 
     bool operator==(const DeliveryRecord&) const = default;
 };
+
+// Deletes the deliveries whose run the history no longer holds, in the run
+// history's own connection (RunHistory's pruning); a database without the
+// table has none. False with error when they cannot be deleted.
+bool DeleteDeliveriesOfRunsGone(const QSqlDatabase& database, QString& error);
 
 // The table "deliveries" of the run history's database, one row per run
 // that was to be mailed, keyed by the run's id. An object belongs to the

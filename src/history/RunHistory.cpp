@@ -1,5 +1,6 @@
 #include "RunHistory.h"
 
+#include "DeliveryHistory.h"
 #include "Log.h"
 #include "TfrxResources.h"
 
@@ -412,7 +413,12 @@ int RunHistory::Prune()
                    QStringLiteral("Не удалось удалить старые записи истории запусков"));
         return 0;
     }
-    return prune.numRowsAffected();
+    const int pruned = prune.numRowsAffected();
+    // The mail of a run goes with it.
+    if (!DeleteDeliveriesOfRunsGone(database_, lastError_))
+        LogFailure(QStringLiteral("qr0837"),
+                   QStringLiteral("Не удалось удалить старые записи истории запусков"));
+    return pruned;
 }
 
 void RunHistory::PruneIfDue()

@@ -28,15 +28,17 @@ QString Time(const std::optional<SystemTimePoint>& instant)
 
 } // namespace
 
-QString RunsCsv(const std::vector<RunRecord>& runs, CsvControls controls)
+QString RunsCsv(const std::vector<RunRecord>& runs,
+                const std::map<qint64, DeliveryRecord>& deliveries, CsvControls controls)
 {
     const auto text = [controls](const QString& field) {
         return Field(controls == CsvControls::Escaped ? EscapedControls(field) : field);
     };
     QString csv = QStringLiteral("task,requested_by,client,queued,started,ended,outcome,"
-                                 "last_result,exit_code,error,command,files,user\r\n");
+                                 "last_result,exit_code,error,command,files,user,delivery\r\n");
     for (const RunRecord& run : runs) {
         const std::optional<int> exitCode = run.outcome.ExitCode();
+        const auto delivery = deliveries.find(run.id);
         const QStringList fields{
             text(run.task),
             RequesterName(run.requester),
@@ -51,6 +53,7 @@ QString RunsCsv(const std::vector<RunRecord>& runs, CsvControls controls)
             text(run.command),
             text(run.files.join(u'\n')),
             text(run.user),
+            delivery == deliveries.end() ? QString() : text(DeliveryCell(delivery->second)),
         };
         csv += fields.join(u',') + QStringLiteral("\r\n");
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "DeliveryHistory.h"
 #include "RunRecord.h"
 
 #include <QString>
+#include <map>
 #include <vector>
 
 // The runs as CSV (RFC 4180: comma-separated, CRLF line ends, a field with a
@@ -14,4 +16,6 @@
 // obeys a control sequence from a session name nor shows a record over two
 // lines.
 enum class CsvControls { Quoted, Escaped };
-QString RunsCsv(const std::vector<RunRecord>& runs, CsvControls controls = CsvControls::Quoted);
+QString RunsCsv(const std::vector<RunRecord>& runs,
+                const std::map<qint64, DeliveryRecord>& deliveries,
+                CsvControls controls = CsvControls::Quoted);

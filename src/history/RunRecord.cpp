@@ -32,3 +32,12 @@ std::optional<RunRequester> RequesterFromName(const QString& name)
     }
     return std::nullopt;
 }
+
+std::vector<qint64> RunIds(const std::vector<RunRecord>& runs)
+{
+    std::vector<qint64> ids;
+    ids.reserve(runs.size());
+    for (const RunRecord& run : runs)
+        ids.push_back(run.id);
+    return ids;
+}

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 // Who asked for a run.
 enum class RunRequester {
@@ -34,3 +35,6 @@ struct RunRecord {
 
     bool operator==(const RunRecord&) const = default;
 };
+
+// The runs' ids, in their order.
+std::vector<qint64> RunIds(const std::vector<RunRecord>& runs);

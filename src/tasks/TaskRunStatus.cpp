@@ -1,5 +1,11 @@
 #include "TaskRunStatus.h"
 
+namespace {
+
+const QString FailedPrefix = QStringLiteral("failed: ");
+
+} // namespace
+
 QString RunStateName(TaskRunState state)
 {
     switch (state) {
@@ -11,4 +17,21 @@ QString RunStateName(TaskRunState state)
         return QStringLiteral("running");
     }
     return {};
+}
+
+QString SentDeliveryStatus()
+{
+    return QStringLiteral("sent");
+}
+
+QString FailedDeliveryStatus(const QString& reply)
+{
+    return FailedPrefix + reply;
+}
+
+std::optional<QString> FailedDeliveryReply(const QString& lastDelivery)
+{
+    if (!lastDelivery.startsWith(FailedPrefix))
+        return std::nullopt;
+    return lastDelivery.mid(FailedPrefix.size());
 }

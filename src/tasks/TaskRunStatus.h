@@ -33,3 +33,9 @@ struct TaskRunStatus {
 
     bool operator==(const TaskRunStatus&) const = default;
 };
+
+// The lastDelivery of a mail sent, and of one given up with the server's reply.
+QString SentDeliveryStatus();
+QString FailedDeliveryStatus(const QString& reply);
+// The reply of a lastDelivery that says the mail was given up; none otherwise.
+std::optional<QString> FailedDeliveryReply(const QString& lastDelivery);

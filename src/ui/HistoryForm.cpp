@@ -36,9 +36,9 @@ constexpr RunOutcomeKind FilterOutcomes[] = {
 
 THistoryForm::THistoryForm(const QString& task, const QString& historyFile, QWidget* owner,
                            const Clock& clock)
-    : QDialog(owner), task_(task), history_(historyFile, clock), OutcomeFilter(new QComboBox(this)),
-      CopyCsvButton(new QPushButton(this)), MessageLabel(new QLabel(this)),
-      RunsView(new QTreeView(this))
+    : QDialog(owner), task_(task), history_(historyFile, clock), deliveries_(historyFile),
+      OutcomeFilter(new QComboBox(this)), CopyCsvButton(new QPushButton(this)),
+      MessageLabel(new QLabel(this)), RunsView(new QTreeView(this))
 {
     setObjectName(QStringLiteral("HistoryForm"));
     setWindowTitle(QStringLiteral("%1: %2").arg(Text("qr0868", "История запусков"), task));
@@ -81,6 +81,8 @@ THistoryForm::THistoryForm(const QString& task, const QString& historyFile, QWid
         MessageLabel->show();
     } else if (!history_.OpenExisting()) {
         ShowError(history_.LastError());
+    } else if (!deliveries_.OpenExisting()) {
+        ShowError(deliveries_.LastError());
     } else {
         readable_ = true;
     }
@@ -89,7 +91,7 @@ THistoryForm::THistoryForm(const QString& task, const QString& historyFile, QWid
     if (!readable_)
         return;
 
-    model_ = new RunHistoryModel(history_, this);
+    model_ = new RunHistoryModel(history_, deliveries_, this);
     connect(model_, &RunHistoryModel::ReadFailed, this, &THistoryForm::ShowError);
     RunsView->setModel(model_);
     // Times and who asked are short: their columns take their contents' width.
@@ -119,7 +121,8 @@ void THistoryForm::CopyCsv()
     query.limit = -1;
     query.offset = 0;
     try {
-        QApplication::clipboard()->setText(RunsCsv(history_.Runs(query)));
+        const std::vector<RunRecord> runs = history_.Runs(query);
+        QApplication::clipboard()->setText(RunsCsv(runs, deliveries_.ForRuns(RunIds(runs))));
     } catch (const std::runtime_error& error) {
         ShowError(QString::fromStdString(error.what()));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "DeliveryHistory.h"
 #include "RunHistory.h"
 
 #include <QDialog>
@@ -31,6 +32,7 @@ private:
 
     const QString task_;
     RunHistory history_;
+    DeliveryHistory deliveries_;
     bool readable_ = false;
     RunHistoryModel* model_ = nullptr;
     QComboBox* OutcomeFilter = nullptr;

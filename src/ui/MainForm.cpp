@@ -189,6 +189,9 @@ TMainForm::TMainForm(Planner& planner, MainFormEnvironment environment)
                 AnnounceFailedRun(*task, run);
                 KeepUnseenFailure(*task, run);
             });
+    connect(
+        &planner_, &Planner::deliveryFailed, this,
+        [this](TLaunchTask* task, const QString& reply) { AnnounceFailedDelivery(*task, reply); });
 
     LocalizeCaptions();
     CreateTrayIcon();

@@ -133,9 +133,13 @@ private:
     // A run that did not succeed is announced from the icon unless the user
     // turned that off.
     void AnnounceFailedRun(const TLaunchTask& task, const RunRecord& run);
+    // A mail given up is announced and kept on the icon like a failed run.
+    void AnnounceFailedDelivery(const TLaunchTask& task, const QString& reply);
+    bool FailureNotificationsOn() const;
     // A failure that happens while the window is not in view is kept on the
     // icon until the user looks (FailuresSeen).
     void KeepUnseenFailure(const TLaunchTask& task, const RunRecord& run);
+    void KeepUnseen(const QString& task, const QString& failure);
     void FailuresSeen();
     // The task of the selected row, or nullptr.
     TLaunchTask* SelectedTask() const;

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FormIcons.h"
 #include "Log.h"
+#include "RunStatusText.h"
 #include "TfrxResources.h"
 
 #include <QDBusConnection>
@@ -87,10 +88,8 @@ void NotificationAreaIcon::ShowMessage(const QString& title, const QString& text
 
 void NotificationAreaIcon::ShowDeliveryFailure(const QString& task, const QString& reply)
 {
-    ShowMessage(
-        QStringLiteral("%1: %2").arg(
-            task, Localize(QStringLiteral("qr1239"), QStringLiteral("письмо не доставлено"))),
-        reply, QSystemTrayIcon::Critical);
+    ShowMessage(QStringLiteral("%1: %2").arg(task, DeliveryFailedText()), reply,
+                QSystemTrayIcon::Critical);
 }
 
 void NotificationAreaIcon::Poll()

@@ -27,10 +27,24 @@ QString OutcomeCell(const RunOutcome& outcome)
     return outcome.Reason().isEmpty() ? summary : summary + QStringLiteral(": ") + outcome.Reason();
 }
 
+// The mail column's short text; a run that mailed nobody shows nothing.
+QString MailText(DeliveryState state)
+{
+    switch (state) {
+    case DeliveryState::Sent:
+        return Text("qr1252", "отправлено");
+    case DeliveryState::Pending:
+        return Text("qr1253", "ждет отправки");
+    case DeliveryState::Failed:
+        return Text("qr1254", "не доставлено");
+    }
+    return {};
+}
+
 } // namespace
 
-RunHistoryModel::RunHistoryModel(RunHistory& history, QObject* parent)
-    : QAbstractTableModel(parent), history_(history)
+RunHistoryModel::RunHistoryModel(RunHistory& history, DeliveryHistory& deliveries, QObject* parent)
+    : QAbstractTableModel(parent), history_(history), deliveryHistory_(deliveries)
 {}
 
 void RunHistoryModel::SetQuery(const RunQuery& query)
@@ -40,6 +54,7 @@ void RunHistoryModel::SetQuery(const RunQuery& query)
     query_.limit = PageSize;
     query_.offset = 0;
     runs_.clear();
+    deliveries_.clear();
     complete_ = false;
     endResetModel();
     fetchMore({});
@@ -60,6 +75,8 @@ QVariant RunHistoryModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const RunRecord& run = Run(index.row());
+    if (index.column() == Mail)
+        return MailData(run, role);
     // Every cell's whole text is its tooltip, for a column narrower than it.
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
@@ -100,11 +117,29 @@ QVariant RunHistoryModel::headerData(int section, Qt::Orientation orientation, i
         return Text("qr0872", "Кто запросил");
     case Outcome:
         return Text("qr0860", "Состояние");
+    case Mail:
+        return Text("qr1251", "Почта");
     case Command:
         return Text("qr0875", "Команда");
     default:
         return {};
     }
+}
+
+QVariant RunHistoryModel::MailData(const RunRecord& run, int role) const
+{
+    const auto found = deliveries_.find(run.id);
+    if (found == deliveries_.end())
+        return {};
+    const DeliveryRecord& delivery = found->second;
+    if (role == Qt::DisplayRole)
+        return MailText(delivery.state);
+    // The server's reply says why it was given up or is tried again.
+    if (role == Qt::ToolTipRole)
+        return delivery.reply.isEmpty() ? MailText(delivery.state) : delivery.reply;
+    if (role == Qt::DecorationRole && delivery.state == DeliveryState::Failed)
+        return OutcomeIcon(RunOutcomeKind::Failed);
+    return {};
 }
 
 bool RunHistoryModel::canFetchMore(const QModelIndex& parent) const
@@ -136,6 +171,12 @@ void RunHistoryModel::fetchMore(const QModelIndex& parent)
     }
     if (runs.empty())
         return;
+    try {
+        deliveries_.merge(deliveryHistory_.ForRuns(RunIds(runs)));
+    } catch (const std::runtime_error& error) {
+        // The runs are worth showing without their mail.
+        emit ReadFailed(QString::fromStdString(error.what()));
+    }
     const int first = static_cast<int>(runs_.size());
     beginInsertRows({}, first, first + static_cast<int>(runs.size()) - 1);
     runs_.insert(runs_.end(), std::make_move_iterator(runs.begin()),

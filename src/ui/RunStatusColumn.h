@@ -5,7 +5,7 @@
 #include <QTreeWidgetItem>
 #include <cstdint>
 #include <optional>
-#include <utility>
+#include <tuple>
 
 // The task list's fourth column: the task's state and its last run's
 // outcome, with a picture and a tooltip that gives the reason.
@@ -22,7 +22,7 @@ public:
     void ShowRunStatus(const TaskRunStatus& status);
 
 private:
-    // A status changes its state, or its run count when a run finished,
-    // whenever anything the column shows changes.
-    std::optional<std::pair<std::uint32_t, TaskRunState>> shown_;
+    // A status changes its state, its run count when a run finished, or its
+    // last mail, whenever anything the column shows changes.
+    std::optional<std::tuple<std::uint32_t, TaskRunState, QString>> shown_;
 };

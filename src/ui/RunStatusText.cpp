@@ -55,11 +55,20 @@ QString OutcomeSummary(RunOutcomeKind kind, std::optional<int> exitCode)
     return QStringLiteral("%1, %2 %3").arg(OutcomeText(kind), Text("qr0824", "код")).arg(*exitCode);
 }
 
+QString DeliveryFailedText()
+{
+    return Text("qr1239", "письмо не доставлено");
+}
+
 QString RunStatusText(const TaskRunStatus& status)
 {
     if (status.state != TaskRunState::Idle)
         return StateText(status.state);
-    return status.lastOutcome ? LastRunSummary(*status.lastOutcome) : QString();
+    const QString summary = status.lastOutcome ? LastRunSummary(*status.lastOutcome) : QString();
+    if (!FailedDeliveryReply(status.lastDelivery))
+        return summary;
+    return summary.isEmpty() ? DeliveryFailedText()
+                             : summary + QStringLiteral("; ") + DeliveryFailedText();
 }
 
 QString RunStatusToolTip(const TaskRunStatus& status)
@@ -72,6 +81,8 @@ QString RunStatusToolTip(const TaskRunStatus& status)
         if (!status.lastOutcome->Reason().isEmpty())
             lines << status.lastOutcome->Reason();
     }
+    if (const std::optional<QString> reply = FailedDeliveryReply(status.lastDelivery))
+        lines << QStringLiteral("%1: %2").arg(DeliveryFailedText(), *reply);
     return lines.join(u'\n');
 }
 

@@ -123,6 +123,8 @@ QStringList TTaskEditForm::InputSnapshot() const
         values << QString::number(box->currentIndex()) + u':' + box->currentText();
     for (const QAbstractButton* box : findChildren<QCheckBox*>())
         values << QString::number(box->isChecked());
+    for (const QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>())
+        values << box->text();
     for (const QTableWidget* grid : findChildren<QTableWidget*>()) {
         for (int row = 0; row < grid->rowCount(); ++row) {
             for (int column = 0; column < grid->columnCount(); ++column) {
@@ -131,6 +133,10 @@ QStringList TTaskEditForm::InputSnapshot() const
             }
         }
     }
+    // The mail dialog's OK writes into the edited task at once.
+    const TaskMail& mail = Task->mail;
+    values << mail.recipients << mail.subject << mail.body
+           << QString::number(static_cast<int>(mail.when));
     return values;
 }
 

@@ -22,12 +22,7 @@ QString Requester(const RunRecord& run)
 // "-" for a run that mailed nobody.
 QString Delivery(const std::optional<DeliveryRecord>& delivery)
 {
-    if (!delivery)
-        return QStringLiteral("-");
-    const QString state = DeliveryStateName(delivery->state);
-    return delivery->state == DeliveryState::Failed
-               ? QStringLiteral("%1 (%2)").arg(state, delivery->reply)
-               : state;
+    return delivery ? DeliveryCell(*delivery) : QStringLiteral("-");
 }
 
 // Names, reasons and mail servers' replies come from clients, generators and
@@ -48,16 +43,12 @@ QString Line(const RunRecord& run, const std::optional<DeliveryRecord>& delivery
 
 std::map<qint64, DeliveryRecord> Deliveries(const QString& path, const std::vector<RunRecord>& runs)
 {
-    std::vector<qint64> ids;
-    ids.reserve(runs.size());
-    for (const RunRecord& run : runs)
-        ids.push_back(run.id);
     DeliveryHistory deliveries(path);
     if (!deliveries.OpenExisting())
         throw CommandFailure(
             QStringLiteral("cannot read the run history %1: %2").arg(path, deliveries.LastError()));
     try {
-        return deliveries.ForRuns(ids);
+        return deliveries.ForRuns(RunIds(runs));
     } catch (const std::runtime_error& error) {
         throw CommandFailure(QStringLiteral("cannot read the run history %1: %2")
                                  .arg(path, QString::fromUtf8(error.what())));
@@ -93,7 +84,7 @@ void HistoryCommand(const QString& path, const HistoryFilter& filter, bool csv,
         });
     }
     if (csv) {
-        console.out << RunsCsv(runs, CsvControls::Escaped);
+        console.out << RunsCsv(runs, deliveries, CsvControls::Escaped);
         return;
     }
     for (const RunRecord& run : runs)

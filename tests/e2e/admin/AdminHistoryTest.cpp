@@ -118,6 +118,15 @@ TEST_F(AdminHistoryTest, ShowsHowEachRunsMailWentAndPicksTheFailedOnes)
         EXPECT_EQ(run.exitCode, 0) << run.errorLines.join(u'\n');
         EXPECT_EQ(run.out.split(u'\n', Qt::SkipEmptyParts), test.lines);
     }
+
+    // The CSV's last column, escaped like the rest of the terminal's output.
+    const AdminRun csv = sandbox.Run({"history", "--csv"});
+    EXPECT_EQ(csv.exitCode, 0) << csv.errorLines.join(u'\n');
+    QStringList lastFields;
+    for (const QString& record : csv.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        lastFields << record.section(u',', -1);
+    EXPECT_EQ(lastFields,
+              QStringList({"delivery", "", "failed (RCPT failed: 550\\r\\nforged)", "sent"}));
 }
 
 TEST_F(AdminHistoryTest, WritesCsv)
@@ -127,10 +136,10 @@ TEST_F(AdminHistoryTest, WritesCsv)
     EXPECT_EQ(run.exitCode, 0) << run.errorLines.join(u'\n');
     EXPECT_EQ(run.out,
               QStringLiteral("task,requested_by,client,queued,started,ended,outcome,last_result,"
-                             "exit_code,error,command,files,user\r\n"
+                             "exit_code,error,command,files,user,delivery\r\n"
                              "Склад,opc,SCADA,2026-06-01T12:30:00+03:00,,,failed,2,2,"
                              "\"шаблон отсутствует или повреждён: docvane: no template, "
-                             "\"\"a.fr3\"\"\",\"\"\"a.fr3\"\" -csilent\",,\r\n"));
+                             "\"\"a.fr3\"\"\",\"\"\"a.fr3\"\" -csilent\",,,\r\n"));
 }
 
 // What a client can put in a session name, a task name or a reason: a forged
@@ -174,7 +183,7 @@ TEST_F(AdminHistoryTest, ControlCharactersArePrintedEscapedInBothForms)
     EXPECT_EQ(records[1], QStringLiteral("Печь\\r,opc,") + escaped +
                               QStringLiteral(",2026-06-01T12:00:00+03:00,,,not-started,-2,,"
                                              "no\\x1B]0;title\\x07,") +
-                              escaped + QStringLiteral(",,"));
+                              escaped + QStringLiteral(",,,"));
 }
 
 TEST_F(AdminHistoryTest, WithoutAHistoryWarnsAndPrintsNoRuns)

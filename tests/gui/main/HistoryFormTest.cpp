@@ -2,6 +2,7 @@
 
 #include "HistoryForm.h"
 
+#include "DeliveryHistory.h"
 #include "MainFormFixture.h"
 #include "RunHistory.h"
 #include "RunHistoryCsv.h"
@@ -191,14 +192,81 @@ TEST_F(HistoryFormTest, TheFilterShowsOneOutcomeAndTheCopyHoldsEveryRunItFinds)
         EXPECT_EQ(model.Run(row).outcome.Kind(), RunOutcomeKind::Failed);
     QTest::mouseClick(CopyButton(dialog), Qt::LeftButton);
     const RunQuery failures{.task = QStringLiteral("Вторая"), .outcome = RunOutcomeKind::Failed};
-    EXPECT_EQ(QApplication::clipboard()->text(), RunsCsv(Stored(failures)));
+    EXPECT_EQ(QApplication::clipboard()->text(), RunsCsv(Stored(failures), {}));
 
     filter->setCurrentIndex(0);
     EXPECT_EQ(model.rowCount(), RunHistoryModel::PageSize);
     QTest::mouseClick(CopyButton(dialog), Qt::LeftButton);
     const QString csv = QApplication::clipboard()->text();
-    EXPECT_EQ(csv, RunsCsv(Stored({.task = QStringLiteral("Вторая")})));
+    EXPECT_EQ(csv, RunsCsv(Stored({.task = QStringLiteral("Вторая")}), {}));
     EXPECT_EQ(csv.count(QStringLiteral("\r\n")), 251) << "a header and every run, not one page";
+}
+
+TEST_F(HistoryFormTest, TheMailColumnShowsHowEachRunsMailWentOnEveryPageAndInTheCopy)
+{
+    const QString task = QStringLiteral("Вторая");
+    Record(task, 150);
+    const std::vector<RunRecord> runs = Stored({.task = task});
+    ASSERT_EQ(runs.size(), 150u);
+    const QString refused = QStringLiteral("RCPT failed: 550 mailbox unavailable");
+    {
+        DeliveryHistory deliveries(HistoryFile());
+        ASSERT_TRUE(deliveries.Open()) << deliveries.LastError().toStdString();
+        const DeliveryRecord records[] = {
+            {.run = runs[0].id, .task = task, .state = DeliveryState::Sent, .attempts = 1},
+            {.run = runs[1].id,
+             .task = task,
+             .state = DeliveryState::Failed,
+             .attempts = 1,
+             .reply = refused},
+            {.run = runs[2].id,
+             .task = task,
+             .state = DeliveryState::Pending,
+             .attempts = 1,
+             .reply = QStringLiteral("Timeout was reached")},
+            // Beyond the first page.
+            {.run = runs[149].id,
+             .task = task,
+             .state = DeliveryState::Failed,
+             .attempts = 4,
+             .reply = QStringLiteral("Login denied")},
+        };
+        for (const DeliveryRecord& record : records)
+            ASSERT_TRUE(deliveries.Record(record)) << deliveries.LastError().toStdString();
+    }
+
+    THistoryForm dialog(task, HistoryFile());
+    RunHistoryModel& model = *dialog.Model();
+    EXPECT_EQ(model.headerData(RunHistoryModel::Mail, Qt::Horizontal).toString(),
+              QStringLiteral("Почта"));
+    model.fetchMore({});
+    ASSERT_EQ(model.rowCount(), 150);
+    const struct {
+        int row;
+        const char* text;
+        QString toolTip;
+    } cases[] = {
+        {0, "отправлено", QStringLiteral("отправлено")},
+        {1, "не доставлено", refused},
+        {2, "ждет отправки", QStringLiteral("Timeout was reached")},
+        {3, "", QString()},
+        {149, "не доставлено", QStringLiteral("Login denied")},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.row);
+        const QModelIndex cell = model.index(test.row, RunHistoryModel::Mail);
+        EXPECT_EQ(cell.data().toString(), QString::fromUtf8(test.text));
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), test.toolTip);
+    }
+
+    QTest::mouseClick(CopyButton(dialog), Qt::LeftButton);
+    const QStringList records =
+        QApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(records.size(), 151);
+    EXPECT_TRUE(records[0].endsWith(QStringLiteral(",user,delivery"))) << records[0].toStdString();
+    EXPECT_TRUE(records[2].endsWith(u',' + QStringLiteral("failed (%1)").arg(refused)))
+        << records[2].toStdString();
+    EXPECT_TRUE(records[4].endsWith(u',')) << "no mail asked";
 }
 
 TEST_F(HistoryFormTest, AHistoryThatCannotBeReadIsSaidInTheDialog)

@@ -104,6 +104,15 @@ TEST_F(MainFormTest, TheStateColumnShowsEachStateAndOutcomeWithItsReason)
          },
          QStringLiteral("в очереди"), QStringLiteral("в очереди\nошибка, код 2\n") + failedReason,
          RunStateIcon(TaskRunState::Queued)},
+        {"running again after a mail given up",
+         [](TLaunchTask& task) {
+             task.RunFinished(Finished(task, RunOutcome::Success()));
+             task.DeliveryFinished(FailedDeliveryStatus(QStringLiteral("Login denied")));
+             task.SetRunState(TaskRunState::Running);
+         },
+         QStringLiteral("выполняется"),
+         QStringLiteral("выполняется\nуспешно\nписьмо не доставлено: Login denied"),
+         RunStateIcon(TaskRunState::Running)},
     };
     for (const auto& c : cases) {
         auto form = Open();
@@ -294,6 +303,47 @@ TEST_F(MainFormTest, AFailureInTheOpenWindowIsSeenThere)
     form->showMinimized();
     EndRun(*form, *TasksList->Items(1), TemplateMissing());
     EXPECT_TRUE(form->TrayIcon()->FailureMarked()) << "a minimized window is not in view";
+}
+
+TEST_F(MainFormTest, AMailGivenUpShowsInTheRowAndOnTheIconLikeAFailedRun)
+{
+    trayProbes.areaAvailable = [] {
+        return true;
+    };
+    const QString reply = QStringLiteral("RCPT failed: 550 mailbox unavailable");
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "announced" : "notifications turned off");
+        settings.WriteString(NotificationSettingsKey, RunFailuresValueName,
+                             announced ? QStringLiteral("1") : QStringLiteral("0"));
+        auto form = Open();
+        QSignalSpy messages(form->TrayIcon(), &NotificationAreaIcon::MessageShown);
+        TLaunchTask& task = *TasksList->Items(1);
+        EndRun(*form, task, RunOutcome::Success());
+        form->TaskPlanner().DeliveryFinished(task, FailedDeliveryStatus(reply));
+
+        const QTreeWidgetItem* row = Row(*form, 1);
+        EXPECT_EQ(row->text(RunStatusColumn), QStringLiteral("успешно; письмо не доставлено"));
+        EXPECT_EQ(row->toolTip(RunStatusColumn),
+                  QStringLiteral("успешно\nписьмо не доставлено: ") + reply);
+        EXPECT_EQ(row->icon(RunStatusColumn).cacheKey(),
+                  OutcomeIcon(RunOutcomeKind::Failed).cacheKey());
+        ASSERT_EQ(messages.count(), announced ? 1 : 0);
+        if (announced) {
+            EXPECT_EQ(messages[0][0].toString(), QStringLiteral("Вторая: письмо не доставлено"));
+            EXPECT_EQ(messages[0][1].toString(), reply);
+        }
+        EXPECT_TRUE(form->TrayIcon()->FailureMarked()) << "the window is not in view";
+        EXPECT_TRUE(form->TrayIcon()->Icon()->toolTip().endsWith(
+            QStringLiteral("Неудачных запусков с последнего просмотра: 1\n"
+                           "Вторая: письмо не доставлено")))
+            << form->TrayIcon()->Icon()->toolTip().toStdString();
+
+        // The next mail of the task that gets through clears the row.
+        form->TaskPlanner().DeliveryFinished(task, SentDeliveryStatus());
+        EXPECT_EQ(row->text(RunStatusColumn), QStringLiteral("успешно"));
+        EXPECT_EQ(row->toolTip(RunStatusColumn), QStringLiteral("успешно"));
+        EXPECT_EQ(messages.count(), announced ? 1 : 0) << "a mail sent is not announced";
+    }
 }
 
 TEST_F(MainFormTest, AtStartEachRowShowsItsTasksLastRecordedRun)

@@ -49,22 +49,35 @@ TEST(RunHistoryCsv, QuotesWhatNeedsQuotingAndWritesLocalTimesWithTheirOffset)
     notStarted.queued = Morning;
     notStarted.outcome = RunOutcome::NotStarted(QStringLiteral("No such file or directory"));
 
-    EXPECT_EQ(RunsCsv({failed, notStarted}),
+    failed.id = 7;
+    notStarted.id = 8;
+    const std::map<qint64, DeliveryRecord> deliveries{
+        {7,
+         {.run = 7,
+          .state = DeliveryState::Failed,
+          .attempts = 4,
+          .reply = QStringLiteral("RCPT failed: 550, \"no\"")}},
+        {9, {.run = 9, .state = DeliveryState::Sent}},
+    };
+
+    EXPECT_EQ(RunsCsv({failed, notStarted}, deliveries),
               QStringLiteral(
                   "task,requested_by,client,queued,started,ended,outcome,last_result,exit_code,"
-                  "error,command,files,user\r\n"
+                  "error,command,files,user,delivery\r\n"
                   "\"Смена, \"\"итог\"\"\",opc,plain,2026-06-01T12:00:00+03:00,"
                   "2026-06-01T12:00:01+03:00,2026-06-01T12:01:05+03:00,failed,2,2,"
                   "шаблон отсутствует или повреждён: line one; line two,"
-                  "\"\"\"/r/a b.fr3\"\" -csilent\",\"/r/a.pdf\n/r/a, b.xlsx\",operator\r\n"
+                  "\"\"\"/r/a b.fr3\"\" -csilent\",\"/r/a.pdf\n/r/a, b.xlsx\",operator,"
+                  "\"failed (RCPT failed: 550, \"\"no\"\")\"\r\n"
                   "\"multi\nline\",window,,2026-06-01T12:00:00+03:00,,,not-started,-2,,"
-                  "No such file or directory,,,\r\n"));
+                  "No such file or directory,,,,\r\n"));
 }
 
 TEST(RunHistoryCsv, NoRunsGiveTheHeaderOnly)
 {
-    EXPECT_EQ(RunsCsv({}), QStringLiteral("task,requested_by,client,queued,started,ended,outcome,"
-                                          "last_result,exit_code,error,command,files,user\r\n"));
+    EXPECT_EQ(RunsCsv({}, {}),
+              QStringLiteral("task,requested_by,client,queued,started,ended,outcome,"
+                             "last_result,exit_code,error,command,files,user,delivery\r\n"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "RunHistory.h"
 
+#include "DeliveryHistory.h"
 #include "FakeClock.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
@@ -190,6 +191,42 @@ TEST_F(RunHistoryTest, RetentionPrunesAtOpenAndOnceADay)
     ASSERT_TRUE(history.Record(next));
     EXPECT_EQ(Tasks(history.Runs({})), QStringList({"next day", "today"}))
         << "recording pruned what became 91 days old";
+}
+
+TEST_F(RunHistoryTest, PruningTakesTheMailOfTheRunsItDeletes)
+{
+    Seed({MakeRun(QStringLiteral("too old"), Noon - std::chrono::days(91)),
+          MakeRun(QStringLiteral("kept"), Noon - std::chrono::days(89))});
+    std::vector<qint64> ids; // newest first
+    {
+        RunHistory reader(Path(), clock_, 0);
+        ASSERT_TRUE(reader.OpenExisting());
+        ids = RunIds(reader.Runs({}));
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    DeliveryHistory deliveries(Path());
+    ASSERT_TRUE(deliveries.Open()) << deliveries.LastError().toStdString();
+    for (const qint64 run : ids)
+        ASSERT_TRUE(deliveries.Record({.run = run, .state = DeliveryState::Sent, .updated = Noon}));
+    // The mail of a run the history never wrote has no run to go with.
+    ASSERT_TRUE(deliveries.Record({.run = 0, .state = DeliveryState::Failed}));
+
+    RunHistory history(Path(), clock_, 90);
+    ASSERT_TRUE(history.Open());
+    auto mailed = [&deliveries, &ids] {
+        std::vector<qint64> runs;
+        for (const auto& [run, record] : deliveries.ForRuns({0, ids[0], ids[1]}))
+            runs.push_back(run);
+        return runs;
+    };
+    EXPECT_EQ(mailed(), std::vector<qint64>{ids[0]}) << "pruned at open";
+
+    clock_.Advance(std::chrono::days(1));
+    history.PruneIfDue();
+    EXPECT_EQ(mailed(), std::vector<qint64>{ids[0]}) << "the kept run is 90 days old";
+    clock_.Advance(std::chrono::days(1));
+    history.PruneIfDue();
+    EXPECT_TRUE(mailed().empty()) << "pruned with its run once a day";
 }
 
 TEST_F(RunHistoryTest, NoRetentionKeepsEveryRun)

@@ -2,9 +2,13 @@
 // fields, and the question before changed fields are thrown away.
 
 #include "TaskEditFormFixture.h"
+#include "TaskMailDialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSpinBox>
+#include <QTimer>
 
 namespace {
 
@@ -97,16 +101,45 @@ TEST_F(TaskEditGuardTest, EscapeCancelAndTheCloseBoxAskOnlyAfterAChange)
             EXPECT_EQ(dialog.isVisible(), answer == QMessageBox::No);
         }
     }
-    for (const char* field : {"ValueListEditor", "CatchUpBox", "IntervalTypeBox"}) {
-        SCOPED_TRACE(field);
+    const struct {
+        const char* field;
+        std::function<void(TTaskEditForm&)> change;
+    } changes[] = {
+        {"ValueListEditor",
+         [](TTaskEditForm& dialog) {
+             Find<TValueListEditor>(dialog, "ValueListEditor")
+                 ->SetRows({QStringLiteral("Line")}, {QStringLiteral("3")});
+         }},
+        {"CatchUpBox",
+         [](TTaskEditForm& dialog) {
+             QCheckBox* box = Find<QCheckBox>(dialog, "CatchUpBox");
+             box->setChecked(!box->isChecked());
+         }},
+        {"IntervalTypeBox",
+         [](TTaskEditForm& dialog) {
+             Find<QComboBox>(dialog, "IntervalTypeBox")->setCurrentIndex(2);
+         }},
+        {"KeepFilesBox",
+         [](TTaskEditForm& dialog) {
+             Find<QSpinBox>(dialog, "KeepFilesBox")->setValue(31);
+         }},
+        {"the mail dialog",
+         [](TTaskEditForm& dialog) {
+             QTimer::singleShot(0, [] {
+                 auto* mail = qobject_cast<TTaskMailDialog*>(QApplication::activeModalWidget());
+                 ASSERT_NE(mail, nullptr);
+                 Find<QLineEdit>(*mail, "MailToEdit")->setText(QStringLiteral("a@plant.example"));
+                 mail->accept();
+             });
+             Find<QPushButton>(dialog, "MailButton")->click();
+             ASSERT_EQ(dialog.Task->mail.recipients, QStringLiteral("a@plant.example"));
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.field);
         TTaskEditForm dialog;
         dialog.show();
-        if (auto* grid = dialog.findChild<TValueListEditor*>(QString::fromLatin1(field)))
-            grid->SetRows({QStringLiteral("Line")}, {QStringLiteral("3")});
-        else if (auto* box = dialog.findChild<QCheckBox*>(QString::fromLatin1(field)))
-            box->setChecked(!box->isChecked());
-        else
-            Find<QComboBox>(dialog, field)->setCurrentIndex(2);
+        change.change(dialog);
         TMessageBoxes::SetNextAnswer(QMessageBox::No);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_TRUE(dialog.isVisible()) << "every kind of field counts as a change";
