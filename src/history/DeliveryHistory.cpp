@@ -1,5 +1,7 @@
 #include "DeliveryHistory.h"
 
+#include "HistorySql.h"
+
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,18 +12,6 @@
 namespace {
 
 constexpr int BusyTimeoutMs = 1000;
-
-qint64 Milliseconds(SystemTimePoint instant)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch())
-        .count();
-}
-
-// Qt SQL binds a null QString as NULL; the text columns hold '' instead.
-QString NotNull(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
 
 bool HasDeliveries(const QSqlDatabase& database)
 {
@@ -72,11 +62,7 @@ DeliveryHistory::DeliveryHistory(QString path) : path_(std::move(path))
 
 DeliveryHistory::~DeliveryHistory()
 {
-    if (database_.isValid()) {
-        database_.close();
-        database_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName_);
-    }
+    CloseHistoryConnection(database_, connectionName_);
 }
 
 bool DeliveryHistory::Connect()
@@ -87,14 +73,8 @@ bool DeliveryHistory::Connect()
         lastError_ = QStringLiteral("%1 is a symbolic link").arg(path_);
         return false;
     }
-    database_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-    database_.setDatabaseName(path_);
-    database_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
-    if (!database_.open()) {
-        lastError_ = database_.lastError().text();
-        return false;
-    }
-    return true;
+    lastError_ = OpenHistoryConnection(database_, connectionName_, path_, BusyTimeoutMs);
+    return lastError_.isEmpty();
 }
 
 bool DeliveryHistory::Open()
@@ -135,12 +115,12 @@ bool DeliveryHistory::Record(const DeliveryRecord& record)
                                  " (run, task, recipients, state, attempts, reply, updated)"
                                  " VALUES (?, ?, ?, ?, ?, ?, ?)"));
     query.addBindValue(record.run);
-    query.addBindValue(NotNull(record.task));
-    query.addBindValue(NotNull(record.recipients));
+    query.addBindValue(HistoryText(record.task));
+    query.addBindValue(HistoryText(record.recipients));
     query.addBindValue(DeliveryStateName(record.state));
     query.addBindValue(record.attempts);
-    query.addBindValue(NotNull(record.reply));
-    query.addBindValue(Milliseconds(record.updated));
+    query.addBindValue(HistoryText(record.reply));
+    query.addBindValue(HistoryMilliseconds(record.updated));
     if (!query.exec()) {
         lastError_ = query.lastError().text();
         return false;

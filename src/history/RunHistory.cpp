@@ -1,6 +1,7 @@
 #include "RunHistory.h"
 
 #include "DeliveryHistory.h"
+#include "HistorySql.h"
 #include "Log.h"
 #include "TfrxResources.h"
 
@@ -62,26 +63,15 @@ bool IsDamage(const QSqlError& error)
     return ok && (code == SqliteCorrupt || code == SqliteNotADatabase);
 }
 
-qint64 Milliseconds(SystemTimePoint instant)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch())
-        .count();
-}
-
 SystemTimePoint Instant(qint64 milliseconds)
 {
     return SystemTimePoint(std::chrono::milliseconds(milliseconds));
 }
 
-// Qt SQL binds a null QString as NULL; the text columns hold '' instead.
-QString NotNull(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
 QVariant Nullable(const std::optional<SystemTimePoint>& instant)
 {
-    return instant ? QVariant(Milliseconds(*instant)) : QVariant(QMetaType(QMetaType::LongLong));
+    return instant ? QVariant(HistoryMilliseconds(*instant))
+                   : QVariant(QMetaType(QMetaType::LongLong));
 }
 
 std::optional<SystemTimePoint> OptionalInstant(const QVariant& value)
@@ -208,15 +198,8 @@ bool RunHistory::AddMissingColumns()
 bool RunHistory::Connect()
 {
     Disconnect();
-    lastError_.clear();
-    database_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
-    database_.setDatabaseName(path_);
-    database_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
-    if (!database_.open()) {
-        lastError_ = database_.lastError().text();
-        return false;
-    }
-    return true;
+    lastError_ = OpenHistoryConnection(database_, connectionName_, path_, BusyTimeoutMs);
+    return lastError_.isEmpty();
 }
 
 bool RunHistory::Prepare()
@@ -264,18 +247,14 @@ bool RunHistory::Prepare()
 void RunHistory::Disconnect()
 {
     insert_.reset();
-    if (database_.isValid()) {
-        database_.close();
-        database_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName_);
-    }
+    CloseHistoryConnection(database_, connectionName_);
 }
 
 bool RunHistory::StartAnew()
 {
     const QString damageText = lastError_;
     Disconnect();
-    const QString stamp = QDateTime::fromMSecsSinceEpoch(Milliseconds(clock_.Now()))
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(HistoryMilliseconds(clock_.Now()))
                               .toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString aside = QStringLiteral("%1.damaged-%2").arg(path_, stamp);
     // The journal files go along: beside a new database they would be
@@ -306,19 +285,19 @@ bool RunHistory::LogFailure(const QString& key, const QString& defaultText)
 bool RunHistory::Insert(RunRecord& run)
 {
     QSqlQuery& insert = *insert_;
-    insert.bindValue(0, NotNull(run.task));
+    insert.bindValue(0, HistoryText(run.task));
     insert.bindValue(1, RequesterName(run.requester));
-    insert.bindValue(2, NotNull(run.client));
-    insert.bindValue(3, Milliseconds(run.queued));
+    insert.bindValue(2, HistoryText(run.client));
+    insert.bindValue(3, HistoryMilliseconds(run.queued));
     insert.bindValue(4, Nullable(run.started));
     insert.bindValue(5, Nullable(run.ended));
     insert.bindValue(6, OutcomeName(run.outcome.Kind()));
     insert.bindValue(7, run.outcome.ExitCode() ? QVariant(*run.outcome.ExitCode())
                                                : QVariant(QMetaType(QMetaType::Int)));
-    insert.bindValue(8, NotNull(run.outcome.Reason()));
-    insert.bindValue(9, NotNull(run.command));
+    insert.bindValue(8, HistoryText(run.outcome.Reason()));
+    insert.bindValue(9, HistoryText(run.command));
     insert.bindValue(10, FilesText(run.files));
-    insert.bindValue(11, NotNull(run.user));
+    insert.bindValue(11, HistoryText(run.user));
     if (!insert.exec()) {
         lastError_ = insert.lastError().text();
         damaged_ = IsDamage(insert.lastError());
@@ -406,7 +385,7 @@ int RunHistory::Prune()
     nextPrune_ = now + 24h;
     QSqlQuery prune(database_);
     prune.prepare(QStringLiteral("DELETE FROM runs WHERE queued < ?"));
-    prune.addBindValue(Milliseconds(now - std::chrono::days(retentionDays_)));
+    prune.addBindValue(HistoryMilliseconds(now - std::chrono::days(retentionDays_)));
     if (!prune.exec()) {
         lastError_ = prune.lastError().text();
         LogFailure(QStringLiteral("qr0837"),
@@ -443,7 +422,7 @@ std::vector<RunRecord> RunHistory::Runs(const RunQuery& query)
     }
     if (query.since) {
         sql += QStringLiteral(" AND queued >= ?");
-        values << Milliseconds(*query.since);
+        values << HistoryMilliseconds(*query.since);
     }
     sql += QStringLiteral(" ORDER BY queued DESC, id DESC LIMIT ? OFFSET ?");
     values << query.limit << query.offset;
